@@ -1,0 +1,189 @@
+#include "engine/capture.h"
+
+#include <ctime>
+
+#include "engine/output_name.h"
+
+namespace orvane {
+
+namespace {
+
+// The stop sequence's waits: wake a thread, give it this long, wake it again.
+constexpr int64_t kEncodeJoinSlice100ns = 100 * 10'000;  // 100 ms
+constexpr int64_t kWriterJoinSlice100ns = 500 * 10'000;  // 500 ms
+
+}  // namespace
+
+CCapture::CCapture(RecordMode mode, std::string fileName, const orvane::Clock& clock)
+    : mode_(mode), fileName_(std::move(fileName)), clock_(clock) {}
+
+std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view folder,
+                                           const orvane::Clock& clock, std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::unique_ptr<CCapture> job(new CCapture(mode, BuildOutputName(folder, local, mode), clock));
+
+    // No format given: FFmpeg picks the MP4-family muxer from the extension.
+    int rc = avformat_alloc_output_context2(&job->formatContext_, nullptr, nullptr,
+                                            job->fileName_.c_str());
+    if (rc < 0 || !job->formatContext_) {
+        if (error) *error = "cannot create the output for " + job->fileName_ + ": " + AvErrorText(rc);
+        return nullptr;
+    }
+    job->startGate_ = Event::Create(Event::Reset::Manual);
+    job->stopSignal_ = Event::Create(Event::Reset::Manual);
+    if (!job->startGate_ || !job->stopSignal_) {
+        if (error) *error = "cannot create the recording's start gate";
+        return nullptr;
+    }
+    return job;
+}
+
+bool CCapture::Fail(std::string message) {
+    lastError_ = std::move(message);
+    return false;
+}
+
+bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
+                         AVRational timeBase) {
+    if (clock_.Started() || finished_) return Fail("streams cannot be added to a started recording");
+
+    auto record = std::make_unique<CaptureStream>();
+    CaptureStream& s = *record;
+    s.owner = this;
+    s.codec = std::move(codec);
+    s.source = std::move(source);
+    streams_.push_back(std::move(record));
+    // From here on a failure leaves the stream in the list; the destructor releases it.
+
+    s.stream = avformat_new_stream(formatContext_, s.codec->codec);
+    if (!s.stream) return Fail("cannot add a stream to " + fileName_);
+    s.stream->id = int(formatContext_->nb_streams) - 1;
+    s.stream->time_base = timeBase;
+    int rc = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get());
+    if (rc < 0) return Fail("cannot copy the encoder's parameters: " + AvErrorText(rc));
+
+    s.wakeEvent = Event::Create(Event::Reset::Auto);
+    if (!s.wakeEvent) return Fail("cannot create the encode thread's event");
+    if (!s.encodeThread.Start([&s] { s.source->RunEncode(s); })) {
+        return Fail("cannot start an encode thread");
+    }
+    if (!s.captureThread.Start([&s] {
+            s.source->RunCapture(s);
+            // A source that gave up before the gate must not hold up Start.
+            if (!s.reachedGate.exchange(true)) s.owner->readyCount_.fetch_add(1);
+        })) {
+        return Fail("cannot start a capture thread");
+    }
+    ++streamCount_;
+    return true;
+}
+
+bool CCapture::WaitAtStartGate(CaptureStream& stream) {
+    if (!stream.reachedGate.exchange(true)) readyCount_.fetch_add(1);
+    WaitOne(*startGate_, kInfinite);
+    return CaptureRunning();
+}
+
+bool CCapture::PacedWait(int64_t timeout100ns) { return WaitOne(*stopSignal_, timeout100ns); }
+
+void CCapture::Push(CaptureStream& stream, PacketNode* node) {
+    stream.packetsPushed.fetch_add(1, std::memory_order_relaxed);
+    queue_.Push(node);
+}
+
+bool CCapture::Start() {
+    if (clock_.Started() || finished_) return Fail("the recording has already started");
+    if (!(formatContext_->oformat->flags & AVFMT_NOFILE)) {
+        int rc = avio_open(&formatContext_->pb, fileName_.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0) return Fail("cannot open " + fileName_ + " for writing: " + AvErrorText(rc));
+        flags_ |= kFileOpened;
+    }
+    int rc = avformat_write_header(formatContext_, nullptr);
+    if (rc < 0) return Fail("cannot write the header of " + fileName_ + ": " + AvErrorText(rc));
+    flags_ |= kHeaderWritten;
+
+    if (!queue_.CreateEvent()) return Fail("cannot create the writer's event");
+    if (!writerThread_.Start([this] { RunWriter(); })) return Fail("cannot start the writer thread");
+
+    // Every capture thread counts itself before its first wait, so this ends once they have
+    // all run up to the gate.
+    while (readyCount_.load(std::memory_order_acquire) < streamCount_) SleepMs(1);
+
+    clock_.Begin();
+    startGate_->Set();
+    return true;
+}
+
+void CCapture::RunWriter() {
+    PacketList taken;
+    PacketPool& pool = PacketPool::Instance();
+    for (;;) {
+        WaitOne(*queue_.WakeEvent(), kInfinite);
+        if (!queue_.TakeAll(taken)) {
+            if (writerRunning_.load(std::memory_order_acquire)) continue;
+            return;
+        }
+        while (PacketNode* node = taken.PopFront()) {
+            // A failed write (full disk, say) loses that packet only; the recording goes on.
+            av_interleaved_write_frame(formatContext_, &node->packet);
+            av_packet_unref(&node->packet);
+            pool.Release(node);
+        }
+    }
+}
+
+CCapture::~CCapture() {
+    Finish();
+    // Sources and encoders go before the format context that owns their AVStreams.
+    streams_.clear();
+    avformat_free_context(formatContext_);
+}
+
+void CCapture::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    MarkStopped();
+
+    if (startGate_ && stopSignal_) {
+        captureRunning_.store(false, std::memory_order_release);
+        stopSignal_->Set();
+        startGate_->Set();
+        for (auto& s : streams_) s->captureThread.Join();
+    }
+
+    encodeRunning_.store(false, std::memory_order_release);
+    for (auto& s : streams_) {
+        if (!s->encodeThread.Started()) continue;
+        do {
+            s->wakeEvent->Set();
+        } while (!s->encodeThread.WaitFinished(kEncodeJoinSlice100ns));
+        s->encodeThread.Join();
+    }
+
+    if (writerThread_.Started()) {
+        writerRunning_.store(false, std::memory_order_release);
+        do {
+            queue_.WakeEvent()->Set();
+        } while (!writerThread_.WaitFinished(kWriterJoinSlice100ns));
+        writerThread_.Join();
+    }
+
+    // Packets pushed while no writer ran (a failed start) go back to the pool.
+    PacketList left;
+    queue_.TakeAll(left);
+    while (PacketNode* node = left.PopFront()) {
+        av_packet_unref(&node->packet);
+        PacketPool::Instance().Release(node);
+    }
+
+    if (formatContext_) {
+        if (flags_ & kHeaderWritten) av_write_trailer(formatContext_);
+        if ((flags_ & kFileOpened) && !(formatContext_->oformat->flags & AVFMT_NOFILE)) {
+            avio_closep(&formatContext_->pb);
+        }
+    }
+}
+
+}  // namespace orvane

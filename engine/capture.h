@@ -1,0 +1,130 @@
+// CCapture: one recording job. It owns the output file, the streams with their encoders and
+// threads, the recording clock and the writer thread that muxes every packet.
+//
+// Threading rules:
+// - Per stream one capture thread (acquires data) and one encode thread (encodes, pushes
+//   packets into `queue`); one writer thread per job empties `queue` into the file. Data
+//   only flows capture -> encode -> queue -> writer.
+// - Capture threads count themselves in `readyCount` and wait at the start gate, so that
+//   every stream starts with the same time origin.
+// - The stop sequence ends producers before consumers: capture threads, then encode threads
+//   (each drains its encoder), then the writer; the trailer is written last, so every
+//   encoded packet reaches the file.
+// - Locks are spin locks held for a few instructions; none is held across FFmpeg or a
+//   system call. The only nesting: the record area's lock, then the clock's lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "engine/capture_stream.h"
+#include "engine/packet_queue.h"
+#include "engine/record_mode.h"
+#include "engine/recording_clock.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
+#include "platform/worker_thread.h"
+
+namespace orvane {
+
+class CCapture {
+public:
+    // Names the file after the local time in `folder` (see BuildOutputName) and creates the
+    // output context. Null when the context or the start gate cannot be created; `error`
+    // then says why.
+    static std::unique_ptr<CCapture> Create(RecordMode mode, std::string_view folder,
+                                            const Clock& clock = SystemClock(),
+                                            std::string* error = nullptr);
+
+    CCapture(const CCapture&) = delete;
+    CCapture& operator=(const CCapture&) = delete;
+    // Finishes the recording if Finish() was not called.
+    virtual ~CCapture();
+
+    // Adds a stream fed by `source` through the opened encoder `codec`, muxed with the time
+    // base `timeBase` (the muxer may refine it when the header is written). Starts the
+    // stream's encode and capture threads; the capture thread waits at the start gate.
+    bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
+                   AVRational timeBase);
+
+    // Opens the file, writes the header, starts the writer and opens the start gate.
+    bool Start();
+    void Pause() { clock_.Pause(); }
+    void Resume() { clock_.Resume(); }
+    void MarkStopped() { clock_.MarkStopped(); }
+    // The stop sequence: stops capture, drains the encoders, writes the last packets and the
+    // trailer, closes the file. The job's figures stay readable afterwards. Runs once.
+    void Finish();
+
+    // The recording clock in ticks, pauses excluded.
+    int64_t ElapsedTicks() const { return clock_.ElapsedTicks(); }
+    const RecordingClock& Clock() const { return clock_; }
+
+    // For capture threads: counts the thread as ready and waits until the recording starts
+    // or is stopped. Returns CaptureRunning().
+    bool WaitAtStartGate(CaptureStream& stream);
+    // For capture threads: waits up to `timeout100ns`; returns true early when the job is
+    // stopping.
+    bool PacedWait(int64_t timeout100ns);
+    // The event a capture thread adds to its own wait list to learn that the job stops.
+    Event& StopSignal() { return *stopSignal_; }
+    bool CaptureRunning() const { return captureRunning_.load(std::memory_order_acquire); }
+    bool EncodeRunning() const { return encodeRunning_.load(std::memory_order_acquire); }
+
+    // For encode threads: hands a received packet to the writer.
+    void Push(CaptureStream& stream, PacketNode* node);
+
+    RecordMode Mode() const { return mode_; }
+    const std::string& FileName() const { return fileName_; }
+    // Why the last failing call failed; empty when nothing failed.
+    const std::string& LastError() const { return lastError_; }
+    AVFormatContext* FormatContext() const { return formatContext_; }
+    size_t StreamCount() const { return streams_.size(); }
+    const CaptureStream& Stream(size_t index) const { return *streams_[index]; }
+
+    // Bumped by the UI when the screen configuration changes; the desktop capture re-reads
+    // its capture method and rectangle when it sees a new value.
+    std::atomic<uint16_t> displayGeneration{0};
+
+private:
+    CCapture(RecordMode mode, std::string fileName, const orvane::Clock& clock);
+    void RunWriter();
+    bool Fail(std::string message);
+
+    static constexpr uint32_t kFileOpened = 1;
+    static constexpr uint32_t kHeaderWritten = 2;
+
+    const RecordMode mode_;
+    const std::string fileName_;
+    std::string lastError_;
+    uint32_t flags_ = 0;
+    AVFormatContext* formatContext_ = nullptr;
+    RecordingClock clock_;
+
+    std::vector<std::unique_ptr<CaptureStream>> streams_;
+    // Streams whose two threads both started.
+    uint32_t streamCount_ = 0;
+    std::atomic<uint32_t> readyCount_{0};
+    // Manual-reset: set when the recording starts, and by the stop sequence so that threads
+    // still waiting at the gate leave.
+    std::unique_ptr<Event> startGate_;
+    // Manual-reset: set by the stop sequence; ends the capture threads' pacing waits.
+    std::unique_ptr<Event> stopSignal_;
+    std::atomic<bool> captureRunning_{true};
+    std::atomic<bool> encodeRunning_{true};
+    std::atomic<bool> writerRunning_{true};
+    bool finished_ = false;
+
+    PacketQueue queue_;
+    WorkerThread writerThread_;
+};
+
+}  // namespace orvane

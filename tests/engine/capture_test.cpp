@@ -1,0 +1,150 @@
+#include "engine/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/test_pattern_video.h"
+#include "engine/tone_audio.h"
+#include "platform/wait.h"
+#include "tests/support/media_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::TempDir;
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+double Seconds(int64_t ticks, const CCapture& job) { return double(ticks) / job.Clock().Frequency(); }
+
+constexpr int kFps = 20;
+
+// Sound first, then pictures, as every recording with pictures lays out its streams.
+TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
+    TempDir dir;
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error)) << error;
+    ASSERT_TRUE(job->Start()) << job->LastError();
+
+    SleepMs(800);
+    job->Pause();
+    SleepMs(500);
+    job->Resume();
+    SleepMs(700);
+    job->MarkStopped();
+    job->Finish();
+    const double recorded = Seconds(job->Clock().StopTicks(), *job);
+    const std::string file = job->FileName();
+    ASSERT_EQ(std::filesystem::path(file).extension(), ".mp4");
+
+    test::MediaSummary media = test::ReadMediaFile(file);
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 2u);
+    EXPECT_EQ(media.streams[0].codec, "mp3");
+    EXPECT_EQ(media.streams[1].codec, "h264");
+    EXPECT_EQ(media.streams[1].width, 320);
+
+    // The pause is not part of the recording: about 1.5 s of 2 s of wall time.
+    EXPECT_NEAR(recorded, 1.5, 0.25);
+    const double frame = 1.0 / kFps;
+    EXPECT_NEAR(media.streams[1].endSeconds, recorded, frame);
+    EXPECT_NEAR(media.streams[0].endSeconds, recorded, 1152.0 / 48000);
+    EXPECT_EQ(media.streams[0].packets, int64_t(job->Stream(0).packetsPushed));
+    EXPECT_EQ(media.streams[1].packets, int64_t(job->Stream(1).packetsPushed));
+
+    // Every picture made it, in order, none from after the stop.
+    const std::vector<int64_t> numbers = test::ReadPatternNumbers(file);
+    EXPECT_EQ(int64_t(numbers.size()), media.streams[1].packets);
+    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]) << "picture " << i;
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_LE(numbers.back(), int64_t(recorded * kFps));
+}
+
+TEST(CCapture, AudioModeWritesAc3IntoAnM4a) {
+    TempDir dir;
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Audio, dir.Str() + "/", SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    EXPECT_STREQ(job->FormatContext()->oformat->name, "ipod");
+    ToneOptions tone;
+    tone.encoder = "ac3";
+    tone.bitRate = 192000;
+    ASSERT_TRUE(AddToneAudioStream(*job, tone, &error)) << error;
+    ASSERT_TRUE(job->Start()) << job->LastError();
+    SleepMs(600);
+    job->Finish();
+    const double recorded = Seconds(job->Clock().StopTicks(), *job);
+
+    const std::filesystem::path file = job->FileName();
+    EXPECT_EQ(file.extension(), ".m4a");
+    EXPECT_EQ(file.parent_path(), dir.Path()) << "a folder ending in / gets no second separator";
+    test::MediaSummary media = test::ReadMediaFile(file);
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 1u);
+    EXPECT_EQ(media.streams[0].codec, "ac3");
+    EXPECT_EQ(media.streams[0].packets, int64_t(job->Stream(0).packetsPushed));
+    EXPECT_NEAR(media.streams[0].endSeconds, recorded, 1536.0 / 48000);
+}
+
+// Start fails before anything is recorded: the job must still end every thread it started
+// and free what it built (the sanitizer build checks the memory).
+struct StartFailure {
+    const char* name;
+    bool useFileAsFolder;  // the output folder is a regular file
+    const char* encoder;
+    const char* errorMentions;
+    bool fileCreated;
+};
+
+class CCaptureStartFailure : public testing::TestWithParam<StartFailure> {};
+
+TEST_P(CCaptureStartFailure, FailsCleanlyAndJoinsEveryThread) {
+    const StartFailure& c = GetParam();
+    TempDir dir;
+    std::string folder = dir.Str();
+    if (c.useFileAsFolder) {
+        folder += "/plain-file";
+        std::ofstream(folder) << "x";
+    } else if (std::string(c.encoder) != "pcm_s16le") {
+        folder += "/missing/folder";
+    }
+    const size_t threadsBefore = ThreadCount();
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Desktop, folder, SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    ToneOptions tone;
+    tone.encoder = c.encoder;
+    ASSERT_TRUE(AddToneAudioStream(*job, tone, &error)) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{160, 120, kFps, 23}, &error)) << error;
+
+    EXPECT_FALSE(job->Start());
+    EXPECT_NE(job->LastError().find(c.errorMentions), std::string::npos) << job->LastError();
+    const std::string file = job->FileName();
+    job.reset();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(std::filesystem::exists(file), c.fileCreated);
+    if (c.fileCreated) {
+        EXPECT_EQ(std::filesystem::file_size(file), 0u) << "no header, no trailer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CCaptureStartFailure,
+    testing::Values(StartFailure{"MissingFolder", false, "libmp3lame", "for writing", false},
+                    StartFailure{"FolderIsAFile", true, "libmp3lame", "for writing", false},
+                    // MP4 cannot carry raw PCM: the header is refused after the file is opened.
+                    StartFailure{"HeaderRefused", false, "pcm_s16le", "header", true}),
+    [](const testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,113 @@
+#include "engine/spin_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/wait.h"
+
+namespace orvane {
+namespace {
+
+TEST(SpinLock, KeepsEveryIncrementOfAPlainCounter) {
+    SpinLock lock;
+    long counter = 0;  // deliberately not atomic: the lock alone must protect it
+    constexpr int kThreads = 4, kIncrements = 50'000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kIncrements; ++i) {
+                std::lock_guard guard(lock);
+                ++counter;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, long(kThreads) * kIncrements);
+}
+
+TEST(SharedSpinLock, ReadersShareTheLock) {
+    SharedSpinLock lock;
+    constexpr int kReaders = 4;
+    std::atomic<int> inside{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back([&] {
+            SharedLockGuard guard(lock);
+            inside.fetch_add(1);
+            // Only possible if every reader holds the lock at the same time.
+            while (inside.load() < kReaders) YieldProcessor();
+        });
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(inside.load(), kReaders);
+}
+
+TEST(SharedSpinLock, WriterWaitsForReadersAndLaterReadersWaitForWriter) {
+    SharedSpinLock lock;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    auto note = [&](const char* what) {
+        std::lock_guard guard(orderLock);
+        order.push_back(what);
+    };
+    std::atomic<bool> writerIn{false}, lateReaderIn{false};
+
+    lock.LockShared();
+    std::thread writer([&] {
+        lock.LockExclusive();
+        writerIn = true;
+        note("writer");
+        SleepMs(30);
+        lock.UnlockExclusive();
+    });
+    SleepMs(50);
+    EXPECT_FALSE(writerIn.load()) << "a writer got in while a reader held the lock";
+
+    std::thread lateReader([&] {
+        lock.LockShared();
+        lateReaderIn = true;
+        note("late reader");
+        lock.UnlockShared();
+    });
+    SleepMs(50);
+    EXPECT_FALSE(lateReaderIn.load()) << "a reader overtook the waiting writer";
+
+    note("first reader leaves");
+    lock.UnlockShared();
+    writer.join();
+    lateReader.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"first reader leaves", "writer", "late reader"}));
+}
+
+TEST(SharedSpinLock, WritersExcludeEachOtherAndReaders) {
+    SharedSpinLock lock;
+    long a = 0, b = 0;  // a writer keeps them equal; a reader must never see them differ
+    std::atomic<bool> mismatch{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20'000; ++i) {
+                ExclusiveLockGuard guard(lock);
+                ++a;
+                ++b;
+            }
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20'000; ++i) {
+                SharedLockGuard guard(lock);
+                if (a != b) mismatch = true;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(mismatch.load());
+    EXPECT_EQ(a, 40'000);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,33 @@
+// Reads recorded files back with libavformat/libavcodec, the way a player would, so tests
+// assert on what a user gets: streams, codecs, packets, durations, pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+struct StreamSummary {
+    std::string codec;        // "h264", "mp3", "ac3" …
+    bool isVideo = false;
+    int64_t packets = 0;
+    double startSeconds = 0;  // earliest packet time
+    double endSeconds = 0;    // latest packet time plus its duration
+    int width = 0, height = 0;
+};
+
+struct MediaSummary {
+    bool opened = false;
+    std::string error;
+    std::string formatName;  // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    std::vector<StreamSummary> streams;
+};
+
+MediaSummary ReadMediaFile(const std::string& path);
+
+// Decodes the video stream and reads, from each picture, the number the test pattern writes
+// as 16 blocks along its top edge. Empty when the file has no decodable video.
+std::vector<int64_t> ReadPatternNumbers(const std::string& path);
+
+}  // namespace orvane::test

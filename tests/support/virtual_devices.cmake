@@ -1,0 +1,30 @@
+# The virtual display and sound server that device tests run against. A CTest fixture
+# starts them once before the first test that needs them and stops them after the last;
+# the start script also watches the ctest process, so the devices go away even when ctest
+# is killed and the cleanup test never runs.
+
+set(ORVANE_VIRTUAL_DEVICES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/virtual-devices.sh)
+
+# Run through bash so the script works even where the executable bit got lost. CTest
+# starts the command directly, so the script's parent is the ctest process itself.
+add_test(NAME virtual_devices_start
+    COMMAND bash ${ORVANE_VIRTUAL_DEVICES_SCRIPT} start ${CMAKE_BINARY_DIR}/virtual-devices
+            --watch parent)
+set_tests_properties(virtual_devices_start PROPERTIES
+    FIXTURES_SETUP virtual_devices
+    TIMEOUT 120)
+
+add_test(NAME virtual_devices_stop
+    COMMAND bash ${ORVANE_VIRTUAL_DEVICES_SCRIPT} stop ${CMAKE_BINARY_DIR}/virtual-devices)
+set_tests_properties(virtual_devices_stop PROPERTIES
+    FIXTURES_CLEANUP virtual_devices
+    TIMEOUT 60)
+
+# Makes TEST_NAME run against the virtual devices. The lock serialises these tests: they
+# play sound into the same sinks and would hear each other.
+function(orvane_use_virtual_devices test_name)
+    set_property(TEST ${test_name} APPEND PROPERTY FIXTURES_REQUIRED virtual_devices)
+    set_property(TEST ${test_name} APPEND PROPERTY RESOURCE_LOCK virtual_devices)
+    set_property(TEST ${test_name} APPEND PROPERTY
+        ENVIRONMENT "ORVANE_DEVICES_ENV=${CMAKE_BINARY_DIR}/virtual-devices/env")
+endfunction()
