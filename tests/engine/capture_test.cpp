@@ -34,14 +34,23 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     ASSERT_TRUE(job) << error;
     ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
     ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error)) << error;
+    // Wall-clock readings around each call bound what the recording clock may say.
+    const Clock& wall = SystemClock();
+    const int64_t startA = wall.Now();
     ASSERT_TRUE(job->Start()) << job->LastError();
-
+    const int64_t startB = wall.Now();
     SleepMs(800);
+    const int64_t pauseA = wall.Now();
     job->Pause();
+    const int64_t pauseB = wall.Now();
     SleepMs(500);
+    const int64_t resumeA = wall.Now();
     job->Resume();
+    const int64_t resumeB = wall.Now();
     SleepMs(700);
+    const int64_t stopA = wall.Now();
     job->MarkStopped();
+    const int64_t stopB = wall.Now();
     job->Finish();
     const double recorded = Seconds(job->Clock().StopTicks(), *job);
     const std::string file = job->FileName();
@@ -54,8 +63,9 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     EXPECT_EQ(media.streams[1].codec, "h264");
     EXPECT_EQ(media.streams[1].width, 320);
 
-    // The pause is not part of the recording: about 1.5 s of 2 s of wall time.
-    EXPECT_NEAR(recorded, 1.5, 0.25);
+    // The pause is not part of the recording.
+    EXPECT_GE(recorded, Seconds((stopA - startB) - (resumeB - pauseA), *job));
+    EXPECT_LE(recorded, Seconds((stopB - startA) - (resumeA - pauseB), *job));
     const double frame = 1.0 / kFps;
     EXPECT_NEAR(media.streams[1].endSeconds, recorded, frame);
     EXPECT_NEAR(media.streams[0].endSeconds, recorded, 1152.0 / 48000);
