@@ -35,6 +35,14 @@ public:
         return static_cast<T*>(link);
     }
 
+    // Null when empty.
+    T* PopBack() {
+        if (Empty()) return nullptr;
+        ListLink* link = sentinel_.prev;
+        Unlink(link);
+        return static_cast<T*>(link);
+    }
+
     // Removes a node that is on this list.
     void Remove(T* node) { Unlink(node); }
 
@@ -51,6 +59,7 @@ public:
     }
 
     T* First() const { return Empty() ? nullptr : static_cast<T*>(sentinel_.next); }
+    T* Last() const { return Empty() ? nullptr : static_cast<T*>(sentinel_.prev); }
     T* Next(const T* node) const {
         const ListLink* link = node;
         return link->next == &sentinel_ ? nullptr : static_cast<T*>(link->next);

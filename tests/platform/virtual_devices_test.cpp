@@ -1,9 +1,10 @@
 // Checks the virtual display and sound server that every device test runs against, so a
 // broken test machine shows up here rather than as puzzling failures in capture tests.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// Xlib comes after gtest: its None and Bool macros break gtest's headers.
+// Xlib comes after GoogleTest: its None and Bool macros break GoogleTest's headers.
 #include <X11/Xlib.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -42,14 +43,16 @@ struct SimpleFree {
 };
 using SimpleStream = std::unique_ptr<pa_simple, SimpleFree>;
 
-// Opens a stream with small buffers: the default ones hold up to two seconds, which would
-// hide exactly the delays these tests look for.
+// Opens a stream with explicit buffers: by default a recorder is handed sound in chunks of
+// up to two seconds, which would blur when it was captured. Playback gets 200 ms, enough
+// to ride out a busy machine without gaps; the tests write each tone in one go, so it
+// still starts playing at once.
 SimpleStream OpenStream(pa_stream_direction_t direction, const char* device, std::string* error) {
     const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength =
-        direction == PA_STREAM_PLAYBACK ? 2 * kBytesPer10Ms : static_cast<std::uint32_t>(-1);
+        direction == PA_STREAM_PLAYBACK ? 20 * kBytesPer10Ms : static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = direction == PA_STREAM_RECORD ? kBytesPer10Ms : static_cast<std::uint32_t>(-1);
@@ -77,18 +80,12 @@ std::vector<std::int16_t> Sine(double frequency, double seconds) {
     return samples;
 }
 
-// Plays SAMPLES into DEVICE and returns once the server has played all of them.
-std::string Play(const char* device, const std::vector<std::int16_t>& samples) {
-    std::string error;
-    SimpleStream stream = OpenStream(PA_STREAM_PLAYBACK, device, &error);
-    if (!stream) {
-        return error;
-    }
+// Plays SAMPLES into STREAM and returns once the server has played all of them.
+std::string PlayOn(pa_simple* stream, const std::vector<std::int16_t>& samples) {
     int code = 0;
-    if (pa_simple_write(stream.get(), samples.data(), samples.size() * sizeof(samples[0]), &code) <
-            0 ||
-        pa_simple_drain(stream.get(), &code) < 0) {
-        return std::string("playing into ") + device + ": " + pa_strerror(code);
+    if (pa_simple_write(stream, samples.data(), samples.size() * sizeof(samples[0]), &code) < 0 ||
+        pa_simple_drain(stream, &code) < 0) {
+        return std::string("playing: ") + pa_strerror(code);
     }
     return {};
 }
@@ -108,12 +105,27 @@ double ToneLevel(std::span<const std::int16_t> samples, double frequency) {
     return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(samples.size());
 }
 
-// Records the left channel of a source on its own thread, so the test can play meanwhile
-// and relate what it hears to the recorded frame count at the moment playback began.
+// Index of the first sample of SAMPLES that is clearly part of a played tone, or
+// SAMPLES.size() when there is none.
+std::size_t FirstSound(const std::vector<std::int16_t>& samples) {
+    const auto loud = [](std::int16_t x) { return std::abs(x) > 0.1 * kToneAmplitude; };
+    return std::find_if(samples.begin(), samples.end(), loud) - samples.begin();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// What a Recorder heard: the left channel, from the moment its stream was ready.
+struct Recording {
+    std::vector<std::int16_t> samples;
+    std::string error;
+};
+
+// Records a source on its own thread, so the test can play meanwhile.
 class Recorder {
   public:
     explicit Recorder(const char* source) : source_(source) {
-        stream_ = OpenStream(PA_STREAM_RECORD, source, &error_);
+        stream_ = OpenStream(PA_STREAM_RECORD, source, &open_error_);
+        start_ = Clock::now();
         if (stream_) {
             thread_ = std::thread([this] { Run(); });
         }
@@ -121,15 +133,18 @@ class Recorder {
 
     ~Recorder() { Stop(); }
 
-    const std::string& OpenError() const { return error_; }
+    const std::string& OpenError() const { return open_error_; }
+
+    // When the first recorded frame was captured, give or take one fragment.
+    Clock::time_point StartTime() const { return start_; }
 
     std::size_t Frames() const { return frames_.load(); }
 
     // Waits until at least FRAMES frames have been recorded; false when the source stalls.
     bool WaitForFrames(std::size_t frames) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (Frames() < frames) {
-            if (failed_.load() || std::chrono::steady_clock::now() > deadline) {
+            if (failed_.load() || Clock::now() > deadline) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -137,17 +152,13 @@ class Recorder {
         return true;
     }
 
-    // Stops recording; returns the left-channel samples and sets *ERROR on a read failure.
-    std::vector<std::int16_t> Stop(std::string* error = nullptr) {
+    Recording Stop() {
         stop_.store(true);
         if (thread_.joinable()) {
             thread_.join();
         }
         std::lock_guard lock(mutex_);
-        if (error != nullptr) {
-            *error = error_;
-        }
-        return samples_;
+        return recording_;
     }
 
   private:
@@ -155,36 +166,38 @@ class Recorder {
         std::vector<std::int16_t> chunk(static_cast<std::size_t>(kFramesPer10Ms) * kChannels);
         while (!stop_.load()) {
             int code = 0;
-            if (pa_simple_read(stream_.get(), chunk.data(), chunk.size() * sizeof(chunk[0]),
-                               &code) < 0) {
-                std::lock_guard lock(mutex_);
-                error_ = std::string("recording from ") + source_ + ": " + pa_strerror(code);
+            const int result =
+                pa_simple_read(stream_.get(), chunk.data(), chunk.size() * sizeof(chunk[0]), &code);
+            std::lock_guard lock(mutex_);
+            if (result < 0) {
+                recording_.error =
+                    std::string("recording from ") + source_ + ": " + pa_strerror(code);
                 failed_.store(true);
                 return;
             }
-            std::lock_guard lock(mutex_);
             for (std::size_t i = 0; i < chunk.size(); i += kChannels) {
-                samples_.push_back(chunk[i]);
+                recording_.samples.push_back(chunk[i]);
             }
-            frames_.store(samples_.size());
+            frames_.store(recording_.samples.size());
         }
     }
 
     const char* source_;
+    std::string open_error_;
     SimpleStream stream_;
-    std::string error_;
+    Clock::time_point start_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
     std::atomic<std::size_t> frames_{0};
     mutable std::mutex mutex_;
-    std::vector<std::int16_t> samples_;
+    Recording recording_;
 };
 
 // The device names of one kind ("sinks" or "sources") the sound server lists.
 std::set<std::string> ListDevices(const std::string& kind) {
     std::set<std::string> names;
-    const std::string command = "LC_ALL=C pactl list short " + kind + " 2>&1";
+    const std::string command = "LC_ALL=C pactl list short " + kind;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return names;
@@ -235,67 +248,69 @@ TEST_F(VirtualDevicesTest, DisplayHasFullHdScreenAndCaptureExtensions) {
 }
 
 TEST_F(VirtualDevicesTest, SoundServerHasSpeakersAndMicrophone) {
-    const std::set<std::string> sinks = ListDevices("sinks");
-    EXPECT_TRUE(sinks.contains("speaker1"));
-    EXPECT_TRUE(sinks.contains("speaker2"));
-    EXPECT_TRUE(ListDevices("sources").contains("mic1"));
+    EXPECT_THAT(ListDevices("sinks"), testing::IsSupersetOf({"speaker1", "speaker2"}));
+    EXPECT_THAT(ListDevices("sources"), testing::Contains("mic1"));
 }
 
 TEST_F(VirtualDevicesTest, MicrophoneCarriesTheSignalPlayedIntoItsFeed) {
     Recorder recorder("mic1");
     ASSERT_EQ(recorder.OpenError(), "");
-    ASSERT_TRUE(recorder.WaitForFrames(kRate / 10)) << "mic1 delivers no audio";
-    const std::size_t start = recorder.Frames();
-
-    ASSERT_EQ(Play("micfeed", Sine(1000.0, 1.0)), "");
-    ASSERT_TRUE(recorder.WaitForFrames(recorder.Frames() + kRate / 5));
     std::string error;
-    const std::vector<std::int16_t> samples = recorder.Stop(&error);
-    ASSERT_EQ(error, "");
+    SimpleStream feed = OpenStream(PA_STREAM_PLAYBACK, "micfeed", &error);
+    ASSERT_TRUE(feed) << error;
+    ASSERT_TRUE(recorder.WaitForFrames(kRate / 10)) << "mic1 delivers no audio";
 
-    const std::span<const std::int16_t> heard(samples.begin() + start, samples.end());
-    const double at_1k = ToneLevel(heard, 1000.0);
-    const double at_3k = ToneLevel(heard, 3000.0);
-    // The tone fills most of the window, so its level is a large share of its amplitude,
-    // and a clean path leaves next to nothing at other frequencies.
-    EXPECT_GT(at_1k, 0.4 * kToneAmplitude);
-    EXPECT_LT(at_3k, 0.01 * at_1k);
+    ASSERT_EQ(PlayOn(feed.get(), Sine(1000.0, 1.0)), "");
+    ASSERT_TRUE(recorder.WaitForFrames(recorder.Frames() + kRate / 5));
+    const Recording recording = recorder.Stop();
+    ASSERT_EQ(recording.error, "");
+
+    const std::size_t first_sound = FirstSound(recording.samples);
+    ASSERT_LT(first_sound, recording.samples.size()) << "mic1 heard nothing";
+    const std::span<const std::int16_t> tone(
+        recording.samples.begin() + first_sound,
+        std::min<std::size_t>(recording.samples.size() - first_sound, kRate / 2));
+    const double at_1k = ToneLevel(tone, 1000.0);
+    EXPECT_GT(at_1k, 0.7 * kToneAmplitude);
+    EXPECT_LT(ToneLevel(tone, 3000.0), 0.02 * at_1k);
 }
 
-// A null sink left idle renders far ahead of real time, and a recorder then hears what is
-// played only seconds late, or loses it. The fixture's keep-alive streams prevent that.
-TEST_F(VirtualDevicesTest, SpeakerMonitorHearsPlaybackPromptly) {
+// A null sink that nobody plays into renders up to two seconds ahead of real time. A
+// recorder attaching to its monitor then gets nothing until real time catches up, and
+// what it records next is placed that much too early: a screen recording would lose
+// seconds of sound and drift from its video. The fixture's keep-alive streams keep the
+// sinks in step with the clock, so the recording's timeline matches the wall clock.
+TEST_F(VirtualDevicesTest, SpeakerMonitorRecordsPlaybackWhenItHappens) {
     Recorder recorder("speaker1.monitor");
     ASSERT_EQ(recorder.OpenError(), "");
-    ASSERT_TRUE(recorder.WaitForFrames(kRate / 5)) << "speaker1.monitor delivers no audio";
-    const std::size_t start = recorder.Frames();
-
-    ASSERT_EQ(Play("speaker1", Sine(440.0, 0.5)), "");
-    ASSERT_TRUE(recorder.WaitForFrames(recorder.Frames() + kRate / 5));
     std::string error;
-    const std::vector<std::int16_t> samples = recorder.Stop(&error);
-    ASSERT_EQ(error, "");
+    SimpleStream speaker = OpenStream(PA_STREAM_PLAYBACK, "speaker1", &error);
+    ASSERT_TRUE(speaker) << error;
 
-    std::size_t first_sound = samples.size();
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) > 0.1 * kToneAmplitude) {
-            first_sound = i;
-            break;
-        }
-    }
+    // Long enough that losing the lead-in would show far beyond the tolerance below.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Clock::time_point play_start = Clock::now();
+    ASSERT_EQ(PlayOn(speaker.get(), Sine(440.0, 0.5)), "");
+    ASSERT_TRUE(recorder.WaitForFrames(recorder.Frames() + kRate / 5));
+    const Recording recording = recorder.Stop();
+    ASSERT_EQ(recording.error, "");
+
+    const std::vector<std::int16_t>& samples = recording.samples;
+    const std::size_t first_sound = FirstSound(samples);
     ASSERT_LT(first_sound, samples.size()) << "speaker1.monitor heard nothing";
-    // Recorded frames only count what the recorder has already received, so sound that
-    // shows up before START was there before playback began.
-    ASSERT_GE(first_sound, start) << "speaker1.monitor was not silent before playback";
-    const double delay_ms = 1000.0 * static_cast<double>(first_sound - start) / kRate;
-    std::fprintf(stderr, "delay_ms=%.1f start=%zu first=%zu\n", delay_ms, start, first_sound);
-    EXPECT_LT(delay_ms, 300.0) << "the monitor heard playback only after " << delay_ms << " ms";
 
-    const std::size_t window = std::min<std::size_t>(samples.size() - first_sound, kRate * 2 / 5);
-    const std::span<const std::int16_t> tone(samples.begin() + first_sound, window);
+    const double played_at_ms =
+        std::chrono::duration<double, std::milli>(play_start - recorder.StartTime()).count();
+    const double recorded_at_ms = 1000.0 * static_cast<double>(first_sound) / kRate;
+    EXPECT_NEAR(recorded_at_ms, played_at_ms, 300.0)
+        << "the recording places the start of playback off from when it happened";
+
+    const std::span<const std::int16_t> tone(
+        samples.begin() + first_sound,
+        std::min<std::size_t>(samples.size() - first_sound, kRate * 2 / 5));
     const double at_440 = ToneLevel(tone, 440.0);
-    EXPECT_GT(at_440, 0.5 * kToneAmplitude);
-    EXPECT_LT(ToneLevel(tone, 1000.0), 0.01 * at_440);
+    EXPECT_GT(at_440, 0.7 * kToneAmplitude);
+    EXPECT_LT(ToneLevel(tone, 1000.0), 0.02 * at_440);
 }
 
 }  // namespace

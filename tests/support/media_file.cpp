@@ -6,7 +6,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
+
+#include <cstdlib>
 
 #include "engine/test_pattern_video.h"
 
@@ -58,10 +61,26 @@ MediaSummary ReadMediaFile(const std::string& path) {
     return summary;
 }
 
-std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
-    std::vector<int64_t> numbers;
+uint32_t DecodedPicture::Rgb(int x, int y) const {
+    const uint8_t* p = bgra.data() + (size_t(y) * width + x) * 4;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+bool ColorsClose(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Calls `onFrame` for each decoded picture of the best video stream; stops when it returns
+// false. False when the file has no decodable video.
+template <typename OnFrame>
+bool DecodeVideo(const std::string& path, OnFrame onFrame) {
     AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return numbers;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     int index = -1;
     if (avformat_find_stream_info(input, nullptr) >= 0) {
@@ -72,23 +91,19 @@ std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
         avcodec_open2(decoder, codec, nullptr) < 0) {
         avcodec_free_context(&decoder);
         avformat_close_input(&input);
-        return numbers;
+        return false;
     }
+    const AVRational tb = input->streams[index]->time_base;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    bool more = true;
     auto receive = [&] {
-        while (avcodec_receive_frame(decoder, frame) >= 0) {
-            int64_t number = 0;
-            for (int bit = 0; bit < kCodeBits; ++bit) {
-                // Sample the middle of each block; the pattern's blocks are black or white.
-                const int x = bit * kCodeBlock + kCodeBlock / 2, y = kCodeBlock / 2;
-                number = (number << 1) | (frame->data[0][y * frame->linesize[0] + x] > 128 ? 1 : 0);
-            }
-            numbers.push_back(number);
+        while (more && avcodec_receive_frame(decoder, frame) >= 0) {
+            more = onFrame(frame, tb);
             av_frame_unref(frame);
         }
     };
-    while (av_read_frame(input, packet) >= 0) {
+    while (more && av_read_frame(input, packet) >= 0) {
         if (packet->stream_index == index) {
             avcodec_send_packet(decoder, packet);
             receive();
@@ -101,6 +116,44 @@ std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
     av_packet_free(&packet);
     avcodec_free_context(&decoder);
     avformat_close_input(&input);
+    return true;
+}
+
+}  // namespace
+
+std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPictures) {
+    std::vector<DecodedPicture> pictures;
+    DecodeVideo(path, [&](AVFrame* frame, AVRational tb) {
+        DecodedPicture picture;
+        picture.seconds = frame->pts == AV_NOPTS_VALUE ? 0 : double(frame->pts) * av_q2d(tb);
+        picture.width = frame->width;
+        picture.height = frame->height;
+        picture.bgra.resize(size_t(frame->width) * frame->height * 4);
+        SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                                         frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT,
+                                         nullptr, nullptr, nullptr);
+        uint8_t* planes[1] = {picture.bgra.data()};
+        const int strides[1] = {frame->width * 4};
+        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        sws_freeContext(sws);
+        pictures.push_back(std::move(picture));
+        return pictures.size() < maxPictures;
+    });
+    return pictures;
+}
+
+std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
+    std::vector<int64_t> numbers;
+    DecodeVideo(path, [&](AVFrame* frame, AVRational) {
+        int64_t number = 0;
+        for (int bit = 0; bit < kCodeBits; ++bit) {
+            // Sample the middle of each block; the pattern's blocks are black or white.
+            const int x = bit * kCodeBlock + kCodeBlock / 2, y = kCodeBlock / 2;
+            number = (number << 1) | (frame->data[0][y * frame->linesize[0] + x] > 128 ? 1 : 0);
+        }
+        numbers.push_back(number);
+        return true;
+    });
     return numbers;
 }
 

@@ -26,6 +26,23 @@ struct MediaSummary {
 
 MediaSummary ReadMediaFile(const std::string& path);
 
+// One decoded picture, converted to BGRA.
+struct DecodedPicture {
+    double seconds = 0;  // presentation time
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra;
+
+    // The picture's colour at (x, y) as 0xRRGGBB.
+    uint32_t Rgb(int x, int y) const;
+};
+
+// Decodes up to `maxPictures` pictures of the video stream, in presentation order.
+std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPictures = 64);
+
+// True when two colours differ by at most `tolerance` in every channel (H.264 at 4:2:0 does
+// not give colours back exactly).
+bool ColorsClose(uint32_t a, uint32_t b, int tolerance = 24);
+
 // Decodes the video stream and reads, from each picture, the number the test pattern writes
 // as 16 blocks along its top edge. Empty when the file has no decodable video.
 std::vector<int64_t> ReadPatternNumbers(const std::string& path);

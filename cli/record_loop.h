@@ -1,0 +1,20 @@
+// The running part of orvane-record: waits for the stop (time limit, Ctrl-C, SIGTERM, "q"),
+// pauses and resumes on "p", and keeps a status line up to date on a terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orvane {
+
+class CCapture;
+
+// Runs a started recording until it is to stop, then marks the stop time. `status` gives
+// the part of the status line after the elapsed time (pictures, size …).
+void RunUntilStopped(CCapture& job, double seconds, const std::function<std::string()>& status);
+
+// Blocks SIGINT and SIGTERM in every thread, so that they reach RunUntilStopped as events.
+// Call before any thread is started.
+bool BlockStopSignals();
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+// The command line of orvane-record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/record_mode.h"
+
+namespace orvane {
+
+struct RecorderOptions {
+    RecordMode mode = RecordMode::Desktop;
+    double seconds = 0;          // 0: until stopped
+    std::string outputDir;       // empty: the default folder
+    std::optional<RegionRect> region;  // right and bottom exclusive
+    int fps = 20;
+    bool recordMouse = true;
+    int videoQuality = 55;
+    int audioQuality = 50;
+    bool listDevices = false;
+    bool help = false;
+    // Which of the options above the user gave (they override stored defaults).
+    bool fpsGiven = false, videoQualityGiven = false, audioQualityGiven = false;
+    bool cursorGiven = false, modeGiven = false;
+};
+
+// Parses argv[1..]. On a bad option or value returns nullopt with `error` set to a one-line
+// message.
+std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::string>& args,
+                                                    std::string* error);
+
+// The --help text.
+const char* RecorderUsage();
+
+}  // namespace orvane

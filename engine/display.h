@@ -1,0 +1,153 @@
+// CDisplay: the screen source of a desktop recording. Its capture thread copies the screen
+// (or a rectangle of it) only when the content changed, records pointer motion as small
+// cursor patches, and stamps everything with the recording clock; its encode thread turns
+// those pictures into H.264 packets, one output picture per patch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "engine/encoder_drain.h"
+#include "engine/ffmpeg_ptr.h"
+#include "engine/screen_frame.h"
+#include "engine/spin_lock.h"
+#include "engine/stream_source.h"
+#include "platform/x11_screen.h"
+
+namespace orvane {
+
+class CCapture;
+
+// How the screen is read.
+enum class CaptureMethod : uint8_t {
+    None = 0,
+    // Copies of the capture rectangle at the frame rate, compared with the previous picture.
+    Polled = 1,
+    // Driven by the server's damage reports: only drawing inside the rectangle copies, and
+    // only what was drawn. Needs the DAMAGE extension.
+    Damage = 2,
+};
+
+// What the caller allows; Auto takes Damage where the server offers it.
+enum class MethodPreference : uint8_t { Auto, PolledOnly };
+
+// A wanted rectangle in screen pixels, right and bottom exclusive. All zero: whole screen.
+struct RegionRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The capture rectangle for a wanted one on a `screenWidth` × `screenHeight` screen: clipped
+// to the screen; an empty or off-screen request captures the whole screen in that direction.
+ScreenRect EffectiveCaptureRect(const RegionRect& requested, int screenWidth, int screenHeight);
+
+// Counters of the capture and encode threads, for status lines, tests and benchmarks.
+struct DisplayStats {
+    std::atomic<uint64_t> framesSubmitted{0};
+    std::atomic<uint64_t> patchesSubmitted{0};
+    std::atomic<uint64_t> fullCopies{0};     // whole capture rectangle read from the server
+    std::atomic<uint64_t> partialCopies{0};  // only a damaged part read
+    std::atomic<uint64_t> picturesEncoded{0};
+    std::atomic<uint64_t> reinitialisations{0};
+    std::atomic<uint8_t> method{0};  // CaptureMethod in use
+};
+
+class CDisplay final : public StreamSource {
+public:
+    CDisplay();
+    ~CDisplay() override;
+
+    // Connects to the display and fixes the capture rectangle. False, with `error`, when the
+    // screen cannot be read.
+    bool Init(bool recordMouse, const RegionRect& requested, MethodPreference preference,
+              std::string* error);
+
+    // The capture size: the encoder is opened for it.
+    int Width() const { return captureRect_.width; }
+    int Height() const { return captureRect_.height; }
+    ScreenRect CaptureRect() const { return captureRect_; }
+    CaptureMethod Method() const { return method_; }
+
+    // Allocates the encoder-side pictures once the stream's encoder is open.
+    bool PrepareEncoder(const AVCodecContext* codec);
+
+    void RunCapture(CaptureStream& stream) override;
+    void RunEncode(CaptureStream& stream) override;
+
+    const DisplayStats& Stats() const { return stats_; }
+
+private:
+    struct CursorState {
+        bool visible = false;
+        int x = 0, y = 0;  // patch position relative to the capture rectangle
+        uint32_t serial = 0;
+        bool operator==(const CursorState&) const = default;
+    };
+
+    // Capture side (display_capture.cpp).
+    bool SelectMethod(std::string* error);
+    bool Reinitialise();
+    void GrabPolled(int64_t t);
+    void GrabDamage(int timeoutMs);
+    bool ReadCursorState(bool shapeMayHaveChanged, CursorState& state);
+    CursorPatch* MakePatch(const CursorState& state, const ScreenFrame& source);
+    void Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool slotRule);
+    int64_t PreviousTicks(uint8_t* sequence) const;
+    void SubmitFrame(ScreenFrame* frame);
+    void SubmitPending();
+    ScreenFrame* AcquireFrame();
+    CursorPatch* AcquirePatch(int width, int height);
+    void RecycleFrame(ScreenFrame* frame);
+    void RecyclePatch(CursorPatch* patch);
+    int64_t FrameTicks() const { return frameTicks_; }
+
+    // Encode side (display_encode.cpp).
+    bool EncodeFrame(CaptureStream& s, ScreenFrame& frame);
+    bool SetUpConversion(const AVCodecContext* codec, const ScreenFrame& frame);
+    // Returns false when the picture lies after the stop: the rest of the frame is dropped.
+    bool Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks);
+
+    std::unique_ptr<X11Screen> screen_;
+    RegionRect requested_;
+    ScreenRect captureRect_;
+    bool recordMouse_ = false;
+    MethodPreference preference_ = MethodPreference::Auto;
+    CaptureMethod method_ = CaptureMethod::None;
+    CCapture* capture_ = nullptr;
+    CaptureStream* stream_ = nullptr;
+    int64_t frameTicks_ = 0;
+    uint16_t generation_ = 0;
+    bool needFullCopy_ = false;
+    ScreenFrame* pending_ = nullptr;
+    CursorImage cursorImage_;
+    CursorState lastCursor_;
+    bool cursorKnown_ = false;
+
+    SpinLock readyLock_;
+    IntrusiveList<ScreenFrame> readyList_;
+    SpinLock freeFramesLock_;
+    IntrusiveList<ScreenFrame> freeFrames_;
+    SpinLock freePatchesLock_;
+    IntrusiveList<CursorPatch> freePatches_;
+
+    // Encode thread only.
+    static constexpr int kOutFrames = 16;
+    FramePtr outFrames_[kOutFrames];
+    int ring_ = 0;
+    SwsContext* scaler_ = nullptr;
+    int scalerSourceWidth_ = 0, scalerSourceHeight_ = 0;
+    const uint8_t* sourceData_ = nullptr;
+    int sourceStride_ = 0;
+    std::vector<uint8_t> background_;
+    int64_t lastPts_ = -1;
+    HeldPacketDrain drain_;
+
+    DisplayStats stats_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,72 @@
+// Opening the H.264 encoder of a recording: a fixed list of candidates, hardware first, each
+// with its own settings, all driven by one quality number. The first that opens is used.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/hwcontext.h>
+}
+
+#include "engine/ffmpeg_ptr.h"
+
+namespace orvane {
+
+// Quality slider (1..100) to quantiser: qp = ((101 - s) * 51) / 100.
+int QpFromSlider(int slider);
+// The Windows media encoder's quality (1..100) for a quantiser.
+int MfQualityFromQp(int qp);
+// Quick Sync's global_quality for a quantiser (FFmpeg's lambda scale).
+int QsvGlobalQuality(int qp);
+
+struct BitRates {
+    int64_t bitRate = 0;
+    int64_t minRate = 0;
+    int64_t maxRate = 0;
+};
+
+// One hardware configuration an encoder publishes.
+struct HwConfigInfo {
+    int methods = 0;  // AV_CODEC_HW_CONFIG_METHOD_* bits
+    AVPixelFormat pixFmt = AV_PIX_FMT_NONE;
+    AVHWDeviceType deviceType = AV_HWDEVICE_TYPE_NONE;
+};
+
+struct PixelFormatChoice {
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    AVHWDeviceType deviceType = AV_HWDEVICE_TYPE_NONE;  // NONE: no device context
+};
+
+// The pixel format and hardware device for an encoder, from its hardware configurations and
+// its format list (null, or terminated by AV_PIX_FMT_NONE). Prefers formats the captured
+// BGRA pictures reach without conversion.
+PixelFormatChoice ChoosePixelFormat(std::span<const HwConfigInfo> configs,
+                                    const AVPixelFormat* encoderFormats);
+
+// An entry of the candidate table: the encoder's name and the settings of its own.
+struct EncoderCandidate {
+    const char* name;
+    void (*apply)(AVCodecContext* context, int qp, int fps);
+};
+
+// Hardware encoders, then the operating system's ("h264_qsv", "h264_mf" do not exist on
+// Linux and are skipped), then libx264 as the encoder every Linux system has.
+std::span<const EncoderCandidate> VideoEncoderCandidates();
+
+// Opens the first candidate that works for a `width` × `height` source at `fps`. Odd sizes
+// are rounded up to even. `muxer` decides whether global headers are wanted. Null when none
+// opens; `whyFailed` then lists each encoder tried and why it failed.
+CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                 int fps, int width, int height, std::string* whyFailed);
+
+// The same over a given candidate list.
+CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
+                                     const AVOutputFormat* muxer, int qp,
+                                     const BitRates* bitrates, int fps, int width, int height,
+                                     std::string* whyFailed);
+
+}  // namespace orvane

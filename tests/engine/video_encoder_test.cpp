@@ -1,0 +1,122 @@
+#include "engine/video_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+constexpr int kDevice = AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX;
+
+TEST(ChoosePixelFormat, PrefersWhatTheCapturedPicturesReachWithoutConversion) {
+    struct Case {
+        const char* name;
+        std::vector<HwConfigInfo> configs;
+        std::vector<AVPixelFormat> formats;  // empty: the encoder publishes no list
+        PixelFormatChoice expected;
+    };
+    const Case cases[] = {
+        {"device configs NV12 and P010 of one type take the first config's format",
+         {{kDevice, AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_VAAPI}, {kDevice, AV_PIX_FMT_P010, AV_HWDEVICE_TYPE_VAAPI}},
+         {AV_PIX_FMT_NV12, AV_PIX_FMT_P010},
+         {AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_VAAPI}},
+        {"no hardware, NV12 then YUV420P: the preferred YUV420P",
+         {},
+         {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P},
+         {AV_PIX_FMT_YUV420P, AV_HWDEVICE_TYPE_NONE}},
+        {"a BGR0 device config with BGRA in the list: BGRA counts as BGR0",
+         {{kDevice, AV_PIX_FMT_BGR0, AV_HWDEVICE_TYPE_D3D11VA}},
+         {AV_PIX_FMT_NV12, AV_PIX_FMT_BGRA},
+         {AV_PIX_FMT_BGRA, AV_HWDEVICE_TYPE_D3D11VA}},
+        {"no format list: YUV420P", {}, {}, {AV_PIX_FMT_YUV420P, AV_HWDEVICE_TYPE_NONE}},
+        {"nothing preferred in the list: its first entry",
+         {},
+         {AV_PIX_FMT_NV12, AV_PIX_FMT_P010},
+         {AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_NONE}},
+        {"a frames-only config gives no device",
+         {{AV_CODEC_HW_CONFIG_METHOD_HW_FRAMES_CTX, AV_PIX_FMT_CUDA, AV_HWDEVICE_TYPE_CUDA}},
+         {AV_PIX_FMT_YUV420P},
+         {AV_PIX_FMT_YUV420P, AV_HWDEVICE_TYPE_NONE}},
+    };
+    for (const Case& c : cases) {
+        std::vector<AVPixelFormat> list = c.formats;
+        list.push_back(AV_PIX_FMT_NONE);
+        const PixelFormatChoice got = ChoosePixelFormat(c.configs, c.formats.empty() ? nullptr : list.data());
+        EXPECT_EQ(got.format, c.expected.format) << c.name;
+        EXPECT_EQ(got.deviceType, c.expected.deviceType) << c.name;
+    }
+}
+
+TEST(VideoQuality, SliderGivesTheQuantiserAndTheEncodersQualityValues) {
+    struct Case {
+        int slider, qp, mfQuality, qsvGlobalQuality;
+    };
+    const Case cases[] = {{1, 51, 1, 6018},  {25, 38, 26, 4484}, {50, 26, 50, 3068}, {75, 13, 75, 1534},
+                          {90, 5, 91, 590},  {98, 1, 99, 118},   {99, 1, 99, 118},   {100, 1, 99, 118},
+                          {0, 51, 1, 6018},  {150, 1, 99, 118}};
+    for (const Case& c : cases) {
+        // The encoder clamps the quantiser to 1..51 (slider 100 gives 0).
+        const int qp = std::clamp(QpFromSlider(c.slider), 1, 51);
+        EXPECT_EQ(qp, c.qp) << "slider " << c.slider;
+        EXPECT_EQ(MfQualityFromQp(qp), c.mfQuality) << "slider " << c.slider;
+        EXPECT_EQ(QsvGlobalQuality(qp), c.qsvGlobalQuality) << "slider " << c.slider;
+    }
+}
+
+TEST(VideoEncoderCandidates, AreTriedHardwareFirstWithTheSoftwareEncoderLast) {
+    std::vector<std::string> names;
+    for (const EncoderCandidate& c : VideoEncoderCandidates()) names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"h264_qsv", "h264_mf", "h264_vaapi", "h264_nvenc", "libx264"}));
+}
+
+TEST(VideoEncoderCandidates, MediaFoundationTakesHalfTheFrameRateInBFrames) {
+    const auto candidates = VideoEncoderCandidates();
+    const auto mf = std::find_if(candidates.begin(), candidates.end(),
+                                 [](const EncoderCandidate& c) { return std::string(c.name) == "h264_mf"; });
+    ASSERT_NE(mf, candidates.end());
+    AVCodecContext* c = avcodec_alloc_context3(nullptr);
+    for (auto [fps, bframes] : {std::pair{24, 12}, {1, 0}, {30, 15}}) {
+        mf->apply(c, 26, fps);
+        EXPECT_EQ(c->max_b_frames, bframes) << fps << " fps";
+    }
+    avcodec_free_context(&c);
+}
+
+TEST(OpenVideoEncoder, OpensOnThisMachineWithTheCommonSettings) {
+    std::string why;
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    BitRates rates{67108864, 0, 0};
+    CodecContextPtr c = OpenVideoEncoder(mp4, 0, &rates, 24, 1365, 767, &why);
+    ASSERT_TRUE(c) << why;
+    EXPECT_EQ(c->width, 1366) << "odd sizes are rounded up to even";
+    EXPECT_EQ(c->height, 768);
+    EXPECT_EQ(c->time_base.num, 1);
+    EXPECT_EQ(c->time_base.den, 24);
+    EXPECT_EQ(c->gop_size, 192);
+    EXPECT_EQ(c->max_b_frames, 0);
+    EXPECT_EQ(c->bit_rate / 1000, 67108864 / 1000) << "libx264 keeps kbit/s";
+    EXPECT_TRUE(c->flags & AV_CODEC_FLAG_GLOBAL_HEADER) << "MP4 wants global headers";
+
+    CodecContextPtr one = OpenVideoEncoder(mp4, 26, nullptr, 1, 640, 480, &why);
+    ASSERT_TRUE(one) << why;
+    EXPECT_EQ(one->gop_size, 8);
+}
+
+TEST(OpenVideoEncoder, NamesEveryEncoderTriedWhenNoneOpens) {
+    static constexpr EncoderCandidate kNone[] = {
+        {"no_such_h264_encoder", [](AVCodecContext*, int, int) {}},
+        // An absurd size that libx264 refuses.
+        {"libx264", [](AVCodecContext* c, int, int) { c->width = 1 << 20; }},
+    };
+    std::string why;
+    CodecContextPtr c = OpenVideoEncoderFrom(kNone, nullptr, 20, nullptr, 20, 640, 480, &why);
+    EXPECT_FALSE(c);
+    EXPECT_NE(why.find("no_such_h264_encoder: not in this FFmpeg"), std::string::npos) << why;
+    EXPECT_NE(why.find("libx264: cannot open"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace orvane
