@@ -1,0 +1,106 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace orvane::test {
+
+namespace {
+
+std::string TempFile(const char* tag) {
+    std::string path = std::string("/tmp/orvane-child-") + tag + "-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::pair<std::string, std::string>>& env)
+    : outPath_(TempFile("out")), errPath_(TempFile("err")) {
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], STDIN_FILENO);
+        close(in[0]);
+        close(in[1]);
+        const int out = open(outPath_.c_str(), O_WRONLY | O_TRUNC);
+        const int err = open(errPath_.c_str(), O_WRONLY | O_TRUNC);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        // A test runner may have blocked signals; the program starts as from a shell.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    stdinFd_ = in[1];
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && exitCode_ < 0) {
+        kill(pid_, SIGKILL);
+        Wait();
+    }
+    if (stdinFd_ >= 0) close(stdinFd_);
+    unlink(outPath_.c_str());
+    unlink(errPath_.c_str());
+}
+
+void ChildProcess::Type(const std::string& text) {
+    if (stdinFd_ >= 0 && write(stdinFd_, text.data(), text.size()) < 0) {
+        // The program has gone; Wait() tells how.
+    }
+}
+
+void ChildProcess::CloseInput() {
+    if (stdinFd_ >= 0) close(stdinFd_);
+    stdinFd_ = -1;
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+int ChildProcess::Wait() {
+    if (exitCode_ >= 0 || pid_ <= 0) return exitCode_;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0) {
+    }
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCode_;
+}
+
+std::string ChildProcess::Stdout() const { return ReadAll(outPath_); }
+std::string ChildProcess::Stderr() const { return ReadAll(errPath_); }
+
+std::string LastLine(const std::string& text) {
+    std::string last, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+}  // namespace orvane::test
