@@ -1,5 +1,5 @@
-// orvane-record: the command-line recorder. Records the screen with the same engine as the
-// main window, for terminals and scripts.
+// orvane-record: the command-line recorder. Records the screen and its sound, sound alone, or
+// a camera with sound, with the same engine and the same stored choices as the main window.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,15 +11,25 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "app/recorder_defaults.h"
+#include "app/settings_store.h"
+#include "camera/camera.h"
+#include "camera/camera_mode.h"
 #include "cli/output_folder.h"
 #include "cli/record_loop.h"
 #include "cli/recorder_options.h"
+#include "cli/recording_plan.h"
+#include "engine/audio.h"
+#include "engine/audio_format.h"
 #include "engine/capture.h"
 #include "engine/desktop_stream.h"
 #include "engine/video_encoder.h"
+#include "platform/pulse_audio.h"
 #include "platform/x11_screen.h"
 
 namespace {
+
+using namespace orvane;
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -31,7 +41,7 @@ int Fail(const std::string& message, int code = kExitFailure) {
 
 std::string HumanSize(const std::string& file) {
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return "0 B";
+    if (stat(file.c_str(), &st) != 0) return "0 kB";
     const double bytes = double(st.st_size);
     char text[32];
     if (bytes >= 1 << 20) std::snprintf(text, sizeof text, "%.1f MB", bytes / (1 << 20));
@@ -39,33 +49,75 @@ std::string HumanSize(const std::string& file) {
     return text;
 }
 
+struct SoundDevices {
+    bool available = false;
+    std::string error;
+    std::vector<AudioEndpoint> speakers, mics;
+};
+
+SoundDevices ListSoundDevices() {
+    SoundDevices d;
+    auto pulse = PulseConnection::Connect("Orvane Recorder", &d.error);
+    d.available = pulse && pulse->EnumerateEndpoints(AudioFlow::Render, d.speakers, &d.error) &&
+                  pulse->EnumerateEndpoints(AudioFlow::Capture, d.mics, &d.error);
+    return d;
+}
+
 int ListDevices() {
     std::string error;
-    auto screen = orvane::X11Screen::Open(nullptr, &error);
+    auto screen = X11Screen::Open(nullptr, &error);
     std::printf("Screens:\n");
     if (screen) std::printf("  screen  %dx%d (default)\n", screen->Width(), screen->Height());
     else std::printf("  none (%s)\n", error.c_str());
-    std::printf("Speakers and microphones: not supported by this version yet\n");
-    std::printf("Cameras: not supported by this version yet\n");
+    const SoundDevices sound = ListSoundDevices();
+    for (auto [title, list] : {std::pair{"Speakers", &sound.speakers}, std::pair{"Microphones", &sound.mics}}) {
+        std::printf("%s:\n", title);
+        if (!sound.available) std::printf("  none (%s)\n", sound.error.c_str());
+        else if (list->empty()) std::printf("  none\n");
+        for (const AudioEndpoint& e : *list) {
+            std::printf("  %s  %s%s\n", e.id.c_str(), e.name.c_str(), e.isDefault ? " (default)" : "");
+        }
+    }
+    std::printf("Cameras:\n");
+    const std::vector<CameraInfo> cameras = ListCameras();
+    if (cameras.empty()) std::printf("  none\n");
+    for (const CameraInfo& c : cameras) {
+        std::printf("  %s  %s%s\n", c.node.c_str(), c.name.c_str(), c.opened ? "" : " (cannot be opened)");
+        for (const CameraFormat& f : c.formats.items) std::printf("      %s\n", CameraFormatText(f).c_str());
+    }
     return 0;
 }
 
-int RecordDesktop(const orvane::RecorderOptions& options, const std::string& folder) {
+int Record(const RecordingPlan& plan) {
     std::string error;
-    auto job = orvane::CCapture::Create(orvane::RecordMode::Desktop, folder, orvane::SystemClock(), &error);
+    auto job = CCapture::Create(plan.mode, plan.outputDir, SystemClock(), &error);
     if (!job) return Fail(error);
-    orvane::DesktopVideoOptions video;
-    video.qp = orvane::QpFromSlider(options.videoQuality);
-    video.fps = options.fps;
-    video.recordMouse = options.recordMouse;
-    if (options.region) video.region = *options.region;
-    orvane::CDisplay* display = nullptr;
-    if (!orvane::AddDesktopVideoStream(*job, video, &error, &display)) return Fail(error);
+    // Sound first: in files with pictures the audio stream is stream 0.
+    if (!plan.sound.empty()) {
+        const char* encoder = plan.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
+        if (!AddAudioStream(*job, encoder, AudioBitRate(encoder, plan.audioQuality), plan.sound, &error)) {
+            return Fail(error);
+        }
+    }
+    CDisplay* display = nullptr;
+    CameraPtr camera;
+    if (plan.mode == RecordMode::Camera && !AddCameraModeStream(*job, plan.camera, &error, &camera)) return Fail(error);
+    if (plan.mode == RecordMode::Desktop) {
+        DesktopVideoOptions video;
+        video.qp = QpFromSlider(plan.videoQuality);
+        video.fps = plan.fps;
+        video.recordMouse = plan.recordMouse;
+        video.region = plan.region;
+        if (!AddDesktopVideoStream(*job, video, &error, &display)) return Fail(error);
+    }
     if (!job->Start()) return Fail(job->LastError());
 
     const std::string file = job->FileName();
-    orvane::RunUntilStopped(*job, options.seconds, [&] {
-        return "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  " + HumanSize(file);
+    RunUntilStopped(*job, plan.seconds, [&] {
+        std::string status;
+        if (display) status = "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  ";
+        if (camera) status = "pictures " + std::to_string(camera->PicturesDelivered()) + "  ";
+        return status + HumanSize(file);
     });
     job->Finish();
     std::printf("%s\n", std::filesystem::absolute(file).c_str());
@@ -75,26 +127,33 @@ int RecordDesktop(const orvane::RecorderOptions& options, const std::string& fol
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists, so that Ctrl-C and SIGTERM reach the stop logic only.
+    if (!BlockStopSignals()) return Fail("cannot set up signal handling");
     // Encoders that cannot open on this machine explain why at length; the reason that
     // matters reaches the user through our own message.
     av_log_set_level(AV_LOG_QUIET);
     std::string error;
-    auto options = orvane::ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+    auto options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!options) return Fail(error, kExitUsage);
     if (options->help) {
-        std::fputs(orvane::RecorderUsage(), stdout);
+        std::fputs(RecorderUsage(), stdout);
         return 0;
     }
     if (options->listDevices) return ListDevices();
-    if (options->mode == orvane::RecordMode::Audio) {
-        return Fail("sound recording (--mode audio) is not supported by this version yet", kExitUsage);
-    }
-    if (options->mode == orvane::RecordMode::Camera) {
-        return Fail("camera recording (--mode camera) is not supported by this version yet", kExitUsage);
-    }
 
-    const std::string folder = options->outputDir.empty() ? orvane::DefaultOutputFolder() : options->outputDir;
-    if (!orvane::PrepareOutputFolder(folder, &error)) return Fail(error);
-    if (!orvane::BlockStopSignals()) return Fail("cannot set up signal handling");
-    return RecordDesktop(*options, folder);
+    SoundDevices sound = ListSoundDevices();
+    const bool soundAsked = !options->speakers.empty() || !options->mics.empty() || options->mode == RecordMode::Audio;
+    if (!sound.available && soundAsked) return Fail("no sound server: " + sound.error);
+
+    SettingsStore store;
+    store.Open();  // without a settings file the built-in defaults apply
+    DeviceCounts counts;
+    counts.speakers = int(sound.speakers.size());
+    counts.mics = int(sound.mics.size());
+    if (options->mode == RecordMode::Camera) counts.cameras = int(ListCameras().size());
+    const RecorderDefaults stored = LoadRecorderDefaults(store, options->mode, counts);
+    RecordingPlan plan;
+    if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, plan, &error)) return Fail(error, kExitUsage);
+    if (!PrepareOutputFolder(plan.outputDir, &error)) return Fail(error);
+    return Record(plan);
 }

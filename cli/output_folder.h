@@ -5,9 +5,6 @@
 
 namespace orvane {
 
-// ~/Documents/OrvaneRecorder, following the XDG Documents folder when one is configured.
-std::string DefaultOutputFolder();
-
 // Creates the folder if needed and checks that files can be made in it. False, with a
 // one-line `error`, otherwise.
 bool PrepareOutputFolder(const std::string& folder, std::string* error);

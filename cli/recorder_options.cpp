@@ -1,5 +1,7 @@
 #include "cli/recorder_options.h"
 
+#include "camera/camera_mode.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -37,16 +39,24 @@ const char* RecorderUsage() {
     return "Usage: orvane-record [--mode desktop|audio|camera] [--seconds N] [--output DIR]\n"
            "                     [--region X,Y,W,H] [--fps N] [--no-cursor]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
-           "                     [--list-devices] [--help]\n"
+           "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
+           "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
            "\n"
-           "Records the screen into an MP4 file until stopped: by --seconds, Ctrl-C, or q and\n"
-           "Enter. p and Enter pause and resume. The finished file's path is printed last.\n"
+           "Records the screen with its sound into an MP4 file (--mode audio: sound alone into an\n"
+           "M4A file) until stopped: by --seconds, Ctrl-C, or q and Enter. p and Enter pause and\n"
+           "resume. The finished file's path is printed last. Unless given here, the choices are\n"
+           "the ones Orvane Recorder's main window stored.\n"
            "\n"
            "  --mode MODE            desktop (default), audio or camera\n"
            "  --seconds N            stop after N seconds of recording (pauses excluded)\n"
            "  --output DIR           folder for the file (default ~/Documents/OrvaneRecorder)\n"
+           "  --speaker NAME         record this speaker's sound (repeatable; 'default' for the\n"
+           "                         default speaker, 'none' for no speaker)\n"
+           "  --mic NAME             record this microphone (repeatable; 'default', 'none')\n"
+           "  --camera NAME          the camera to record in camera mode\n"
+           "  --camera-format F      the camera's picture size and rate, e.g. 1280x720@30\n"
            "  --region X,Y,W,H       record only this rectangle of the screen\n"
-           "  --fps N                pictures per second, 1 to 60 (default 20)\n"
+           "  --fps N                pictures per second, 1 to 60 (stored default 20)\n"
            "  --no-cursor            leave the mouse cursor out\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
            "  --audio-quality Q      1 to 100, default 50\n"
@@ -101,6 +111,17 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
                 return fail("--seconds must be a positive number of seconds, not '" + value + "'");
             }
             o.seconds = s;
+        } else if (name == "--speaker" || name == "--mic") {
+            if (!needValue() || value.empty()) return fail(name + " needs a device name, 'default' or 'none'");
+            (name == "--speaker" ? o.speakers : o.mics).push_back(value);
+        } else if (name == "--camera") {
+            if (!needValue() || value.empty()) return fail("--camera needs a camera name (see --list-devices)");
+            o.camera = value;
+        } else if (name == "--camera-format") {
+            if (!needValue() || !ParseCameraFormat(value)) {
+                return fail("--camera-format must be WIDTHxHEIGHT@FPS, e.g. 1280x720@30, not '" + value + "'");
+            }
+            o.cameraFormat = value;
         } else if (name == "--output") {
             if (!needValue() || value.empty()) return fail("--output needs a folder");
             o.outputDir = value;

@@ -19,6 +19,13 @@ struct RecorderOptions {
     bool recordMouse = true;
     int videoQuality = 55;
     int audioQuality = 50;
+    // --speaker / --mic: device names or descriptions, "default" or "none"; empty when not
+    // given (the stored choice applies).
+    std::vector<std::string> speakers;
+    std::vector<std::string> mics;
+    // --camera, --camera-format: empty when not given.
+    std::string camera;
+    std::string cameraFormat;
     bool listDevices = false;
     bool help = false;
     // Which of the options above the user gave (they override stored defaults).

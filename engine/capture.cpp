@@ -46,7 +46,8 @@ bool CCapture::Fail(std::string message) {
 }
 
 bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
-                         AVRational timeBase) {
+                         AVRational timeBase,
+                         const std::function<bool(CaptureStream&)>& beforeThreads) {
     if (clock_.Started() || finished_) return Fail("streams cannot be added to a started recording");
 
     auto record = std::make_unique<CaptureStream>();
@@ -64,6 +65,8 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
     int rc = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get());
     if (rc < 0) return Fail("cannot copy the encoder's parameters: " + AvErrorText(rc));
 
+    if (beforeThreads && !beforeThreads(s)) return Fail("cannot set up the stream's source");
+
     s.wakeEvent = Event::Create(Event::Reset::Auto);
     if (!s.wakeEvent) return Fail("cannot create the encode thread's event");
     if (!s.encodeThread.Start([&s] { s.source->RunEncode(s); })) {
@@ -72,7 +75,7 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
     if (!s.captureThread.Start([&s] {
             s.source->RunCapture(s);
             // A source that gave up before the gate must not hold up Start.
-            if (!s.reachedGate.exchange(true)) s.owner->readyCount_.fetch_add(1);
+            s.owner->MarkReady(s);
         })) {
         return Fail("cannot start a capture thread");
     }
@@ -80,8 +83,12 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
     return true;
 }
 
-bool CCapture::WaitAtStartGate(CaptureStream& stream) {
+void CCapture::MarkReady(CaptureStream& stream) {
     if (!stream.reachedGate.exchange(true)) readyCount_.fetch_add(1);
+}
+
+bool CCapture::WaitAtStartGate(CaptureStream& stream) {
+    MarkReady(stream);
     WaitOne(*startGate_, kInfinite);
     return CaptureRunning();
 }

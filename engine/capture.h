@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,8 +53,11 @@ public:
     // Adds a stream fed by `source` through the opened encoder `codec`, muxed with the time
     // base `timeBase` (the muxer may refine it when the header is written). Starts the
     // stream's encode and capture threads; the capture thread waits at the start gate.
+    // `beforeThreads`, when given, finishes the source's set-up once the stream exists and
+    // before its threads start; its failure fails the call.
     bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
-                   AVRational timeBase);
+                   AVRational timeBase,
+                   const std::function<bool(CaptureStream&)>& beforeThreads = {});
 
     // Opens the file, writes the header, starts the writer and opens the start gate.
     bool Start();
@@ -71,6 +75,11 @@ public:
     // For capture threads: counts the thread as ready and waits until the recording starts
     // or is stopped. Returns CaptureRunning().
     bool WaitAtStartGate(CaptureStream& stream);
+    // The two halves of WaitAtStartGate, for a capture thread that has other things to wait
+    // for meanwhile: count the thread as ready, then wait for StartGate() (manual-reset,
+    // set when the recording starts and when it is stopped).
+    void MarkReady(CaptureStream& stream);
+    Event& StartGate() { return *startGate_; }
     // For capture threads: waits up to `timeout100ns`; returns true early when the job is
     // stopping.
     bool PacedWait(int64_t timeout100ns);

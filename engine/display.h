@@ -96,6 +96,7 @@ private:
     void GrabDamage(int timeoutMs);
     bool ReadCursorState(bool shapeMayHaveChanged, CursorState& state);
     CursorPatch* MakePatch(const CursorState& state, const ScreenFrame& source);
+    void PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, int64_t t, bool slotRule);
     void Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool slotRule);
     int64_t PreviousTicks(uint8_t* sequence) const;
     void SubmitFrame(ScreenFrame* frame);

@@ -190,15 +190,7 @@ void CDisplay::GrabPolled(int64_t t) {
         cursor = CursorState{};  // the picture changed: record it with a hidden cursor
     }
     if (!frame && cursorKnown_ && cursor == lastCursor_) return;
-    CursorPatch* patch = MakePatch(cursor, frame ? *frame : *pending_);
-    if (!patch) {
-        if (frame) RecycleFrame(frame);
-        needFullCopy_ = true;
-        return;
-    }
-    lastCursor_ = cursor;
-    cursorKnown_ = true;
-    Publish(frame, patch, t, false);
+    PublishWithCursor(frame, cursor, t, false);
 }
 
 void CDisplay::GrabDamage(int timeoutMs) {
@@ -265,15 +257,20 @@ void CDisplay::GrabDamage(int timeoutMs) {
         return;
     }
     if (!cursorRead) cursor = CursorState{};
+    PublishWithCursor(frame, cursor, t, true);
+}
+
+void CDisplay::PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, int64_t t, bool slotRule) {
     CursorPatch* patch = MakePatch(cursor, frame ? *frame : *pending_);
     if (!patch) {
+        // Nothing to draw the cursor with: skip this grab, copy everything again next time.
         if (frame) RecycleFrame(frame);
         needFullCopy_ = true;
         return;
     }
     lastCursor_ = cursor;
     cursorKnown_ = true;
-    Publish(frame, patch, t, true);
+    Publish(frame, patch, t, slotRule);
 }
 
 bool CDisplay::ReadCursorState(bool shapeMayHaveChanged, CursorState& state) {

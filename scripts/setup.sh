@@ -14,6 +14,7 @@ packages=(
   libpulse-dev libgtest-dev
   # run and test
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
+  libcpp-httplib-dev clang libclang-rt-14-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -61,6 +62,20 @@ MediaSummary ReadMediaFile(const std::string& path) {
     return summary;
 }
 
+std::vector<int64_t> ReadPacketDurations(const std::string& path, int index) {
+    std::vector<int64_t> durations;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return durations;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == index) durations.push_back(packet->duration);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return durations;
+}
+
 uint32_t DecodedPicture::Rgb(int x, int y) const {
     const uint8_t* p = bgra.data() + (size_t(y) * width + x) * 4;
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -75,16 +90,16 @@ bool ColorsClose(uint32_t a, uint32_t b, int tolerance) {
 
 namespace {
 
-// Calls `onFrame` for each decoded picture of the best video stream; stops when it returns
-// false. False when the file has no decodable video.
-template <typename OnFrame>
-bool DecodeVideo(const std::string& path, OnFrame onFrame) {
+// Decodes the best stream of `type`: `onOpen` sees the opened decoder first, then `onFrame`
+// each decoded frame until it returns false. False when the file has no such stream.
+template <typename OnOpen, typename OnFrame>
+bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFrame onFrame) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     int index = -1;
     if (avformat_find_stream_info(input, nullptr) >= 0) {
-        index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        index = av_find_best_stream(input, type, -1, -1, &codec, 0);
     }
     AVCodecContext* decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
     if (!decoder || avcodec_parameters_to_context(decoder, input->streams[index]->codecpar) < 0 ||
@@ -93,6 +108,7 @@ bool DecodeVideo(const std::string& path, OnFrame onFrame) {
         avformat_close_input(&input);
         return false;
     }
+    onOpen(decoder);
     const AVRational tb = input->streams[index]->time_base;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -119,6 +135,11 @@ bool DecodeVideo(const std::string& path, OnFrame onFrame) {
     return true;
 }
 
+template <typename OnFrame>
+bool DecodeVideo(const std::string& path, OnFrame onFrame) {
+    return DecodeBest(path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext*) {}, onFrame);
+}
+
 }  // namespace
 
 std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPictures) {
@@ -140,6 +161,31 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
         return pictures.size() < maxPictures;
     });
     return pictures;
+}
+
+DecodedSound DecodeSound(const std::string& path) {
+    DecodedSound sound;
+    SwrContext* swr = nullptr;
+    DecodeBest(
+        path, AVMEDIA_TYPE_AUDIO,
+        [&](AVCodecContext* decoder) {
+            sound.rate = decoder->sample_rate;
+            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate, &decoder->ch_layout,
+                                decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+            swr_init(swr);
+        },
+        [&](AVFrame* frame, AVRational) {
+            const size_t at = sound.samples.size();
+            sound.samples.resize(at + size_t(frame->nb_samples));
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.samples.data() + at)};
+            const int n = swr_convert(swr, out, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+            sound.samples.resize(at + size_t(std::max(n, 0)));
+            return true;
+        });
+    swr_free(&swr);
+    return sound;
 }
 
 std::vector<int64_t> ReadPatternNumbers(const std::string& path) {

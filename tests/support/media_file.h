@@ -26,6 +26,9 @@ struct MediaSummary {
 
 MediaSummary ReadMediaFile(const std::string& path);
 
+// The durations, in the stream's time base, of the packets of stream `index`.
+std::vector<int64_t> ReadPacketDurations(const std::string& path, int index = 0);
+
 // One decoded picture, converted to BGRA.
 struct DecodedPicture {
     double seconds = 0;  // presentation time
@@ -42,6 +45,14 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
 // True when two colours differ by at most `tolerance` in every channel (H.264 at 4:2:0 does
 // not give colours back exactly).
 bool ColorsClose(uint32_t a, uint32_t b, int tolerance = 24);
+
+// The first audio stream decoded and mixed down to mono floats, from the start of the file.
+struct DecodedSound {
+    int rate = 0;
+    std::vector<float> samples;
+    double Seconds() const { return rate ? double(samples.size()) / rate : 0; }
+};
+DecodedSound DecodeSound(const std::string& path);
 
 // Decodes the video stream and reads, from each picture, the number the test pattern writes
 // as 16 blocks along its top edge. Empty when the file has no decodable video.

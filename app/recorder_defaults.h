@@ -1,0 +1,54 @@
+// What a recording in a given mode uses when nobody says otherwise: the settings the
+// windowed program's panels would show, read without a window (for orvane-record).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "engine/record_mode.h"
+
+namespace orvane {
+
+// How many devices of each kind the machine has; rows beyond these are not read.
+struct DeviceCounts {
+    int speakers = 0;
+    int mics = 0;
+    int cameras = 0;
+};
+
+struct RecorderDefaults {
+    // The recordings folder; empty when it cannot be prepared (see PrepareOutputDir).
+    std::string outputDir;
+    // Desktop mode: frames per second and whether the cursor is drawn; 0 and false in
+    // the other modes.
+    int fps = 0;
+    bool recordMouse = false;
+    // Desktop mode: the stored capture rectangle (left, top, right, bottom, inclusive);
+    // absent means the whole screen.
+    std::optional<BinaryValue> region;
+    // 1 to 100; the video quality is 0 in audio mode.
+    int videoQuality = 0;
+    int audioQuality = 0;
+    // Positions of the ticked devices, in list order, and every device's volume (0-100).
+    std::vector<int> tickedSpeakers;
+    std::vector<int> tickedMics;
+    std::vector<int> speakerVolumes;
+    std::vector<int> micVolumes;
+    // Desktop mode: cameras ticked to float over the screen.
+    std::vector<int> tickedCameras;
+    // Camera mode: the selected camera (-1 without cameras) and its stored format (width,
+    // height, frames per second, 0).
+    int cameraIndex = -1;
+    std::optional<BinaryValue> cameraFormat;
+    // Camera mode: whether the picture is mirrored (camera_flip).
+    bool cameraMirror = true;
+};
+
+// Reads everything from `store`; only the default recordings folder is written back (it
+// is created when the stored one is gone).
+RecorderDefaults LoadRecorderDefaults(SettingsStore& store, RecordMode mode,
+                                      const DeviceCounts& devices);
+
+}  // namespace orvane

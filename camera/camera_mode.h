@@ -1,0 +1,65 @@
+// Camera-mode recording: the preparation that adds the running camera of a CameraOwner to a
+// recording, and what the command-line recorder needs in place of the camera window — the
+// camera list with its modes, a mode written as "WxH@FPS", and a camera opened just for one
+// recording.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "camera/camera_format_list.h"
+#include "camera/camera_ptr.h"
+#include "engine/video_encoder.h"
+
+namespace orvane {
+
+class CCapture;
+class CameraOwner;
+
+// The rates every camera recording is encoded with.
+inline constexpr BitRates kCameraBitRates{67108864, 0, 0};
+
+// Camera-mode preparation, once the optional sound stream (stream 0) is in the job: adds the
+// owner's camera as the next stream. False, with `error`, when the owner has no camera or the
+// stream cannot be added (the caller then destroys the job).
+bool PrepareCameraMode(CCapture& job, CameraOwner& owner, int qp, std::string* error);
+
+struct CameraModeOptions {
+    std::string cameraName;  // empty: the camera at `cameraIndex`
+    // Position in the camera list (camera_sel_index); one that is not below the number of
+    // cameras means the first.
+    int cameraIndex = 0;
+    // The mode to aim for (camera_format); none: the camera's current mode.
+    std::optional<CameraFormatPreference> format;
+    int qp = 23;
+    bool mirror = false;
+};
+
+// For recording without a camera window: opens the chosen camera and adds it as the next
+// stream, as PrepareCameraMode does. The camera then runs for the recording alone and closes
+// when the job is destroyed — or, when `camera` is given, once that reference is released too.
+// False, with `error` saying why (no camera, camera busy, stream failure).
+bool AddCameraModeStream(CCapture& job, const CameraModeOptions& options, std::string* error,
+                         CameraPtr* camera = nullptr);
+
+// One camera of the list with the modes its format menu offers.
+struct CameraInfo {
+    std::string name;
+    std::string node;     // "/dev/video0", "synthetic:0"
+    bool opened = false;  // false: the device could not be opened to read its modes
+    CameraFormatList formats;
+};
+std::vector<CameraInfo> ListCameras();
+
+// "1280x720@30" (an upper-case X is accepted too). Nothing unless width, height and rate are
+// all positive whole numbers.
+std::optional<CameraFormatPreference> ParseCameraFormat(std::string_view text);
+// "1280x720@30 MJPG".
+std::string CameraFormatText(const CameraFormat& format);
+// What a camera result means, for messages.
+std::string CameraResultText(int32_t result);
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+// One opened sound device of a CAudio: its record stream, its format, the blocks it read
+// and the encode thread's place on its timeline. Shared by the capture and encode sides.
+#pragma once
+
+#include "engine/audio.h"
+
+namespace orvane {
+
+struct CAudio::Slot {
+    AudioDeviceRequest request;
+    std::unique_ptr<Event> event;  // set by the sound server's thread when data is ready
+    std::unique_ptr<PulseRecordStream> stream;  // null for injected devices
+    int64_t bufferDuration100ns = 30000;
+    int bufferFrames = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;  // packed
+    int sampleRate = 0;
+    int blockAlign = 0;
+    uint64_t channelMask = 0;
+    int channels = 0;
+
+    SpinLock capturedLock;
+    IntrusiveList<AudioChunk> captured;
+    SpinLock spareLock;
+    IntrusiveList<AudioChunk> spare;
+
+    // Capture thread only.
+    bool timeNeeded = true;
+
+    // Encode thread only.
+    SwrContext* resampler = nullptr;
+    AVFilterContext* filterInput = nullptr;
+    double samplesPerTick = 0;
+    int64_t position = 0;
+    int64_t dropCount = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,96 @@
+// The sound-server side of recording: PulseAudio (also PipeWire's PulseAudio server).
+// Speakers are sinks, recorded through their monitor source; microphones are sources that
+// are not monitors. A device is read through a record stream of our own, whose volume is
+// the device's recording volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/wait.h"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+
+namespace orvane {
+
+enum class AudioFlow { Render, Capture };  // speakers, microphones
+
+struct AudioEndpoint {
+    std::string id;    // the server's device name
+    std::string name;  // its description, shown to the user
+    bool isDefault = false;
+};
+
+// Sample formats the server and our pipeline can both carry.
+enum class PulseSampleFormat { U8, S16, S32, Float32 };
+
+struct PulseStreamFormat {
+    PulseSampleFormat format = PulseSampleFormat::S16;
+    uint32_t rate = 48000;
+    uint32_t channels = 2;
+    uint64_t channelMask = 0x3;  // speaker positions, one bit each (front left = bit 0 …)
+};
+
+// One connection to the sound server, with its own event thread.
+class PulseConnection {
+public:
+    // Null when no server answers; `error` says why.
+    static std::unique_ptr<PulseConnection> Connect(const char* clientName, std::string* error);
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // The devices of one kind: the default one first, then the others in the server's order.
+    bool EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoint>& endpoints, std::string* error);
+    // The source to record for a device: a sink's monitor, or the source itself.
+    bool RecordSourceOf(AudioFlow flow, const std::string& id, std::string& source);
+    // The native format of a source (the fallback when nothing else is accepted).
+    bool SourceFormat(const std::string& source, PulseStreamFormat& format);
+
+    pa_threaded_mainloop* Loop() const { return loop_; }
+    pa_context* Context() const { return context_; }
+
+private:
+    PulseConnection() = default;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+};
+
+// True when `format` maps onto the server's sample specification and channel map.
+bool PulseCanCarry(const PulseStreamFormat& format);
+
+// A record stream on one source. Created corked; Start() lets data flow. The server's event
+// thread sets `dataReady` whenever new data can be read.
+class PulseRecordStream {
+public:
+    static std::unique_ptr<PulseRecordStream> Open(PulseConnection& connection, const std::string& source,
+                                                   const PulseStreamFormat& format, uint32_t fragmentFrames,
+                                                   Event* dataReady, std::string* error);
+    ~PulseRecordStream();
+    PulseRecordStream(const PulseRecordStream&) = delete;
+    PulseRecordStream& operator=(const PulseRecordStream&) = delete;
+
+    bool Start();
+
+    // Reading, one fragment at a time. Peek gives the next fragment (null data with a size:
+    // a hole, the server lost data there) and false when nothing is there; Drop releases it.
+    bool Peek(const void** data, size_t* bytes);
+    void Drop();
+
+    // The recording volume, 0 to 100 (linear amplitude).
+    bool SetVolume(int percent);
+
+private:
+    PulseRecordStream(PulseConnection& connection) : connection_(connection) {}
+    PulseConnection& connection_;
+    pa_stream* stream_ = nullptr;
+    uint32_t channels_ = 0;
+    bool peeked_ = false;
+};
+
+}  // namespace orvane

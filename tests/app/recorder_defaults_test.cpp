@@ -1,0 +1,101 @@
+#include "app/recorder_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/settings_table.h"
+#include "tests/app/test_home.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::TempDir;
+using Ints = std::vector<int>;
+
+// Two speakers, one microphone, two cameras.
+const DeviceCounts kDevices{2, 1, 2};
+
+TEST(RecorderDefaults, AnEmptyStoreGivesEachModeItsOwnDefaults) {
+    struct Case {
+        RecordMode mode;
+        int fps;
+        bool recordMouse;
+        int videoQuality;
+        int audioQuality;
+        Ints speakers;
+        Ints mics;
+        int cameraIndex;
+    };
+    const Case cases[] = {
+        {RecordMode::Desktop, 20, true, 55, 50, {0}, {}, -1},
+        {RecordMode::Audio, 0, false, 0, 70, {0}, {0}, -1},
+        {RecordMode::Camera, 0, false, 30, 50, {}, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        TempDir dir;
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(dir.Str() + "/OrvaneRecorder.conf"));
+        const RecorderDefaults d = LoadRecorderDefaults(store, c.mode, kDevices);
+        EXPECT_EQ(d.outputDir, test::TestHomePath() + "/Documents/OrvaneRecorder/");
+        EXPECT_TRUE(std::filesystem::is_directory(d.outputDir));
+        EXPECT_EQ(d.fps, c.fps);
+        EXPECT_EQ(d.recordMouse, c.recordMouse);
+        EXPECT_EQ(d.videoQuality, c.videoQuality);
+        EXPECT_EQ(d.audioQuality, c.audioQuality);
+        EXPECT_EQ(d.tickedSpeakers, c.speakers);
+        EXPECT_EQ(d.tickedMics, c.mics);
+        EXPECT_EQ(d.speakerVolumes, Ints({100, 100}));
+        EXPECT_EQ(d.micVolumes, Ints({100}));
+        EXPECT_EQ(d.cameraIndex, c.cameraIndex);
+        EXPECT_EQ(d.region, std::nullopt);
+        EXPECT_TRUE(d.tickedCameras.empty());
+    }
+}
+
+TEST(RecorderDefaults, StoredChoicesOfTheModeAreUsed) {
+    TempDir dir;
+    SettingsStore store;
+    ASSERT_TRUE(store.OpenFile(dir.Str() + "/OrvaneRecorder.conf"));
+    store.WriteDword("desktop_frames", 5);
+    store.WriteDword("record_mouse", 0);
+    store.WriteBinary("desktop_select_rgn", {100, 50, 739, 529});
+    store.WriteDword("desktop_video_quality", 80);
+    store.WriteDword("desktop_speaker_0_sel", 0);
+    store.WriteDword("desktop_speaker_1_sel", 1);
+    store.WriteDword("desktop_speaker_1_vol", 35);
+    store.WriteDword("desktop_mic_0_sel", 1);
+    store.WriteDword("desktop_camera_1_sel", 1);
+    store.WriteDword("camera_sel_index", 1);
+    store.WriteBinary("camera_format", {1280, 720, 30, 0});
+    store.WriteDword("camera_video_quality", 70);
+    store.WriteString("output_dir", dir.Str());
+
+    const RecorderDefaults desktop = LoadRecorderDefaults(store, RecordMode::Desktop, kDevices);
+    EXPECT_EQ(desktop.outputDir, dir.Str());
+    EXPECT_EQ(desktop.fps, 5);
+    EXPECT_FALSE(desktop.recordMouse);
+    EXPECT_EQ(desktop.region, BinaryValue({100, 50, 739, 529}));
+    EXPECT_EQ(desktop.videoQuality, 80);
+    EXPECT_EQ(desktop.tickedSpeakers, Ints({1}));
+    EXPECT_EQ(desktop.speakerVolumes, Ints({100, 35}));
+    EXPECT_EQ(desktop.tickedMics, Ints({0}));
+    EXPECT_EQ(desktop.tickedCameras, Ints({1}));
+
+    // The camera mode reads its own values, not the desktop's.
+    const RecorderDefaults camera = LoadRecorderDefaults(store, RecordMode::Camera, kDevices);
+    EXPECT_EQ(camera.cameraIndex, 1);
+    EXPECT_EQ(camera.cameraFormat, BinaryValue({1280, 720, 30, 0}));
+    EXPECT_EQ(camera.videoQuality, 70);
+    EXPECT_EQ(camera.tickedMics, Ints({0}));
+    EXPECT_EQ(camera.region, std::nullopt);
+
+    // Only one camera left: the stored second one is out of range.
+    const RecorderDefaults fewer = LoadRecorderDefaults(store, RecordMode::Camera, {2, 1, 1});
+    EXPECT_EQ(fewer.cameraIndex, 0);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,104 @@
+#include "cli/recording_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+const std::vector<AudioEndpoint> kSpeakers{{"speaker1", "Speaker 1", true}, {"speaker2", "Speaker 2", false}};
+const std::vector<AudioEndpoint> kMics{{"mic1", "Microphone 1", true}, {"mic2", "Headset", false}};
+
+RecorderDefaults Stored(RecordMode mode) {
+    RecorderDefaults d;
+    d.outputDir = "/rec/";
+    d.fps = mode == RecordMode::Desktop ? 5 : 0;
+    d.recordMouse = false;
+    d.videoQuality = mode == RecordMode::Audio ? 0 : 30;
+    d.audioQuality = 70;
+    d.tickedSpeakers = {1};
+    d.tickedMics = mode == RecordMode::Audio ? std::vector<int>{0} : std::vector<int>{};
+    d.speakerVolumes = {100, 40};
+    d.micVolumes = {80, 100};
+    return d;
+}
+
+std::vector<std::string> Ids(const RecordingPlan& p) {
+    std::vector<std::string> ids;
+    for (const AudioDeviceRequest& r : p.sound) ids.push_back((r.kind == AudioFlow::Render ? "S:" : "M:") + r.id);
+    return ids;
+}
+
+TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        RecordMode mode;
+        std::vector<std::string> devices;
+        int fps;
+    };
+    const Case cases[] = {
+        {"stored choices", {}, RecordMode::Desktop, {"S:speaker2"}, 5},
+        {"--fps wins", {"--fps", "30"}, RecordMode::Desktop, {"S:speaker2"}, 30},
+        {"default devices by name", {"--speaker", "default", "--mic", "default"}, RecordMode::Desktop,
+         {"S:speaker1", "M:mic1"}, 5},
+        {"none turns a kind off", {"--speaker", "none"}, RecordMode::Desktop, {}, 5},
+        {"by description, any case, twice counts once", {"--mic", "headset", "--mic", "mic2"}, RecordMode::Desktop,
+         {"S:speaker2", "M:mic2"}, 5},
+        {"sound mode", {"--mode", "audio"}, RecordMode::Audio, {"S:speaker2", "M:mic1"}, 20},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(options) << error;
+        RecordingPlan plan;
+        ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, plan, &error)) << c.name << ": " << error;
+        EXPECT_EQ(Ids(plan), c.devices) << c.name;
+        if (c.mode == RecordMode::Desktop) {
+            EXPECT_EQ(plan.fps, c.fps) << c.name;
+        }
+        EXPECT_EQ(plan.outputDir, "/rec/") << c.name;
+    }
+}
+
+TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
+    RecorderDefaults stored = Stored(RecordMode::Desktop);
+    stored.region = BinaryValue{10, 20, 649, 499};
+    RecorderOptions options;
+    RecordingPlan plan;
+    std::string error;
+    ASSERT_TRUE(MakeRecordingPlan(options, stored, kSpeakers, kMics, plan, &error)) << error;
+    ASSERT_EQ(plan.sound.size(), 1u);
+    EXPECT_EQ(plan.sound[0].volume, 40);
+    EXPECT_EQ(plan.videoQuality, 30);
+    EXPECT_EQ(plan.audioQuality, 70);
+    EXPECT_FALSE(plan.recordMouse);
+    EXPECT_EQ(plan.region.right, 650) << "stored edges are inclusive";
+    EXPECT_EQ(plan.region.bottom, 500);
+}
+
+TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--speaker", "nonexistent"}, "no speaker named 'nonexistent'"},
+        {{"--mode", "audio", "--speaker", "none", "--mic", "none"}, "at least one speaker or microphone"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(options) << error;
+        RecordingPlan plan;
+        EXPECT_FALSE(MakeRecordingPlan(*options, Stored(options->mode), kSpeakers, kMics, plan, &error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    }
+    std::string error;
+    auto options = ParseRecorderOptions({"--mic", "default"}, &error);
+    RecordingPlan plan;
+    EXPECT_FALSE(MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, plan, &error));
+    EXPECT_NE(error.find("no microphone"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace orvane

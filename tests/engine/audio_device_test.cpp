@@ -1,0 +1,213 @@
+// Sound recordings from the virtual speakers and microphone: what reaches the file, at
+// which level, and when.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/audio_format.h"
+#include "engine/capture.h"
+#include "engine/desktop_stream.h"
+#include "platform/pulse_audio.h"
+#include "platform/wait.h"
+#include "tests/support/flash_beep.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::TempDir;
+using test::TonePlayer;
+
+constexpr int kSpeakerRow = 0, kMicRow = 1;
+
+double Seconds(const CCapture& job, int64_t ticks) { return double(ticks) / job.Clock().Frequency(); }
+
+TEST(AudioEndpoints, ListTheDefaultDeviceFirstAndNoMonitorsAsMicrophones) {
+    std::string error;
+    auto pulse = PulseConnection::Connect("orvane-test", &error);
+    ASSERT_TRUE(pulse) << error;
+    std::vector<AudioEndpoint> speakers, mics;
+    ASSERT_TRUE(pulse->EnumerateEndpoints(AudioFlow::Render, speakers, &error)) << error;
+    ASSERT_TRUE(pulse->EnumerateEndpoints(AudioFlow::Capture, mics, &error)) << error;
+    ASSERT_GE(speakers.size(), 2u);
+    EXPECT_EQ(speakers[0].id, "speaker1");
+    EXPECT_TRUE(speakers[0].isDefault);
+    EXPECT_EQ(speakers[0].name, "Speaker 1");
+    ASSERT_FALSE(mics.empty());
+    EXPECT_EQ(mics[0].id, "mic1");
+    EXPECT_TRUE(mics[0].isDefault);
+    for (const AudioEndpoint& m : mics) EXPECT_EQ(m.id.find(".monitor"), std::string::npos) << m.id;
+}
+
+struct SoundRecording {
+    std::unique_ptr<CCapture> job;
+    CAudio* audio = nullptr;
+};
+
+SoundRecording StartSound(const TempDir& dir, RecordMode mode, const std::vector<AudioDeviceRequest>& devices) {
+    SoundRecording r;
+    std::string error;
+    r.job = CCapture::Create(mode, dir.Str(), SystemClock(), &error);
+    EXPECT_TRUE(r.job) << error;
+    if (!r.job) return r;
+    const char* encoder = mode == RecordMode::Audio ? "ac3" : "libmp3lame";
+    EXPECT_TRUE(AddAudioStream(*r.job, encoder, AudioBitRate(encoder, 50), devices, &error, &r.audio)) << error;
+    return r;
+}
+
+// A tone on a speaker and another on the microphone both reach an audio-mode file; a
+// microphone at volume 0 is silent until its volume is raised, from that moment on.
+TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
+    TonePlayer speaker("speaker1", 440), mic("micfeed", 1000);
+    ASSERT_TRUE(speaker.Ok() && mic.Ok());
+    SleepMs(300);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Audio,
+                                  {{AudioFlow::Render, "speaker1", 100, kSpeakerRow}, {AudioFlow::Capture, "mic1", 0, kMicRow}});
+    ASSERT_TRUE(r.audio);
+    EXPECT_EQ(r.audio->DeviceCount(), 2u);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(1500);
+    const double raisedAt = Seconds(*r.job, r.job->ElapsedTicks());
+    EXPECT_TRUE(r.audio->SetDeviceVolume(kMicRow, 100));
+    SleepMs(1500);
+    r.job->MarkStopped();
+    r.job->Finish();
+
+    const test::MediaSummary media = test::ReadMediaFile(r.job->FileName());
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 1u);
+    EXPECT_EQ(media.streams[0].codec, "ac3");
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    auto level = [&](double f, double from, double to) { return test::ToneLevelBetween(sound.samples, sound.rate, f, from, to); };
+    EXPECT_GT(level(440, 0.3, raisedAt - 0.2), 0.05) << "the speaker's tone";
+    EXPECT_GT(level(440, raisedAt + 0.3, 2.8), 0.05);
+    EXPECT_LT(level(1000, 0.3, raisedAt - 0.2), 0.005) << "the microphone at volume 0";
+    EXPECT_GT(level(1000, raisedAt + 0.3, 2.8), 0.05) << "the microphone after its volume was raised";
+    EXPECT_NEAR(sound.Seconds(), Seconds(*r.job, r.job->Clock().StopTicks()), 1536.0 / sound.rate + 0.01);
+}
+
+// A speaker whose sound stops for a while (its sink suspended) leaves silence, not a stall:
+// the sound lasts the whole recording and what plays after the gap is at its time.
+TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
+    TonePlayer tone("speaker2", 440);
+    ASSERT_TRUE(tone.Ok());
+    SleepMs(300);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker2", 100, 0}});
+    ASSERT_TRUE(r.audio);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(1000);
+    const double quietFrom = Seconds(*r.job, r.job->ElapsedTicks());
+    ASSERT_EQ(std::system("pactl suspend-sink speaker2 1"), 0);
+    SleepMs(3500);
+    ASSERT_EQ(std::system("pactl suspend-sink speaker2 0"), 0);
+    const double quietTo = Seconds(*r.job, r.job->ElapsedTicks());
+    SleepMs(1500);
+    r.job->MarkStopped();
+    r.job->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
+    EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
+    auto level = [&](double from, double to) { return test::ToneLevelBetween(sound.samples, sound.rate, 440, from, to); };
+    EXPECT_GT(level(0.2, quietFrom - 0.2), 0.05);
+    EXPECT_LT(level(quietFrom + 0.3, quietTo - 0.3), 0.005) << "silence while the speaker was quiet";
+    EXPECT_GT(level(quietTo + 0.5, stop - 0.1), 0.05) << "the sound after the gap";
+}
+
+TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
+    TonePlayer tone("speaker1", 440);
+    SleepMs(300);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker1", 100, 0}});
+    ASSERT_TRUE(r.audio);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(1000);
+    r.job->Pause();
+    SleepMs(1500);
+    r.job->Resume();
+    SleepMs(1000);
+    r.job->MarkStopped();
+    r.job->Finish();
+    const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
+    EXPECT_LT(stop, 2.3);
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
+    EXPECT_GT(test::ToneLevelBetween(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05) << "no silent hole for the pause";
+}
+
+TEST(AudioRecording, DesktopWithSoundHasMp3FirstAndVideoSecondOfEqualLength) {
+    TonePlayer tone("speaker1", 440);
+    SleepMs(300);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
+    ASSERT_TRUE(r.audio);
+    DesktopVideoOptions video;
+    video.region = RegionRect{0, 0, 320, 240};
+    std::string error;
+    ASSERT_TRUE(AddDesktopVideoStream(*r.job, video, &error)) << error;
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(2000);
+    r.job->MarkStopped();
+    r.job->Finish();
+    const test::MediaSummary media = test::ReadMediaFile(r.job->FileName());
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 2u);
+    EXPECT_EQ(media.streams[0].codec, "mp3");
+    EXPECT_EQ(media.streams[1].codec, "h264");
+    EXPECT_NEAR(media.streams[0].endSeconds, media.streams[1].endSeconds, 0.05);
+}
+
+// Flashes on the screen and beeps on a speaker at the same instants stay together in the
+// file: each flash's picture and its beep are at most one picture period apart.
+TEST(AudioRecording, PicturesAndSoundStayInSync) {
+    test::X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const unsigned long background = x.ShowWindow(0, 0, 640, 480, 0x404040);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
+    ASSERT_TRUE(r.audio);
+    DesktopVideoOptions video;
+    video.fps = 20;
+    video.recordMouse = false;
+    video.region = RegionRect{0, 0, 640, 480};
+    std::string error;
+    ASSERT_TRUE(AddDesktopVideoStream(*r.job, video, &error)) << error;
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(500);
+    test::FlashBeepPlan plan;
+    plan.x = 200;
+    plan.y = 150;
+    ASSERT_TRUE(test::RunFlashBeep(x, plan));
+    SleepMs(300);
+    r.job->MarkStopped();
+    r.job->Finish();
+    x.Destroy(background);
+
+    const std::vector<double> beeps = test::FindBeeps(test::DecodeSound(r.job->FileName()), plan.beepHz);
+    const std::vector<double> flashes =
+        test::FindFlashes(test::DecodePictures(r.job->FileName(), 200), plan.x + plan.size / 2, plan.y + plan.size / 2);
+    ASSERT_EQ(beeps.size(), size_t(plan.count));
+    ASSERT_EQ(flashes.size(), size_t(plan.count));
+    for (int i = 0; i < plan.count; ++i) {
+        EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps) << "flash and beep " << i;
+    }
+}
+
+TEST(AudioRecording, AMissingDeviceIsAClearError) {
+    TempDir dir;
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Audio, dir.Str(), SystemClock(), &error);
+    ASSERT_TRUE(job);
+    EXPECT_FALSE(AddAudioStream(*job, "ac3", 192000, {{AudioFlow::Capture, "unplugged-mic", 100, 0}}, &error));
+    EXPECT_NE(error.find("unplugged-mic"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace orvane

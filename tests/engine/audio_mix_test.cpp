@@ -1,0 +1,188 @@
+// The mixing stage driven with blocks of our own making on a hand-driven clock: where
+// samples land on the timeline, what the encoder receives, where the sound ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/audio_format.h"
+#include "engine/capture.h"
+#include "platform/wait.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+using test::ManualClock;
+using test::TempDir;
+
+constexpr int kRate = 48000;
+constexpr int64_t kTicksPerSecond = ManualClock::kFrequency;
+
+// Stereo float samples of a sine, `seconds` long.
+std::vector<float> Tone(double frequency, double seconds, double amplitude = 0.5) {
+    std::vector<float> samples(size_t(seconds * kRate) * 2);
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        const float v = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / kRate));
+        samples[2 * i] = samples[2 * i + 1] = v;
+    }
+    return samples;
+}
+
+int Frames(const std::vector<float>& stereo) { return int(stereo.size() / 2); }
+
+int64_t Ticks(double seconds) { return int64_t(seconds * kTicksPerSecond); }
+
+class AudioMixing : public testing::Test {
+protected:
+    // A started job with `devices` injected stereo float devices.
+    CAudio* Start(RecordMode mode, const char* encoder, int devices) {
+        std::string error;
+        job_ = CCapture::Create(mode, dir_.Str(), clock_, &error);
+        EXPECT_TRUE(job_) << error;
+        CAudio* audio = nullptr;
+        const std::vector<PulseStreamFormat> formats(size_t(devices), PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3});
+        EXPECT_TRUE(AddAudioStreamWith(
+            *job_, encoder, AudioBitRate(encoder, 50),
+            [&](CAudio& a, const AVCodecContext*, std::string*) { return a.OpenInjectedDevices(formats, 480); }, &error,
+            &audio))
+            << error;
+        EXPECT_TRUE(job_->Start()) << job_->LastError();
+        return audio;
+    }
+    // Lets the encode thread take what was injected before the clock moves on.
+    void Settle() { SleepMs(200); }
+
+    ManualClock clock_;
+    TempDir dir_;
+    std::unique_ptr<CCapture> job_;
+};
+
+TEST_F(AudioMixing, TimedBlocksGetSilenceBeforeThemAndLoseWhatOverlaps) {
+    CAudio* audio = Start(RecordMode::Desktop, "libmp3lame", 1);
+    ASSERT_TRUE(audio);
+    clock_.SetSeconds(1.25);
+    // Read at 1.0 s: half a second long, so it belongs at 0.5 s; the device stood at 0.
+    const std::vector<float> first = Tone(1000, 0.5);
+    audio->InjectChunk(0, first.data(), Frames(first), Ticks(1.0), true);
+    // Read at 1.25 s, half a second long: its first quarter second is already placed.
+    const std::vector<float> second = Tone(2000, 0.5);
+    audio->InjectChunk(0, second.data(), Frames(second), Ticks(1.25), true);
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    ASSERT_EQ(sound.rate, kRate);
+    EXPECT_NEAR(sound.Seconds(), 1.25, 1152.0 / kRate);
+    auto level = [&](double f, double from, double to) { return test::ToneLevelBetween(sound.samples, kRate, f, from, to); };
+    EXPECT_LT(level(1000, 0.05, 0.45), 0.02) << "silence before the late block";
+    EXPECT_GT(level(1000, 0.55, 0.95), 0.3) << "the first block in its place";
+    EXPECT_LT(level(2000, 0.55, 0.95), 0.02) << "the overlapping part of the second block is gone";
+    EXPECT_GT(level(2000, 1.05, 1.2), 0.3) << "the rest of the second block follows";
+}
+
+TEST_F(AudioMixing, TheEncoderGetsOnlyWholeFramesAndTheSoundEndsAtTheStopPausesExcluded) {
+    CAudio* audio = Start(RecordMode::Desktop, "libmp3lame", 1);
+    ASSERT_TRUE(audio);
+    // 15 s of wall time: 5 s recorded, a 2.7 s pause, then up to the stop at 12.3 s.
+    const std::vector<float> block = Tone(440, 0.1);
+    for (int i = 1; i <= 50; ++i) {
+        clock_.SetSeconds(0.1 * i);
+        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), false);
+    }
+    Settle();
+    job_->Pause();
+    clock_.SetSeconds(7.7);
+    job_->Resume();
+    for (int i = 1; i <= 75; ++i) {  // 7.5 s more of sound than the recording needs
+        clock_.SetSeconds(7.7 + 0.1 * i);
+        audio->InjectChunk(0, block.data(), Frames(block), Ticks(5.0 + 0.1 * i), false);
+        if (i % 10 == 0) Settle();
+    }
+    clock_.SetSeconds(15.0);
+    job_->MarkStopped();
+    EXPECT_NEAR(double(job_->Clock().StopTicks()) / kTicksPerSecond, 12.3, 1e-9);
+    job_->Finish();
+
+    test::MediaSummary media = test::ReadMediaFile(job_->FileName());
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 1u);
+    EXPECT_EQ(media.streams[0].codec, "mp3");
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    // At most the stop time plus the rest of one encoder frame, and no less than the stop
+    // time minus one frame (a partly filled frame is not encoded).
+    EXPECT_LE(sound.Seconds(), 12.3 + 1152.0 / kRate);
+    EXPECT_GE(sound.Seconds(), 12.3 - 1152.0 / kRate);
+    // Every packet is one whole 1152-sample frame (the last one is the encoder's own tail,
+    // shortened by its start-up delay).
+    const std::vector<int64_t> durations = test::ReadPacketDurations(job_->FileName());
+    ASSERT_GT(durations.size(), 500u);
+    for (size_t i = 0; i + 1 < durations.size(); ++i) EXPECT_EQ(durations[i], 1152) << "packet " << i;
+}
+
+TEST_F(AudioMixing, SeveralDevicesAreMixedThroughOneAmixGraph) {
+    CAudio* audio = Start(RecordMode::Audio, "ac3", 2);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->MixGraph(), "[in0][in1]amix=inputs=2[out]");
+    const std::vector<float> low = Tone(440, 0.1), high = Tone(1000, 0.1);
+    for (int i = 1; i <= 10; ++i) {
+        clock_.SetSeconds(0.1 * i);
+        audio->InjectChunk(0, low.data(), Frames(low), Ticks(0.1 * i), false);
+        audio->InjectChunk(1, high.data(), Frames(high), Ticks(0.1 * i), false);
+    }
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    EXPECT_NEAR(sound.Seconds(), 1.0, 1536.0 / kRate);
+    EXPECT_GT(test::ToneLevelBetween(sound.samples, kRate, 440, 0.2, 0.8), 0.1);
+    EXPECT_GT(test::ToneLevelBetween(sound.samples, kRate, 1000, 0.2, 0.8), 0.1);
+}
+
+// A device that went quiet (its data stopped coming) and then comes back: the gap is
+// silence, and what it delivers afterwards is put where the clock says it belongs.
+TEST_F(AudioMixing, ADeviceThatComesBackAfterAGapIsPutBackInPlace) {
+    CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
+    ASSERT_TRUE(audio);
+    const std::vector<float> block = Tone(440, 0.1);
+    for (int i = 1; i <= 5; ++i) {
+        clock_.SetSeconds(0.1 * i);
+        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), false);
+    }
+    Settle();
+    clock_.SetSeconds(3.5);  // nothing for three seconds: filled up to two seconds behind
+    Settle();
+    for (int i = 1; i <= 5; ++i) {
+        clock_.SetSeconds(3.5 + 0.1 * i);
+        audio->InjectChunk(0, block.data(), Frames(block), Ticks(3.5 + 0.1 * i), false);
+    }
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    EXPECT_NEAR(sound.Seconds(), 4.0, 1536.0 / kRate);
+    auto level = [&](double from, double to) { return test::ToneLevelBetween(sound.samples, kRate, 440, from, to); };
+    EXPECT_GT(level(0.05, 0.45), 0.3);
+    EXPECT_LT(level(0.6, 3.4), 0.02) << "the gap is silent";
+    EXPECT_GT(level(3.55, 3.95), 0.3) << "the sound after the gap is where it was played";
+}
+
+TEST_F(AudioMixing, ADeviceThatDeliversNothingIsFilledWithSilenceToTheStop) {
+    CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
+    ASSERT_TRUE(audio);
+    clock_.SetSeconds(3.0);
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    EXPECT_NEAR(sound.Seconds(), 3.0, 1536.0 / kRate);
+}
+
+}  // namespace
+}  // namespace orvane

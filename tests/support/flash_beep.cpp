@@ -1,0 +1,120 @@
+#include "tests/support/flash_beep.h"
+
+#include <pulse/simple.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+#include "tests/support/sound_tools.h"
+
+namespace orvane::test {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+constexpr int kRate = 48000;
+constexpr int kBlock = kRate / 200;  // 5 ms
+
+}  // namespace
+
+bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    // A short playback buffer keeps the latency small and steady.
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 6), uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    int err = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK, plan.sink.c_str(), "beep",
+                                      &spec, nullptr, &attr, &err);
+    if (!stream) return false;
+    const unsigned long square = x.ShowWindow(plan.x, plan.y, plan.size, plan.size, 0x000000);
+
+    std::mutex lock;
+    std::vector<SteadyTime> flashAt;  // when each beep starts to sound
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        const int periodBlocks = plan.periodMs * kRate / 1000 / kBlock;
+        const int beepBlocks = plan.lengthMs * kRate / 1000 / kBlock;
+        const int totalBlocks = periodBlocks * (plan.count + 1);
+        std::vector<int16_t> block(kBlock);
+        uint64_t n = 0;
+        for (int b = 0; b < totalBlocks; ++b) {
+            const int inPeriod = b % periodBlocks;
+            const bool beep = b >= periodBlocks && inPeriod < beepBlocks;
+            for (int16_t& s : block) {
+                s = beep ? int16_t(16000 * std::sin(2 * std::numbers::pi * plan.beepHz * double(n) / kRate)) : 0;
+                ++n;
+            }
+            pa_simple_write(stream, block.data(), block.size() * sizeof(int16_t), &err);
+            if (beep && inPeriod == 0) {
+                // The block just written ends `latency` from now; the beep starts at its start.
+                const pa_usec_t latency = pa_simple_get_latency(stream, &err);
+                const auto starts = std::chrono::steady_clock::now() + std::chrono::microseconds(latency) -
+                                    std::chrono::microseconds(int64_t(kBlock) * 1'000'000 / kRate);
+                std::lock_guard guard(lock);
+                flashAt.push_back(starts);
+            }
+        }
+        pa_simple_drain(stream, &err);
+        writing = false;
+    });
+
+    size_t shown = 0;
+    while (writing || shown < size_t(plan.count)) {
+        SteadyTime when{};
+        {
+            std::lock_guard guard(lock);
+            if (shown < flashAt.size()) when = flashAt[shown];
+        }
+        if (when == SteadyTime{}) {
+            if (!writing) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        std::this_thread::sleep_until(when);
+        x.SetColor(square, 0xFFFFFF);
+        std::this_thread::sleep_for(std::chrono::milliseconds(plan.lengthMs));
+        x.SetColor(square, 0x000000);
+        ++shown;
+    }
+    writer.join();
+    pa_simple_free(stream);
+    x.Destroy(square);
+    return shown == size_t(plan.count);
+}
+
+std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz) {
+    std::vector<double> onsets;
+    if (sound.rate <= 0) return onsets;
+    const size_t window = size_t(sound.rate / 200);  // 5 ms
+    size_t quiet = 0;
+    for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
+        const double level =
+            ToneLevel(std::span<const float>(sound.samples).subspan(at, window), sound.rate, beepHz);
+        if (level > 0.05 && quiet >= 10) {
+            // The first clearly loud sample of the window is the onset.
+            size_t first = at;
+            while (first < at + window && std::fabs(sound.samples[first]) < 0.02) ++first;
+            onsets.push_back(double(first) / sound.rate);
+        }
+        quiet = level < 0.01 ? quiet + 1 : 0;
+    }
+    return onsets;
+}
+
+std::vector<double> FindFlashes(const std::vector<DecodedPicture>& pictures, int squareX, int squareY) {
+    std::vector<double> onsets;
+    bool white = false;
+    for (const DecodedPicture& p : pictures) {
+        const bool now = (p.Rgb(squareX, squareY) & 0xFF) > 200;
+        if (now && !white) onsets.push_back(p.seconds);
+        white = now;
+    }
+    return onsets;
+}
+
+}  // namespace orvane::test

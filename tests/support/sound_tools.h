@@ -1,0 +1,39 @@
+// Sound for tests: tones played into the virtual speakers and microphone feed, and the
+// level of a frequency in decoded samples.
+#pragma once
+
+#include <atomic>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane::test {
+
+// Amplitude (0..1 for a full-scale sine) of `frequency` in mono samples at `rate` (Goertzel).
+double ToneLevel(std::span<const float> samples, int rate, double frequency);
+
+// The level of `frequency` between `from` and `to` seconds of a mono recording.
+double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from, double to);
+
+// Plays a continuous sine into a sink of the virtual sound server on a thread of its own,
+// until destroyed.
+class TonePlayer {
+public:
+    TonePlayer(const std::string& sink, double frequency, double amplitude = 0.5);
+    ~TonePlayer();
+    TonePlayer(const TonePlayer&) = delete;
+    TonePlayer& operator=(const TonePlayer&) = delete;
+
+    bool Ok() const { return ok_; }
+    // Silences the tone (the stream keeps playing zeros) or brings it back.
+    void SetAudible(bool audible) { audible_ = audible; }
+
+private:
+    std::atomic<bool> running_{true};
+    std::atomic<bool> audible_{true};
+    std::atomic<bool> ok_{true};
+    std::thread thread_;
+};
+
+}  // namespace orvane::test
