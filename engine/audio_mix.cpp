@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/audio_format.h"
 #include "engine/audio_slot.h"
 #include "engine/capture.h"
+#include "platform/log.h"
 #include "engine/encoder_drain.h"
 
 namespace orvane {
@@ -58,6 +59,7 @@ bool AddAudioStream(CCapture& job, const char* encoderName, int64_t bitRate,
 bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate, const AudioDeviceOpener& openDevices,
                         std::string* error, CAudio** audioOut) {
     auto fail = [&](std::string message) {
+        Log(LogLevel::Error, "sound: %s", message.c_str());
         if (error) *error = std::move(message);
         return false;
     };
@@ -77,7 +79,10 @@ bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate,
     av_channel_layout_from_mask(&c->ch_layout, layout);
 
     auto audio = std::make_unique<CAudio>();
-    if (!openDevices(*audio, c, error)) return false;
+    if (!openDevices(*audio, c, error)) {
+        Log(LogLevel::Error, "sound: %s", error ? error->c_str() : "the devices cannot be opened");
+        return false;
+    }
 
     // No more channels than the widest device has.
     const uint64_t widest = audio->WidestDeviceMask();

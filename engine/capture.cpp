@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine/output_name.h"
+#include "platform/log.h"
 
 namespace orvane {
 
@@ -28,7 +29,9 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
     int rc = avformat_alloc_output_context2(&job->formatContext_, nullptr, nullptr,
                                             job->fileName_.c_str());
     if (rc < 0 || !job->formatContext_) {
-        if (error) *error = "cannot create the output for " + job->fileName_ + ": " + AvErrorText(rc);
+        const std::string why = "cannot create the output for " + job->fileName_ + ": " + AvErrorText(rc);
+        Log(LogLevel::Error, "recording: %s", why.c_str());
+        if (error) *error = why;
         return nullptr;
     }
     job->startGate_ = Event::Create(Event::Reset::Manual);
@@ -41,6 +44,8 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
 }
 
 bool CCapture::Fail(std::string message) {
+    // The engine shows nothing; the log is where a failed recording explains itself.
+    Log(LogLevel::Error, "recording %s: %s", fileName_.c_str(), message.c_str());
     lastError_ = std::move(message);
     return false;
 }

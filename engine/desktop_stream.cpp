@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/capture.h"
+#include "platform/log.h"
 
 namespace orvane {
 
@@ -19,6 +20,7 @@ int DesktopFrameRate(const char* text) {
 bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, std::string* error,
                            CDisplay** displayOut) {
     auto fail = [&](std::string message) {
+        Log(LogLevel::Error, "screen: %s", message.c_str());
         if (error) *error = std::move(message);
         return false;
     };

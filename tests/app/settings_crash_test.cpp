@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/settings_store.h"
-#include "tests/app/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/app/settings_burst.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {

@@ -36,6 +36,19 @@ struct Home {
     }
 };
 
+// Waits until the recorder has started (its file exists): a loaded machine may take a while
+// to get there, and what the test does meanwhile would not be recorded.
+bool WaitForRecordingStart(const TempDir& dir) {
+    for (int i = 0; i < 600; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".mp4" || ext == ".m4a") return true;
+        }
+        SleepMs(50);
+    }
+    return false;
+}
+
 // The file a successful run names on its last line, read back.
 test::MediaSummary FinishedFile(const ChildProcess& run, const TempDir& dir, std::string* path) {
     *path = test::LastLine(run.Stdout());
@@ -62,6 +75,7 @@ TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
     TempDir dir;
     Home home;
     ChildProcess run({kRecorder, "--output", dir.Str()}, home.Env());
+    ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
     SleepMs(1500);
     run.Signal(SIGINT);
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
@@ -80,9 +94,10 @@ TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
 TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
     TempDir dir;
     const Clock& wall = SystemClock();
-    const int64_t began = wall.Now();
     Home home;
     ChildProcess run({kRecorder, "--output", dir.Str(), "--region", "0,0,320,240", "--speaker", "none"}, home.Env());
+    ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
+    const int64_t began = wall.Now();
     SleepMs(1000);
     run.Type("p\n");
     SleepMs(1500);
@@ -195,12 +210,14 @@ TEST(OrvaneRecord, UsesTheStoredFrameRate) {
     ChildProcess run({kRecorder, "--seconds", "2", "--output", dir.Str(), "--region", "0,0,320,240", "--speaker", "none"},
                      home.Env());
     run.CloseInput();
+    ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
     // The screen changes every 20 ms: only the frame rate limits the pictures.
-    for (int i = 0; i < 110; ++i) {
+    std::optional<int> exit;
+    for (int i = 0; !(exit = run.Wait(0)); ++i) {
         x.SetColor(window, i % 2 ? 0xFFFFFF : 0x000000);
         SleepMs(20);
     }
-    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    ASSERT_EQ(exit, 0) << run.Stderr();
     x.Destroy(window);
     test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
     ASSERT_TRUE(media.opened) << media.error;

@@ -29,11 +29,26 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& env)
-    : outPath_(TempFile("out")), errPath_(TempFile("err")) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& env) { Launch(argv, env); }
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Environment env;
+    for (const std::string& entry : environment) {
+        const size_t eq = entry.find('=');
+        env.emplace_back(entry.substr(0, eq), eq == std::string::npos ? "" : entry.substr(eq + 1));
+    }
+    return Launch(argv, env);
+}
+
+bool ChildProcess::Launch(const std::vector<std::string>& argv, const Environment& env) {
+    if (pid_ > 0) return false;
+    outPath_ = TempFile("out");
+    errPath_ = TempFile("err");
     int in[2];
-    if (pipe(in) != 0) return;
+    if (pipe(in) != 0) return false;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], STDIN_FILENO);
@@ -56,6 +71,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     }
     close(in[0]);
     stdinFd_ = in[1];
+    return pid_ > 0;
 }
 
 ChildProcess::~ChildProcess() {
@@ -64,8 +80,8 @@ ChildProcess::~ChildProcess() {
         Wait();
     }
     if (stdinFd_ >= 0) close(stdinFd_);
-    unlink(outPath_.c_str());
-    unlink(errPath_.c_str());
+    if (!outPath_.empty()) unlink(outPath_.c_str());
+    if (!errPath_.empty()) unlink(errPath_.c_str());
 }
 
 void ChildProcess::Type(const std::string& text) {
@@ -90,6 +106,28 @@ int ChildProcess::Wait() {
     }
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return exitCode_;
+}
+
+std::optional<int> ChildProcess::Wait(int timeoutMs) {
+    if (exitCode_ >= 0 || pid_ <= 0) return exitCode_ >= 0 ? std::optional<int>(exitCode_) : std::nullopt;
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exitCode_;
+        }
+        if (waited >= timeoutMs) return std::nullopt;
+        usleep(10'000);
+    }
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, int timeoutMs) {
+    for (int waited = 0;; waited += 10) {
+        if (Stdout().find(text) != std::string::npos) return true;
+        if (waited >= timeoutMs) return false;
+        usleep(10'000);
+    }
 }
 
 std::string ChildProcess::Stdout() const { return ReadAll(outPath_); }

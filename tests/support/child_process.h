@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,24 +13,39 @@ namespace orvane::test {
 
 class ChildProcess {
 public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    ChildProcess() = default;
     // Starts `argv[0]` with the given arguments; `env` entries are set on top of ours.
-    ChildProcess(const std::vector<std::string>& argv,
-                 const std::vector<std::pair<std::string, std::string>>& env = {});
+    explicit ChildProcess(const std::vector<std::string>& argv, const Environment& env = {});
+    // Kills and reaps a child that is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // Starts `program` with `arguments`; `environment` entries are "NAME=value".
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment = {});
+
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     void Type(const std::string& text);
     void CloseInput();
     void Signal(int signal);
+
     // Waits for the end; returns the exit code, or 128 + signal number when killed.
     int Wait();
+    // The same, giving up after `timeoutMs` (nothing then).
+    std::optional<int> Wait(int timeoutMs);
+    // Waits until the program's standard output contains `text`.
+    bool WaitForOutput(const std::string& text, int timeoutMs);
 
     std::string Stdout() const;
     std::string Stderr() const;
 
 private:
+    bool Launch(const std::vector<std::string>& argv, const Environment& env);
+
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     std::string outPath_, errPath_;
