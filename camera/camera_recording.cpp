@@ -113,8 +113,8 @@ void CCamera::RunRecordingCapture(CaptureStream& s) {
         encodeWidth_ = s.codec->width;
         encodeHeight_ = s.codec->height;
         encodeFormat_ = s.codec->pix_fmt;
-        const AVRational tb = s.codec->time_base;
-        frameTicks_ = job.Clock().Frequency() * tb.num / tb.den;
+        const AVRational rate = s.codec->framerate;
+        frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
     }
     if (!job.WaitAtStartGate(s))
         return;

@@ -43,7 +43,7 @@ bool AddCameraVideoStream(CCapture& job, int qp, const BitRates& bitrates, CCame
     if (!codec)
         return fail(why);
     if (!job.AddStream(std::move(codec), std::make_unique<CameraVideoSource>(camera),
-                       AVRational{1, fps})) {
+                       kVideoTimeBase)) {
         return fail(job.LastError());
     }
     return true;

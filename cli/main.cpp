@@ -143,7 +143,10 @@ int main(int argc, char** argv) {
 
     SoundDevices sound = ListSoundDevices();
     const bool soundAsked = !options->speakers.empty() || !options->mics.empty() || options->mode == RecordMode::Audio;
-    if (!sound.available && soundAsked) return Fail("no sound server: " + sound.error);
+    if (!sound.available) {
+        if (soundAsked) return Fail("no sound server: " + sound.error);
+        std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n", sound.error.c_str());
+    }
 
     SettingsStore store;
     store.Open();  // without a settings file the built-in defaults apply

@@ -35,7 +35,7 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
     if (!display->PrepareEncoder(codec.get())) return fail("out of memory for the encoder's pictures");
 
     CDisplay* raw = display.get();
-    if (!job.AddStream(std::move(codec), std::move(display), AVRational{1, options.fps})) {
+    if (!job.AddStream(std::move(codec), std::move(display), kVideoTimeBase)) {
         return fail(job.LastError());
     }
     if (displayOut) *displayOut = raw;

@@ -121,8 +121,8 @@ void CDisplay::RunCapture(CaptureStream& s) {
     stream_ = &s;
     CCapture& job = *s.owner;
     if (!job.WaitAtStartGate(s)) return;
-    const AVRational tb = s.codec->time_base;
-    frameTicks_ = job.Clock().Frequency() * tb.num / tb.den;
+    const AVRational rate = s.codec->framerate;
+    frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
     generation_ = job.displayGeneration.load();
     int64_t prevTicks = 0;
 
@@ -145,7 +145,7 @@ void CDisplay::RunCapture(CaptureStream& s) {
             prevTicks = t;
         } else {
             // With the cursor recorded the pointer is looked at once a picture period.
-            const int frameMs = int(std::max<int64_t>(1, 1000 * tb.num / tb.den));
+            const int frameMs = int(std::max<int64_t>(1, 1000 * rate.den / rate.num));
             GrabDamage(recordMouse_ ? std::min(frameMs, kDamageWaitMs) : kDamageWaitMs);
         }
     }

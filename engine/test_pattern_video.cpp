@@ -11,6 +11,7 @@ extern "C" {
 #include "engine/capture.h"
 #include "engine/encoder_drain.h"
 #include "engine/spin_lock.h"
+#include "engine/video_encoder.h"
 
 namespace orvane {
 
@@ -153,7 +154,7 @@ bool AddTestPatternVideoStream(CCapture& job, const TestPatternOptions& options,
     c->width = options.width & ~1;
     c->height = options.height & ~1;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, options.fps};
+    c->time_base = kVideoTimeBase;
     c->framerate = AVRational{options.fps, 1};
     c->gop_size = options.fps * 10;
     // Without B-frames packets leave the encoder in presentation order, so each packet's
@@ -175,7 +176,7 @@ bool AddTestPatternVideoStream(CCapture& job, const TestPatternOptions& options,
     if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory");
 
     auto source = std::make_unique<TestPatternVideo>(options.fps, std::move(frame));
-    if (!job.AddStream(std::move(context), std::move(source), AVRational{1, options.fps})) {
+    if (!job.AddStream(std::move(context), std::move(source), kVideoTimeBase)) {
         return fail(job.LastError());
     }
     return true;

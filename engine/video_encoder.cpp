@@ -164,7 +164,7 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         }
         c->width = (width + 1) & ~1;
         c->height = (height + 1) & ~1;
-        c->time_base = AVRational{1, fps};
+        c->time_base = kVideoTimeBase;
         c->framerate = AVRational{fps, 1};
         c->pix_fmt = choice.format;
         if (muxer && (muxer->flags & AVFMT_GLOBALHEADER)) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

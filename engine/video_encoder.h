@@ -16,6 +16,13 @@ extern "C" {
 
 namespace orvane {
 
+// The time base of every picture stream, for its encoder and its muxer stream alike.
+// Pictures are stamped with their own capture times, not frame numbers, and x264's rate
+// control reads those stamps against the encoder's time base: an encoder told 1/fps while
+// receiving finer stamps would take every picture for hundreds of frames long and spend
+// several times the bits. MP4 keeps 1/90000 as it is.
+inline constexpr AVRational kVideoTimeBase{1, 90000};
+
 // Quality slider (1..100) to quantiser: qp = ((101 - s) * 51) / 100.
 int QpFromSlider(int slider);
 // The Windows media encoder's quality (1..100) for a quantiser.

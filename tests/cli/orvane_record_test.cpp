@@ -83,7 +83,7 @@ TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
     test::MediaSummary media = FinishedFile(run, dir, &path);
     ASSERT_TRUE(media.opened) << media.error;
     // By default the first speaker is recorded with the screen: sound first.
-    ASSERT_EQ(media.streams.size(), 2u);
+    ASSERT_EQ(media.streams.size(), 2u) << run.Stderr();
     EXPECT_EQ(media.streams[0].codec, "mp3");
     EXPECT_EQ(media.streams[1].codec, "h264");
     EXPECT_GE(media.streams[1].packets, 1);

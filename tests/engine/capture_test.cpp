@@ -39,6 +39,12 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     const int64_t startA = wall.Now();
     ASSERT_TRUE(job->Start()) << job->LastError();
     const int64_t startB = wall.Now();
+    // Encoders read the stamps in the muxer's units: they must share one time base (an
+    // encoder left at 1/fps makes x264 spend several times the bits).
+    for (size_t i = 0; i < job->StreamCount(); ++i) {
+        const CaptureStream& s = job->Stream(i);
+        EXPECT_EQ(av_cmp_q(s.codec->time_base, s.stream->time_base), 0) << "stream " << i;
+    }
     SleepMs(800);
     const int64_t pauseA = wall.Now();
     job->Pause();

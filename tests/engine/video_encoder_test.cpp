@@ -93,8 +93,10 @@ TEST(OpenVideoEncoder, OpensOnThisMachineWithTheCommonSettings) {
     ASSERT_TRUE(c) << why;
     EXPECT_EQ(c->width, 1366) << "odd sizes are rounded up to even";
     EXPECT_EQ(c->height, 768);
-    EXPECT_EQ(c->time_base.num, 1);
-    EXPECT_EQ(c->time_base.den, 24);
+    EXPECT_EQ(c->time_base.num, kVideoTimeBase.num) << "the encoder reads stamps in the stream's units";
+    EXPECT_EQ(c->time_base.den, kVideoTimeBase.den);
+    EXPECT_EQ(c->framerate.num, 24);
+    EXPECT_EQ(c->framerate.den, 1);
     EXPECT_EQ(c->gop_size, 192);
     EXPECT_EQ(c->max_b_frames, 0);
     EXPECT_EQ(c->bit_rate / 1000, 67108864 / 1000) << "libx264 keeps kbit/s";
