@@ -2,6 +2,7 @@
 // a camera with sound, with the same engine and the same stored choices as the main window.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -142,10 +143,15 @@ int main(int argc, char** argv) {
     if (options->listDevices) return ListDevices();
 
     SoundDevices sound = ListSoundDevices();
-    const bool soundAsked = !options->speakers.empty() || !options->mics.empty() || options->mode == RecordMode::Audio;
+    auto names = [](const std::vector<std::string>& list) {
+        return std::any_of(list.begin(), list.end(), [](const std::string& n) { return n != "none"; });
+    };
+    const bool soundAsked = names(options->speakers) || names(options->mics) || options->mode == RecordMode::Audio;
     if (!sound.available) {
         if (soundAsked) return Fail("no sound server: " + sound.error);
-        std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n", sound.error.c_str());
+        if (options->speakers.empty() && options->mics.empty()) {
+            std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n", sound.error.c_str());
+        }
     }
 
     SettingsStore store;

@@ -72,22 +72,10 @@ class CameraRecording : public testing::Test {
     std::unique_ptr<CCapture> job_;
 };
 
-// Where a stream ends by the file's own account: its start plus the duration its track
-// header states. (Packet by packet, the MP4 reader shortens the last picture of a track that
-// starts after 0 by that start; the track's edit list and sample table say otherwise.)
+// Where a stream ends by the file's own account (its start plus its track's duration).
 double TrackEndSeconds(const std::string& path, int index) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    double end = -1;
-    if (avformat_find_stream_info(input, nullptr) >= 0 && index < int(input->nb_streams)) {
-        const AVStream* st = input->streams[index];
-        if (st->start_time != AV_NOPTS_VALUE && st->duration != AV_NOPTS_VALUE) {
-            end = double(st->start_time + st->duration) * av_q2d(st->time_base);
-        }
-    }
-    avformat_close_input(&input);
-    return end;
+    const test::MediaSummary media = test::ReadMediaFile(path);
+    return index < int(media.streams.size()) ? media.streams[size_t(index)].endSeconds : -1;
 }
 
 // Where the camera stream ends: its last packet lasts until the stop. A last picture stamped

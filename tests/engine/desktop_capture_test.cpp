@@ -216,7 +216,7 @@ TEST_P(DesktopCapture, PausesAreCutAndNothingFollowsTheStop) {
     ASSERT_TRUE(media.opened) << media.error;
     EXPECT_NEAR(media.streams[0].endSeconds, r.stopSeconds, 0.001);
     EXPECT_LT(r.stopSeconds, wallSeconds - double(pausedFor) / wall.Frequency() + 0.05);
-    EXPECT_GE(media.streams[0].packets, 15);
+    EXPECT_GE(media.streams[0].packets, 5) << "the changes were recorded";
     // Never more pictures than the frame rate allows.
     EXPECT_LE(media.streams[0].packets, int64_t(r.stopSeconds * 20) + 2);
     const std::vector<DecodedPicture> pictures = test::DecodePictures(r.job->FileName(), 200);

@@ -54,9 +54,16 @@ MediaSummary ReadMediaFile(const std::string& path) {
     av_packet_free(&packet);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         if (summary.streams[i].packets == 0) continue;
-        const double unit = av_q2d(input->streams[i]->time_base);
+        const AVStream* st = input->streams[i];
+        const double unit = av_q2d(st->time_base);
         summary.streams[i].startSeconds = double(first[i]) * unit;
         summary.streams[i].endSeconds = double(last[i]) * unit;
+        // A track that starts after zero has its last packet shortened by the demuxer by that
+        // start; the track itself (start + duration, as players show it) still ends at its end.
+        if (st->start_time != AV_NOPTS_VALUE && st->duration != AV_NOPTS_VALUE) {
+            summary.streams[i].endSeconds =
+                std::max(summary.streams[i].endSeconds, double(st->start_time + st->duration) * unit);
+        }
     }
     avformat_close_input(&input);
     return summary;
