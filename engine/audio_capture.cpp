@@ -193,7 +193,7 @@ AudioChunk* CAudio::AcquireChunk(Slot& slot) {
     slot.spareLock.Unlock();
     // Full size first: a frame still referenced elsewhere is copied at its current size.
     if (chunk) chunk->frame->nb_samples = slot.bufferFrames;
-    if (chunk && av_frame_make_writable(chunk->frame.get()) >= 0) return chunk;
+    if (chunk && PrepareForOverwrite(chunk->frame.get())) return chunk;
     delete chunk;
     chunk = new (std::nothrow) AudioChunk;
     if (!chunk) return nullptr;

@@ -255,7 +255,7 @@ int CAudio::MixFrame(int d, AudioChunk* chunk) {
                 if (av_frame_get_buffer(m->owned.get(), 0) < 0) m->owned.reset();
             }
             if (m->owned) m->owned->nb_samples = outputCapacity_;
-            if (!m->owned || av_frame_make_writable(m->owned.get()) < 0) {
+            if (!m->owned || !PrepareForOverwrite(m->owned.get())) {
                 m->owned.reset();
                 freeMixed_.PushBack(m);
                 RecycleChunk(slot, chunk);
@@ -279,6 +279,10 @@ int CAudio::MixFrame(int d, AudioChunk* chunk) {
         }
         mixed_.PushBack(m);
     } else {
+        // Every input's frames are stamped with their place on its own timeline, so that the
+        // mixer lines the devices up the way the encode thread placed them.
+        chunk->frame->pts = slot.mixedPosition;
+        slot.mixedPosition += chunk->frame->nb_samples;
         if (av_buffersrc_add_frame_flags(slot.filterInput, chunk->frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
             result |= kError;
         }
@@ -337,7 +341,7 @@ int CAudio::EncodeMixed() {
             while (offset < f->nb_samples) {
                 if (partial_->nb_samples == 0) {
                     partial_->nb_samples = c->frame_size;
-                    const bool writable = av_frame_make_writable(partial_.get()) >= 0;
+                    const bool writable = PrepareForOverwrite(partial_.get());
                     partial_->nb_samples = 0;
                     if (!writable) {
                         result |= kError;

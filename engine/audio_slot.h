@@ -32,6 +32,7 @@ struct CAudio::Slot {
     double samplesPerTick = 0;
     int64_t position = 0;
     int64_t dropCount = 0;
+    int64_t mixedPosition = 0;  // samples handed to the mixer
 };
 
 }  // namespace orvane

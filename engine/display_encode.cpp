@@ -120,7 +120,7 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks) {
     // Pictures taken after the stop are not part of the recording.
     if (clock.Stopped() && ticks > clock.StopTicks()) return false;
     AVFrame* out = outFrames_[ring_].get();
-    if (av_frame_make_writable(out) < 0) return true;
+    if (!PrepareForOverwrite(out)) return true;
     if (scaler_) {
         sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data, out->linesize);
     } else {

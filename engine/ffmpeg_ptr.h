@@ -21,6 +21,11 @@ struct FrameDeleter {
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
+// Makes `frame` safe to overwrite completely: when an encoder or a filter still holds its
+// buffers, it gets new ones of the same format and size rather than a copy of samples or
+// pixels that are about to be replaced anyway. False when memory runs out.
+bool PrepareForOverwrite(AVFrame* frame);
+
 // FFmpeg's error text for a return code.
 std::string AvErrorText(int code);
 

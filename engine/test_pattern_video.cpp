@@ -99,7 +99,7 @@ private:
         const RecordingClock& clock = s.owner->Clock();
         // Pictures taken after the stop are not part of the recording.
         if (clock.Stopped() && ticks > clock.StopTicks()) return;
-        if (av_frame_make_writable(frame_.get()) < 0) return;
+        if (!PrepareForOverwrite(frame_.get())) return;
         const int64_t number = ticks * fps_ / clock.Frequency();
         Paint(number);
         const AVRational tb = s.stream->time_base;

@@ -57,7 +57,7 @@ public:
 
 private:
     void EncodeFrame(CaptureStream& s) {
-        if (av_frame_make_writable(frame_.get()) < 0) return;
+        if (!PrepareForOverwrite(frame_.get())) return;
         const int rate = s.codec->sample_rate;
         const int channels = frame_->ch_layout.nb_channels;
         for (int i = 0; i < frame_->nb_samples; ++i) {
