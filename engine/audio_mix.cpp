@@ -26,6 +26,8 @@ constexpr int kStopReached = 2;
 // A device whose blocks arrive this far from where the clock says they belong is put back
 // in place: far more than any scheduling delay, well below the silence filling's two seconds.
 constexpr double kDriftLimitSeconds = 0.5;
+// How long at the start of a recording each device's placement is refined by its reads.
+constexpr double kSettleSeconds = 3.0;
 // The encode thread looks at the clock at least this often, data or not.
 constexpr int64_t kEncodeWait100ns = 1000 * 10'000;
 
@@ -398,7 +400,14 @@ void CAudio::RunEncode(CaptureStream& s) {
                 const int64_t start = int64_t(double(chunk->clockTicks) * slot.samplesPerTick) - f->nb_samples;
                 const bool drifted =
                     chunk->hasTime && std::abs(start - slot.position) > int64_t(kDriftLimitSeconds * slot.sampleRate);
-                if (chunk->timed || drifted) {
+                // A read is never early, only late (the thread was not scheduled at once), so
+                // the first one may have placed the device a little late. Early in a recording
+                // every read that shows the device earlier than placed moves it back there;
+                // the few milliseconds dropped at the start are inaudible, the sync they buy
+                // is not.
+                const bool settling = chunk->hasTime && slot.position < int64_t(kSettleSeconds * slot.sampleRate) &&
+                                      start < slot.position - slot.sampleRate / 500;
+                if (chunk->timed || drifted || settling) {
                     if (start > slot.position) {
                         const int64_t gap = start - slot.position;
                         slot.position = start;

@@ -2,6 +2,8 @@
 // which level, and when.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -195,9 +197,13 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
         test::FindFlashes(test::DecodePictures(r.job->FileName(), 200), plan.x + plan.size / 2, plan.y + plan.size / 2);
     ASSERT_EQ(beeps.size(), size_t(plan.count));
     ASSERT_EQ(flashes.size(), size_t(plan.count));
+    std::string offsets;
     for (int i = 0; i < plan.count; ++i) {
         EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps) << "flash and beep " << i;
+        offsets += " " + std::to_string(int(std::lround((flashes[size_t(i)] - beeps[size_t(i)]) * 1000)));
     }
+    RecordProperty("picture_minus_sound_ms", offsets);
+    std::printf("picture minus sound, ms:%s\n", offsets.c_str());
 }
 
 TEST(AudioRecording, AMissingDeviceIsAClearError) {
