@@ -42,11 +42,14 @@ int Fail(const std::string& message, int code = kExitFailure) {
 
 std::string HumanSize(const std::string& file) {
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return "0 kB";
+    if (stat(file.c_str(), &st) != 0)
+        return "0 kB";
     const double bytes = double(st.st_size);
     char text[32];
-    if (bytes >= 1 << 20) std::snprintf(text, sizeof text, "%.1f MB", bytes / (1 << 20));
-    else std::snprintf(text, sizeof text, "%.0f kB", bytes / 1024);
+    if (bytes >= 1 << 20)
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%.0f kB", bytes / 1024);
     return text;
 }
 
@@ -68,23 +71,32 @@ int ListDevices() {
     std::string error;
     auto screen = X11Screen::Open(nullptr, &error);
     std::printf("Screens:\n");
-    if (screen) std::printf("  screen  %dx%d (default)\n", screen->Width(), screen->Height());
-    else std::printf("  none (%s)\n", error.c_str());
+    if (screen)
+        std::printf("  screen  %dx%d (default)\n", screen->Width(), screen->Height());
+    else
+        std::printf("  none (%s)\n", error.c_str());
     const SoundDevices sound = ListSoundDevices();
-    for (auto [title, list] : {std::pair{"Speakers", &sound.speakers}, std::pair{"Microphones", &sound.mics}}) {
+    for (auto [title, list] :
+         {std::pair{"Speakers", &sound.speakers}, std::pair{"Microphones", &sound.mics}}) {
         std::printf("%s:\n", title);
-        if (!sound.available) std::printf("  none (%s)\n", sound.error.c_str());
-        else if (list->empty()) std::printf("  none\n");
+        if (!sound.available)
+            std::printf("  none (%s)\n", sound.error.c_str());
+        else if (list->empty())
+            std::printf("  none\n");
         for (const AudioEndpoint& e : *list) {
-            std::printf("  %s  %s%s\n", e.id.c_str(), e.name.c_str(), e.isDefault ? " (default)" : "");
+            std::printf("  %s  %s%s\n", e.id.c_str(), e.name.c_str(),
+                        e.isDefault ? " (default)" : "");
         }
     }
     std::printf("Cameras:\n");
     const std::vector<CameraInfo> cameras = ListCameras();
-    if (cameras.empty()) std::printf("  none\n");
+    if (cameras.empty())
+        std::printf("  none\n");
     for (const CameraInfo& c : cameras) {
-        std::printf("  %s  %s%s\n", c.node.c_str(), c.name.c_str(), c.opened ? "" : " (cannot be opened)");
-        for (const CameraFormat& f : c.formats.items) std::printf("      %s\n", CameraFormatText(f).c_str());
+        std::printf("  %s  %s%s\n", c.node.c_str(), c.name.c_str(),
+                    c.opened ? "" : " (cannot be opened)");
+        for (const CameraFormat& f : c.formats.items)
+            std::printf("      %s\n", CameraFormatText(f).c_str());
     }
     return 0;
 }
@@ -92,32 +104,39 @@ int ListDevices() {
 int Record(const RecordingPlan& plan) {
     std::string error;
     auto job = CCapture::Create(plan.mode, plan.outputDir, SystemClock(), &error);
-    if (!job) return Fail(error);
+    if (!job)
+        return Fail(error);
     // Sound first: in files with pictures the audio stream is stream 0.
     if (!plan.sound.empty()) {
         const char* encoder = plan.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
-        if (!AddAudioStream(*job, encoder, AudioBitRate(encoder, plan.audioQuality), plan.sound, &error)) {
+        if (!AddAudioStream(*job, encoder, AudioBitRate(encoder, plan.audioQuality), plan.sound,
+                            &error)) {
             return Fail(error);
         }
     }
     CDisplay* display = nullptr;
     CameraPtr camera;
-    if (plan.mode == RecordMode::Camera && !AddCameraModeStream(*job, plan.camera, &error, &camera)) return Fail(error);
+    if (plan.mode == RecordMode::Camera && !AddCameraModeStream(*job, plan.camera, &error, &camera))
+        return Fail(error);
     if (plan.mode == RecordMode::Desktop) {
         DesktopVideoOptions video;
         video.qp = QpFromSlider(plan.videoQuality);
         video.fps = plan.fps;
         video.recordMouse = plan.recordMouse;
         video.region = plan.region;
-        if (!AddDesktopVideoStream(*job, video, &error, &display)) return Fail(error);
+        if (!AddDesktopVideoStream(*job, video, &error, &display))
+            return Fail(error);
     }
-    if (!job->Start()) return Fail(job->LastError());
+    if (!job->Start())
+        return Fail(job->LastError());
 
     const std::string file = job->FileName();
     RunUntilStopped(*job, plan.seconds, [&] {
         std::string status;
-        if (display) status = "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  ";
-        if (camera) status = "pictures " + std::to_string(camera->PicturesDelivered()) + "  ";
+        if (display)
+            status = "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  ";
+        if (camera)
+            status = "pictures " + std::to_string(camera->PicturesDelivered()) + "  ";
         return status + HumanSize(file);
     });
     job->Finish();
@@ -129,28 +148,35 @@ int Record(const RecordingPlan& plan) {
 
 int main(int argc, char** argv) {
     // Before any thread exists, so that Ctrl-C and SIGTERM reach the stop logic only.
-    if (!BlockStopSignals()) return Fail("cannot set up signal handling");
+    if (!BlockStopSignals())
+        return Fail("cannot set up signal handling");
     // Encoders that cannot open on this machine explain why at length; the reason that
     // matters reaches the user through our own message.
     av_log_set_level(AV_LOG_QUIET);
     std::string error;
     auto options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
-    if (!options) return Fail(error, kExitUsage);
+    if (!options)
+        return Fail(error, kExitUsage);
     if (options->help) {
         std::fputs(RecorderUsage(), stdout);
         return 0;
     }
-    if (options->listDevices) return ListDevices();
+    if (options->listDevices)
+        return ListDevices();
 
     SoundDevices sound = ListSoundDevices();
     auto names = [](const std::vector<std::string>& list) {
-        return std::any_of(list.begin(), list.end(), [](const std::string& n) { return n != "none"; });
+        return std::any_of(list.begin(), list.end(),
+                           [](const std::string& n) { return n != "none"; });
     };
-    const bool soundAsked = names(options->speakers) || names(options->mics) || options->mode == RecordMode::Audio;
+    const bool soundAsked =
+        names(options->speakers) || names(options->mics) || options->mode == RecordMode::Audio;
     if (!sound.available) {
-        if (soundAsked) return Fail("no sound server: " + sound.error);
+        if (soundAsked)
+            return Fail("no sound server: " + sound.error);
         if (options->speakers.empty() && options->mics.empty()) {
-            std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n", sound.error.c_str());
+            std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n",
+                         sound.error.c_str());
         }
     }
 
@@ -159,10 +185,13 @@ int main(int argc, char** argv) {
     DeviceCounts counts;
     counts.speakers = int(sound.speakers.size());
     counts.mics = int(sound.mics.size());
-    if (options->mode == RecordMode::Camera) counts.cameras = int(ListCameras().size());
+    if (options->mode == RecordMode::Camera)
+        counts.cameras = int(ListCameras().size());
     const RecorderDefaults stored = LoadRecorderDefaults(store, options->mode, counts);
     RecordingPlan plan;
-    if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, plan, &error)) return Fail(error, kExitUsage);
-    if (!PrepareOutputFolder(plan.outputDir, &error)) return Fail(error);
+    if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, plan, &error))
+        return Fail(error, kExitUsage);
+    if (!PrepareOutputFolder(plan.outputDir, &error))
+        return Fail(error);
     return Record(plan);
 }

@@ -14,18 +14,21 @@ bool PrepareOutputFolder(const std::string& folder, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        if (error) *error = "cannot create the output folder " + folder + ": " + ec.message();
+        if (error)
+            *error = "cannot create the output folder " + folder + ": " + ec.message();
         return false;
     }
     if (!std::filesystem::is_directory(folder, ec)) {
-        if (error) *error = "the output folder " + folder + " is not a folder";
+        if (error)
+            *error = "the output folder " + folder + " is not a folder";
         return false;
     }
     // Try it for real: permissions alone do not tell (read-only mounts, root squash).
     std::string probe = folder + "/.orvane-write-test-XXXXXX";
     const int fd = mkstemp(probe.data());
     if (fd < 0) {
-        if (error) *error = "cannot write into the output folder " + folder + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot write into the output folder " + folder + ": " + std::strerror(errno);
         return false;
     }
     close(fd);

@@ -27,20 +27,22 @@ sigset_t StopSignals() {
 std::string FormatElapsed(double seconds) {
     const long total = long(seconds);
     char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", total / 3600, (total / 60) % 60, total % 60);
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", total / 3600, (total / 60) % 60,
+                  total % 60);
     return text;
 }
 
 // Reads what is available on stdin and reacts to complete lines.
 class CommandReader {
-public:
+  public:
     enum class Command { None, Quit, Pause };
 
     // False once stdin has ended; a recorder started from a script keeps recording.
     bool Read(Command& command) {
         char chunk[256];
         const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         line_.append(chunk, size_t(n));
         command = Command::None;
         size_t end;
@@ -49,14 +51,17 @@ public:
             line_.erase(0, end + 1);
             const size_t first = text.find_first_not_of(" \t\r");
             const char c = first == std::string::npos ? '\0' : text[first];
-            if (c == 'q' || c == 'Q') command = Command::Quit;
-            else if ((c == 'p' || c == 'P') && command != Command::Quit) command = Command::Pause;
+            if (c == 'q' || c == 'Q')
+                command = Command::Quit;
+            else if ((c == 'p' || c == 'P') && command != Command::Quit)
+                command = Command::Pause;
         }
-        if (line_.size() > 4096) line_.clear();
+        if (line_.size() > 4096)
+            line_.clear();
         return true;
     }
 
-private:
+  private:
     std::string line_;
 };
 
@@ -79,20 +84,25 @@ void RunUntilStopped(CCapture& job, double seconds, const std::function<std::str
 
     for (;;) {
         const int64_t elapsed = job.ElapsedTicks();
-        if (limit && elapsed >= limit) break;
+        if (limit && elapsed >= limit)
+            break;
         if (terminal) {
-            std::fprintf(stderr, "\r%s %s  %s\033[K", paused ? "paused " : "recording", FormatElapsed(double(elapsed) / frequency).c_str(),
+            std::fprintf(stderr, "\r%s %s  %s\033[K", paused ? "paused " : "recording",
+                         FormatElapsed(double(elapsed) / frequency).c_str(),
                          status ? status().c_str() : "");
         }
         // Wake for the status line twice a second, and exactly at the time limit.
         int timeoutMs = 500;
         if (limit && !paused) {
             const int64_t left = limit - elapsed;
-            timeoutMs = int(std::min<int64_t>(timeoutMs, (left * 1000 + frequency - 1) / frequency));
+            timeoutMs =
+                int(std::min<int64_t>(timeoutMs, (left * 1000 + frequency - 1) / frequency));
         }
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (poll(fds, 2, std::max(timeoutMs, 0)) < 0) continue;
-        if (fds[0].revents & POLLIN) break;
+        if (poll(fds, 2, std::max(timeoutMs, 0)) < 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            break;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             CommandReader::Command command = CommandReader::Command::None;
             if (!commands.Read(command)) {
@@ -101,14 +111,18 @@ void RunUntilStopped(CCapture& job, double seconds, const std::function<std::str
                 break;
             } else if (command == CommandReader::Command::Pause) {
                 paused = !paused;
-                if (paused) job.Pause();
-                else job.Resume();
+                if (paused)
+                    job.Pause();
+                else
+                    job.Resume();
             }
         }
     }
     job.MarkStopped();
-    if (terminal) std::fprintf(stderr, "\r\033[K");
-    if (signalFd >= 0) close(signalFd);
+    if (terminal)
+        std::fprintf(stderr, "\r\033[K");
+    if (signalFd >= 0)
+        close(signalFd);
 }
 
 }  // namespace orvane

@@ -11,7 +11,8 @@ namespace orvane {
 namespace {
 
 bool ParseInt(const std::string& text, long min, long max, long& value) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtol(text.c_str(), &end, 10);
@@ -23,12 +24,15 @@ bool ParseRegion(const std::string& text, RegionRect& region) {
     size_t start = 0;
     for (int i = 0; i < 4; ++i) {
         const size_t comma = text.find(',', start);
-        if ((i < 3) != (comma != std::string::npos)) return false;
+        if ((i < 3) != (comma != std::string::npos))
+            return false;
         const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
-        if (!ParseInt(part, 0, 65535, v[i])) return false;
+        if (!ParseInt(part, 0, 65535, v[i]))
+            return false;
         start = comma + 1;
     }
-    if (v[2] == 0 || v[3] == 0) return false;
+    if (v[2] == 0 || v[3] == 0)
+        return false;
     region = RegionRect{int(v[0]), int(v[1]), int(v[0] + v[2]), int(v[1] + v[3])};
     return true;
 }
@@ -68,7 +72,8 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
                                                     std::string* error) {
     RecorderOptions o;
     auto fail = [&](std::string message) -> std::optional<RecorderOptions> {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return std::nullopt;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -82,8 +87,10 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             hasValue = true;
         }
         auto needValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= args.size()) return false;
+            if (hasValue)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
             value = args[++i];
             return true;
         };
@@ -96,51 +103,68 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             o.recordMouse = false;
             o.cursorGiven = true;
         } else if (name == "--mode") {
-            if (!needValue()) return fail("--mode needs a value: desktop, audio or camera");
-            if (value == "desktop") o.mode = RecordMode::Desktop;
-            else if (value == "audio") o.mode = RecordMode::Audio;
-            else if (value == "camera") o.mode = RecordMode::Camera;
-            else return fail("--mode must be desktop, audio or camera, not '" + value + "'");
+            if (!needValue())
+                return fail("--mode needs a value: desktop, audio or camera");
+            if (value == "desktop")
+                o.mode = RecordMode::Desktop;
+            else if (value == "audio")
+                o.mode = RecordMode::Audio;
+            else if (value == "camera")
+                o.mode = RecordMode::Camera;
+            else
+                return fail("--mode must be desktop, audio or camera, not '" + value + "'");
             o.modeGiven = true;
         } else if (name == "--seconds") {
-            if (!needValue()) return fail("--seconds needs a number");
+            if (!needValue())
+                return fail("--seconds needs a number");
             char* end = nullptr;
             errno = 0;
             const double s = std::strtod(value.c_str(), &end);
-            if (value.empty() || errno || *end != '\0' || !std::isfinite(s) || s <= 0 || s > 366 * 86400.0) {
+            if (value.empty() || errno || *end != '\0' || !std::isfinite(s) || s <= 0 ||
+                s > 366 * 86400.0) {
                 return fail("--seconds must be a positive number of seconds, not '" + value + "'");
             }
             o.seconds = s;
         } else if (name == "--speaker" || name == "--mic") {
-            if (!needValue() || value.empty()) return fail(name + " needs a device name, 'default' or 'none'");
+            if (!needValue() || value.empty())
+                return fail(name + " needs a device name, 'default' or 'none'");
             (name == "--speaker" ? o.speakers : o.mics).push_back(value);
         } else if (name == "--camera") {
-            if (!needValue() || value.empty()) return fail("--camera needs a camera name (see --list-devices)");
+            if (!needValue() || value.empty())
+                return fail("--camera needs a camera name (see --list-devices)");
             o.camera = value;
         } else if (name == "--camera-format") {
             if (!needValue() || !ParseCameraFormat(value)) {
-                return fail("--camera-format must be WIDTHxHEIGHT@FPS, e.g. 1280x720@30, not '" + value + "'");
+                return fail("--camera-format must be WIDTHxHEIGHT@FPS, e.g. 1280x720@30, not '" +
+                            value + "'");
             }
             o.cameraFormat = value;
         } else if (name == "--output") {
-            if (!needValue() || value.empty()) return fail("--output needs a folder");
+            if (!needValue() || value.empty())
+                return fail("--output needs a folder");
             o.outputDir = value;
         } else if (name == "--region") {
             RegionRect r;
             if (!needValue() || !ParseRegion(value, r)) {
-                return fail("--region must be X,Y,W,H with a width and height above 0, not '" + value + "'");
+                return fail("--region must be X,Y,W,H with a width and height above 0, not '" +
+                            value + "'");
             }
             o.region = r;
         } else if (name == "--fps") {
-            if (!needValue() || !ParseInt(value, 1, 60, n)) return fail("--fps must be a whole number from 1 to 60, not '" + value + "'");
+            if (!needValue() || !ParseInt(value, 1, 60, n))
+                return fail("--fps must be a whole number from 1 to 60, not '" + value + "'");
             o.fps = int(n);
             o.fpsGiven = true;
         } else if (name == "--video-quality") {
-            if (!needValue() || !ParseInt(value, 1, 100, n)) return fail("--video-quality must be a whole number from 1 to 100, not '" + value + "'");
+            if (!needValue() || !ParseInt(value, 1, 100, n))
+                return fail("--video-quality must be a whole number from 1 to 100, not '" + value +
+                            "'");
             o.videoQuality = int(n);
             o.videoQualityGiven = true;
         } else if (name == "--audio-quality") {
-            if (!needValue() || !ParseInt(value, 1, 100, n)) return fail("--audio-quality must be a whole number from 1 to 100, not '" + value + "'");
+            if (!needValue() || !ParseInt(value, 1, 100, n))
+                return fail("--audio-quality must be a whole number from 1 to 100, not '" + value +
+                            "'");
             o.audioQuality = int(n);
             o.audioQualityGiven = true;
         } else {

@@ -12,8 +12,8 @@ namespace orvane {
 
 struct RecorderOptions {
     RecordMode mode = RecordMode::Desktop;
-    double seconds = 0;          // 0: until stopped
-    std::string outputDir;       // empty: the default folder
+    double seconds = 0;                // 0: until stopped
+    std::string outputDir;             // empty: the default folder
     std::optional<RegionRect> region;  // right and bottom exclusive
     int fps = 20;
     bool recordMouse = true;

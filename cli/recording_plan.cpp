@@ -9,26 +9,31 @@ namespace orvane {
 namespace {
 
 // The devices of one kind: the named ones when names were given, else the stored ticks.
-bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names, const std::vector<int>& ticked,
-                   const std::vector<int>& volumes, const std::vector<AudioEndpoint>& endpoints,
+bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names,
+                   const std::vector<int>& ticked, const std::vector<int>& volumes,
+                   const std::vector<AudioEndpoint>& endpoints,
                    std::vector<AudioDeviceRequest>& out, std::string* error) {
     const char* what = kind == AudioFlow::Render ? "speaker" : "microphone";
     auto add = [&](size_t index) {
         for (const AudioDeviceRequest& r : out)
-            if (r.kind == kind && r.id == endpoints[index].id) return;  // named twice
+            if (r.kind == kind && r.id == endpoints[index].id)
+                return;  // named twice
         const int volume = index < volumes.size() ? volumes[index] : 100;
         out.push_back({kind, endpoints[index].id, volume, int(out.size())});
     };
     if (names.empty()) {
         for (int i : ticked)
-            if (i >= 0 && size_t(i) < endpoints.size()) add(size_t(i));
+            if (i >= 0 && size_t(i) < endpoints.size())
+                add(size_t(i));
         return true;
     }
     for (const std::string& name : names) {
-        if (name == "none") continue;
+        if (name == "none")
+            continue;
         if (name == "default") {
             if (endpoints.empty()) {
-                if (error) *error = std::string("there is no ") + what + " to record";
+                if (error)
+                    *error = std::string("there is no ") + what + " to record";
                 return false;
             }
             add(0);  // the default device is listed first
@@ -36,10 +41,12 @@ bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names, const 
         }
         size_t found = endpoints.size();
         for (size_t i = 0; i < endpoints.size() && found == endpoints.size(); ++i) {
-            if (endpoints[i].id == name || strcasecmp(endpoints[i].name.c_str(), name.c_str()) == 0) found = i;
+            if (endpoints[i].id == name || strcasecmp(endpoints[i].name.c_str(), name.c_str()) == 0)
+                found = i;
         }
         if (found == endpoints.size()) {
-            if (error) *error = std::string("no ") + what + " named '" + name + "' (see --list-devices)";
+            if (error)
+                *error = std::string("no ") + what + " named '" + name + "' (see --list-devices)";
             return false;
         }
         add(found);
@@ -50,18 +57,21 @@ bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names, const 
 }  // namespace
 
 bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
-                       const std::vector<AudioEndpoint>& speakers, const std::vector<AudioEndpoint>& mics,
-                       RecordingPlan& plan, std::string* error) {
+                       const std::vector<AudioEndpoint>& speakers,
+                       const std::vector<AudioEndpoint>& mics, RecordingPlan& plan,
+                       std::string* error) {
     plan = RecordingPlan{};
     plan.mode = o.mode;
     plan.seconds = o.seconds;
     plan.outputDir = o.outputDir.empty() ? stored.outputDir : o.outputDir;
     if (plan.outputDir.empty()) {
-        if (error) *error = "no output folder: the default one cannot be made (give --output)";
+        if (error)
+            *error = "no output folder: the default one cannot be made (give --output)";
         return false;
     }
     plan.fps = o.fpsGiven || stored.fps <= 0 ? o.fps : stored.fps;
-    plan.recordMouse = o.cursorGiven || o.mode != RecordMode::Desktop ? o.recordMouse : stored.recordMouse;
+    plan.recordMouse =
+        o.cursorGiven || o.mode != RecordMode::Desktop ? o.recordMouse : stored.recordMouse;
     if (o.region) {
         plan.region = *o.region;
     } else if (stored.region && o.mode == RecordMode::Desktop) {
@@ -69,11 +79,14 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         const BinaryValue& r = *stored.region;
         plan.region = RegionRect{r[0], r[1], r[2] + 1, r[3] + 1};
     }
-    plan.videoQuality = o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;
-    plan.audioQuality = o.audioQualityGiven || stored.audioQuality <= 0 ? o.audioQuality : stored.audioQuality;
-    if (!ChooseDevices(AudioFlow::Render, o.speakers, stored.tickedSpeakers, stored.speakerVolumes, speakers,
-                       plan.sound, error) ||
-        !ChooseDevices(AudioFlow::Capture, o.mics, stored.tickedMics, stored.micVolumes, mics, plan.sound, error)) {
+    plan.videoQuality =
+        o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;
+    plan.audioQuality =
+        o.audioQualityGiven || stored.audioQuality <= 0 ? o.audioQuality : stored.audioQuality;
+    if (!ChooseDevices(AudioFlow::Render, o.speakers, stored.tickedSpeakers, stored.speakerVolumes,
+                       speakers, plan.sound, error) ||
+        !ChooseDevices(AudioFlow::Capture, o.mics, stored.tickedMics, stored.micVolumes, mics,
+                       plan.sound, error)) {
         return false;
     }
     if (plan.mode == RecordMode::Camera) {
@@ -83,13 +96,16 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
             plan.camera.format = ParseCameraFormat(o.cameraFormat);
         } else if (stored.cameraFormat) {
             const BinaryValue& f = *stored.cameraFormat;
-            if (f[0] > 0 && f[1] > 0 && f[2] > 0) plan.camera.format = CameraFormatPreference{f[0], f[1], f[2]};
+            if (f[0] > 0 && f[1] > 0 && f[2] > 0)
+                plan.camera.format = CameraFormatPreference{f[0], f[1], f[2]};
         }
         plan.camera.qp = QpFromSlider(plan.videoQuality);
         plan.camera.mirror = stored.cameraMirror;
     }
     if (plan.mode == RecordMode::Audio && plan.sound.empty()) {
-        if (error) *error = "sound recording needs at least one speaker or microphone (see --list-devices)";
+        if (error)
+            *error =
+                "sound recording needs at least one speaker or microphone (see --list-devices)";
         return false;
     }
     return true;

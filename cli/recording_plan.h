@@ -30,7 +30,8 @@ struct RecordingPlan {
 // False, with a one-line `error`, when a named device does not exist or the mode needs sound
 // and none was chosen.
 bool MakeRecordingPlan(const RecorderOptions& options, const RecorderDefaults& stored,
-                       const std::vector<AudioEndpoint>& speakers, const std::vector<AudioEndpoint>& mics,
-                       RecordingPlan& plan, std::string* error);
+                       const std::vector<AudioEndpoint>& speakers,
+                       const std::vector<AudioEndpoint>& mics, RecordingPlan& plan,
+                       std::string* error);
 
 }  // namespace orvane

@@ -29,9 +29,9 @@ class CCapture;
 // One device to record: speakers first, then microphones, as the panels tick them.
 struct AudioDeviceRequest {
     AudioFlow kind = AudioFlow::Render;
-    std::string id;  // the sound server's device name
+    std::string id;    // the sound server's device name
     int volume = 100;  // 0..100
-    int row = 0;  // the caller's tag for SetDeviceVolume
+    int row = 0;       // the caller's tag for SetDeviceVolume
 };
 
 // A block of one device's samples in the device's format. The first block of each read
@@ -51,11 +51,11 @@ struct MixedFrame : ListLink {
     AVFrame* frame = nullptr;
     AudioChunk* chunk = nullptr;  // Origin::Device: the chunk that holds `frame`
     int device = 0;
-    FramePtr owned;               // Resampler and Filter: the frame itself
+    FramePtr owned;  // Resampler and Filter: the frame itself
 };
 
 class CAudio final : public StreamSource {
-public:
+  public:
     static constexpr int kMaxDevices = 63;
 
     // One opened device (engine/audio_slot.h).
@@ -90,8 +90,7 @@ public:
     // `count` frames in the device's format.
     void InjectChunk(int d, const void* samples, int count, int64_t clockTicks, bool timed);
 
-private:
-
+  private:
     // Capture side (audio_capture.cpp).
     bool OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* error);
     AudioChunk* AcquireChunk(Slot& slot);
@@ -135,7 +134,8 @@ bool AddAudioStream(CCapture& job, const char* encoderName, int64_t bitRate,
 // The same with the devices opened by `openDevices` (for instance injected ones), which is
 // given the encoder context as far as it is known before opening.
 using AudioDeviceOpener = std::function<bool(CAudio&, const AVCodecContext*, std::string*)>;
-bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate, const AudioDeviceOpener& openDevices,
-                        std::string* error, CAudio** audio = nullptr);
+bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate,
+                        const AudioDeviceOpener& openDevices, std::string* error,
+                        CAudio** audio = nullptr);
 
 }  // namespace orvane

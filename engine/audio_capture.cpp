@@ -24,19 +24,27 @@ constexpr int kFragmentMs = 10;
 
 PulseSampleFormat ToPulseFormat(AVSampleFormat f) {
     switch (f) {
-        case AV_SAMPLE_FMT_U8: return PulseSampleFormat::U8;
-        case AV_SAMPLE_FMT_S16: return PulseSampleFormat::S16;
-        case AV_SAMPLE_FMT_S32: return PulseSampleFormat::S32;
-        default: return PulseSampleFormat::Float32;
+        case AV_SAMPLE_FMT_U8:
+            return PulseSampleFormat::U8;
+        case AV_SAMPLE_FMT_S16:
+            return PulseSampleFormat::S16;
+        case AV_SAMPLE_FMT_S32:
+            return PulseSampleFormat::S32;
+        default:
+            return PulseSampleFormat::Float32;
     }
 }
 
 AVSampleFormat ToSampleFormat(PulseSampleFormat f) {
     switch (f) {
-        case PulseSampleFormat::U8: return AV_SAMPLE_FMT_U8;
-        case PulseSampleFormat::S16: return AV_SAMPLE_FMT_S16;
-        case PulseSampleFormat::S32: return AV_SAMPLE_FMT_S32;
-        case PulseSampleFormat::Float32: return AV_SAMPLE_FMT_FLT;
+        case PulseSampleFormat::U8:
+            return AV_SAMPLE_FMT_U8;
+        case PulseSampleFormat::S16:
+            return AV_SAMPLE_FMT_S16;
+        case PulseSampleFormat::S32:
+            return AV_SAMPLE_FMT_S32;
+        case PulseSampleFormat::Float32:
+            return AV_SAMPLE_FMT_FLT;
     }
     return AV_SAMPLE_FMT_NONE;
 }
@@ -44,7 +52,9 @@ AVSampleFormat ToSampleFormat(PulseSampleFormat f) {
 // Both ends can carry it: the sound server (no 24- or 64-bit samples) and our packed frames.
 bool Carriable(const AudioFormatCandidate& c) {
     const AVSampleFormat f = SampleFormatOf(c);
-    if (f != AV_SAMPLE_FMT_U8 && f != AV_SAMPLE_FMT_S16 && f != AV_SAMPLE_FMT_S32 && f != AV_SAMPLE_FMT_FLT) return false;
+    if (f != AV_SAMPLE_FMT_U8 && f != AV_SAMPLE_FMT_S16 && f != AV_SAMPLE_FMT_S32 &&
+        f != AV_SAMPLE_FMT_FLT)
+        return false;
     return PulseCanCarry({ToPulseFormat(f), c.rate, c.channels, c.channelMask});
 }
 
@@ -71,48 +81,60 @@ CAudio::CAudio() = default;
 
 CAudio::~CAudio() {
     // Both threads have ended. Streams go before the connection they belong to.
-    for (auto& slot : slots_) slot->stream.reset();
-    while (MixedFrame* m = mixed_.PopFront()) ReturnMixed(m);
-    while (MixedFrame* m = freeMixed_.PopFront()) delete m;
+    for (auto& slot : slots_)
+        slot->stream.reset();
+    while (MixedFrame* m = mixed_.PopFront())
+        ReturnMixed(m);
+    while (MixedFrame* m = freeMixed_.PopFront())
+        delete m;
     for (auto& slot : slots_) {
-        while (AudioChunk* c = slot->captured.PopFront()) delete c;
-        while (AudioChunk* c = slot->spare.PopFront()) delete c;
+        while (AudioChunk* c = slot->captured.PopFront())
+            delete c;
+        while (AudioChunk* c = slot->spare.PopFront())
+            delete c;
         swr_free(&slot->resampler);
     }
     avfilter_graph_free(&filterGraph_);
     pulse_.reset();
 }
 
-bool CAudio::OpenDevices(const AVCodecContext* encoder, const std::vector<AudioDeviceRequest>& requests,
-                         std::string* error) {
+bool CAudio::OpenDevices(const AVCodecContext* encoder,
+                         const std::vector<AudioDeviceRequest>& requests, std::string* error) {
     auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
-    if (requests.empty() || requests.size() > size_t(kMaxDevices)) return fail("between 1 and 63 sound devices can be recorded");
+    if (requests.empty() || requests.size() > size_t(kMaxDevices))
+        return fail("between 1 and 63 sound devices can be recorded");
     pulse_ = PulseConnection::Connect("Orvane Recorder", error);
-    if (!pulse_) return false;
+    if (!pulse_)
+        return false;
 
     // Speakers first, then microphones, each in the server's order, as the devices are listed.
     for (AudioFlow flow : {AudioFlow::Render, AudioFlow::Capture}) {
         std::vector<AudioEndpoint> endpoints;
-        if (!pulse_->EnumerateEndpoints(flow, endpoints, error)) return false;
+        if (!pulse_->EnumerateEndpoints(flow, endpoints, error))
+            return false;
         for (const AudioEndpoint& e : endpoints) {
             for (const AudioDeviceRequest& r : requests) {
-                if (r.kind != flow || strcasecmp(r.id.c_str(), e.id.c_str()) != 0) continue;
+                if (r.kind != flow || strcasecmp(r.id.c_str(), e.id.c_str()) != 0)
+                    continue;
                 auto slot = std::make_unique<Slot>();
                 slot->request = r;
-                if (!OpenDevice(*slot, encoder, error)) return false;
+                if (!OpenDevice(*slot, encoder, error))
+                    return false;
                 slots_.push_back(std::move(slot));
             }
         }
     }
     if (slots_.size() != requests.size()) {
         for (const AudioDeviceRequest& r : requests) {
-            const bool found = std::any_of(slots_.begin(), slots_.end(), [&](const auto& s) { return s->request.id == r.id; });
+            const bool found = std::any_of(slots_.begin(), slots_.end(),
+                                           [&](const auto& s) { return s->request.id == r.id; });
             if (!found) {
-                return fail(std::string(r.kind == AudioFlow::Render ? "speaker" : "microphone") + " '" + r.id +
-                            "' is not available");
+                return fail(std::string(r.kind == AudioFlow::Render ? "speaker" : "microphone") +
+                            " '" + r.id + "' is not available");
             }
         }
         return fail("a sound device was asked for twice");
@@ -125,12 +147,14 @@ bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* 
     const char* kind = slot.request.kind == AudioFlow::Render ? "speaker" : "microphone";
     std::string source;
     if (!pulse_->RecordSourceOf(slot.request.kind, id, source)) {
-        if (error) *error = std::string("cannot find the ") + kind + " '" + id + "'";
+        if (error)
+            *error = std::string("cannot find the ") + kind + " '" + id + "'";
         return false;
     }
     AudioFormatWish wish;
     wish.channels = uint32_t(encoder->ch_layout.nb_channels);
-    wish.channelMask = encoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? encoder->ch_layout.u.mask : 0;
+    wish.channelMask =
+        encoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? encoder->ch_layout.u.mask : 0;
     wish.rate = uint32_t(encoder->sample_rate);
     wish.bits = BitsOfSampleFormat(encoder->sample_fmt);
     std::vector<uint8_t> tried;
@@ -140,19 +164,23 @@ bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* 
         const AudioFormatCandidate& c = AudioFormatCandidates()[size_t(index)];
         format = {ToPulseFormat(SampleFormatOf(c)), c.rate, c.channels, c.channelMask};
     } else if (!pulse_->SourceFormat(source, format)) {
-        if (error) *error = std::string("the ") + kind + " '" + id + "' offers no usable format";
+        if (error)
+            *error = std::string("the ") + kind + " '" + id + "' offers no usable format";
         return false;
     }
     DescribeSlot(slot, ToSampleFormat(format.format), format.rate, format.channelMask);
     slot.event = Event::Create(Event::Reset::Auto);
     if (!slot.event) {
-        if (error) *error = "cannot create a sound device event";
+        if (error)
+            *error = "cannot create a sound device event";
         return false;
     }
     std::string why;
-    slot.stream = PulseRecordStream::Open(*pulse_, source, format, uint32_t(slot.bufferFrames), slot.event.get(), &why);
+    slot.stream = PulseRecordStream::Open(*pulse_, source, format, uint32_t(slot.bufferFrames),
+                                          slot.event.get(), &why);
     if (!slot.stream) {
-        if (error) *error = std::string("cannot open the ") + kind + " '" + id + "': " + why;
+        if (error)
+            *error = std::string("cannot open the ") + kind + " '" + id + "': " + why;
         return false;
     }
     slot.stream->SetVolume(std::clamp(slot.request.volume, 0, 100));
@@ -166,7 +194,8 @@ bool CAudio::OpenInjectedDevices(const std::vector<PulseStreamFormat>& formats, 
         DescribeSlot(*slot, ToSampleFormat(f.format), f.rate, f.channelMask);
         slot->bufferFrames = bufferFrames;
         slot->event = Event::Create(Event::Reset::Auto);
-        if (!slot->event) return false;
+        if (!slot->event)
+            return false;
         slots_.push_back(std::move(slot));
     }
     return !slots_.empty();
@@ -175,13 +204,15 @@ bool CAudio::OpenInjectedDevices(const std::vector<PulseStreamFormat>& formats, 
 uint64_t CAudio::WidestDeviceMask() const {
     uint64_t widest = 0;
     for (const auto& slot : slots_)
-        if (__builtin_popcountll(slot->channelMask) > __builtin_popcountll(widest)) widest = slot->channelMask;
+        if (__builtin_popcountll(slot->channelMask) > __builtin_popcountll(widest))
+            widest = slot->channelMask;
     return widest;
 }
 
 bool CAudio::SetDeviceVolume(int row, int volume) {
     for (auto& slot : slots_) {
-        if (slot->request.row != row) continue;
+        if (slot->request.row != row)
+            continue;
         return slot->stream && slot->stream->SetVolume(std::clamp(volume, 0, 100));
     }
     return false;
@@ -192,11 +223,14 @@ AudioChunk* CAudio::AcquireChunk(Slot& slot) {
     AudioChunk* chunk = slot.spare.PopFront();
     slot.spareLock.Unlock();
     // Full size first: a frame still referenced elsewhere is copied at its current size.
-    if (chunk) chunk->frame->nb_samples = slot.bufferFrames;
-    if (chunk && PrepareForOverwrite(chunk->frame.get())) return chunk;
+    if (chunk)
+        chunk->frame->nb_samples = slot.bufferFrames;
+    if (chunk && PrepareForOverwrite(chunk->frame.get()))
+        return chunk;
     delete chunk;
     chunk = new (std::nothrow) AudioChunk;
-    if (!chunk) return nullptr;
+    if (!chunk)
+        return nullptr;
     chunk->frame.reset(av_frame_alloc());
     AVFrame* f = chunk->frame.get();
     if (!f) {
@@ -224,12 +258,13 @@ void CAudio::InjectChunk(int d, const void* samples, int count, int64_t clockTic
     Slot& slot = *slots_[size_t(d)];
     const uint8_t* in = static_cast<const uint8_t*>(samples);
     if (capture_) {
-        clockTicks = FirstChunkTicks(clockTicks, count, std::min(count, slot.bufferFrames), slot.sampleRate,
-                                     capture_->Clock().Frequency());
+        clockTicks = FirstChunkTicks(clockTicks, count, std::min(count, slot.bufferFrames),
+                                     slot.sampleRate, capture_->Clock().Frequency());
     }
     while (count > 0) {
         AudioChunk* chunk = AcquireChunk(slot);
-        if (!chunk) return;
+        if (!chunk)
+            return;
         const int n = std::min(count, slot.bufferFrames);
         chunk->frame->nb_samples = n;
         std::memcpy(chunk->frame->data[0], in, size_t(n) * slot.blockAlign);
@@ -242,12 +277,14 @@ void CAudio::InjectChunk(int d, const void* samples, int count, int64_t clockTic
         in += size_t(n) * slot.blockAlign;
         count -= n;
     }
-    if (stream_) stream_->wakeEvent->Set();
+    if (stream_)
+        stream_->wakeEvent->Set();
 }
 
 void CAudio::DiscardPending() {
     for (auto& slot : slots_) {
-        if (!slot->stream) continue;
+        if (!slot->stream)
+            continue;
         const void* data = nullptr;
         size_t bytes = 0;
         while (slot->stream->Peek(&data, &bytes)) {
@@ -262,7 +299,8 @@ bool CAudio::ReadDevices() {
     bool handed = false;
     for (auto& slotPtr : slots_) {
         Slot& slot = *slotPtr;
-        if (!slot.stream) continue;
+        if (!slot.stream)
+            continue;
         const void* data = nullptr;
         size_t bytes = 0;
         while (slot.stream->Peek(&data, &bytes)) {
@@ -280,8 +318,8 @@ bool CAudio::ReadDevices() {
             }
             const uint8_t* in = static_cast<const uint8_t*>(data);
             int count = int(bytes / size_t(slot.blockAlign));
-            const int64_t ticks =
-                FirstChunkTicks(ticks0, count, std::min(count, slot.bufferFrames), slot.sampleRate, job.Clock().Frequency());
+            const int64_t ticks = FirstChunkTicks(ticks0, count, std::min(count, slot.bufferFrames),
+                                                  slot.sampleRate, job.Clock().Frequency());
             bool first = true;
             while (count > 0) {
                 AudioChunk* chunk = AcquireChunk(slot);
@@ -312,21 +350,26 @@ bool CAudio::ReadDevices() {
 void CAudio::RunCapture(CaptureStream& s) {
     CCapture& job = *s.owner;
     std::vector<WaitHandle*> waits{&job.StartGate()};
-    for (auto& slot : slots_) waits.push_back(slot->event.get());
+    for (auto& slot : slots_)
+        waits.push_back(slot->event.get());
 
     DiscardPending();
     job.MarkReady(s);
     // Until the recording starts, whatever the devices deliver is old news.
-    while (WaitAny(waits, kInfinite) != 0) DiscardPending();
-    if (!job.Clock().Started()) return;  // stopped before it began
+    while (WaitAny(waits, kInfinite) != 0)
+        DiscardPending();
+    if (!job.Clock().Started())
+        return;  // stopped before it began
 
     waits[0] = &job.StopSignal();
     // The devices' events wake us for their data; the time-out only bounds how stale a
     // block may get when an event is missed.
     int64_t steadyWait = std::numeric_limits<int64_t>::max();
-    for (auto& slot : slots_) steadyWait = std::min(steadyWait, slot->bufferDuration100ns);
+    for (auto& slot : slots_)
+        steadyWait = std::min(steadyWait, slot->bufferDuration100ns);
     while (job.CaptureRunning()) {
-        if (ReadDevices()) s.wakeEvent->Set();
+        if (ReadDevices())
+            s.wakeEvent->Set();
         WaitAny(waits, steadyWait);
     }
 }

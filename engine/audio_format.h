@@ -41,7 +41,8 @@ uint32_t BitsOfSampleFormat(AVSampleFormat format);
 // channels, then fewer, then everything left — probing each untried candidate with
 // `accepts`. `tried` (one flag per candidate) is the caller's and survives repeated
 // searches for one device. Returns the index of the first accepted candidate, or -1.
-int NegotiateAudioFormat(const AudioFormatWish& wish, const std::function<bool(const AudioFormatCandidate&)>& accepts,
+int NegotiateAudioFormat(const AudioFormatWish& wish,
+                         const std::function<bool(const AudioFormatCandidate&)>& accepts,
                          std::vector<uint8_t>& tried);
 
 // The FFmpeg sample format of a device candidate (packed), or NONE for 24-bit.

@@ -14,8 +14,8 @@ extern "C" {
 #include "engine/audio_format.h"
 #include "engine/audio_slot.h"
 #include "engine/capture.h"
-#include "platform/log.h"
 #include "engine/encoder_drain.h"
+#include "platform/log.h"
 
 namespace orvane {
 
@@ -35,7 +35,8 @@ std::vector<uint64_t> LayoutsOf(const AVCodec* codec, bool& listed) {
     std::vector<uint64_t> masks;
     listed = codec->ch_layouts != nullptr;
     for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels; ++l)
-        if (l->order == AV_CHANNEL_ORDER_NATIVE) masks.push_back(l->u.mask);
+        if (l->order == AV_CHANNEL_ORDER_NATIVE)
+            masks.push_back(l->u.mask);
     return masks;
 }
 
@@ -51,33 +52,43 @@ std::string LayoutName(uint64_t mask) {
 }  // namespace
 
 bool AddAudioStream(CCapture& job, const char* encoderName, int64_t bitRate,
-                    const std::vector<AudioDeviceRequest>& requests, std::string* error, CAudio** audioOut) {
+                    const std::vector<AudioDeviceRequest>& requests, std::string* error,
+                    CAudio** audioOut) {
     return AddAudioStreamWith(
         job, encoderName, bitRate,
-        [&](CAudio& audio, const AVCodecContext* c, std::string* why) { return audio.OpenDevices(c, requests, why); },
+        [&](CAudio& audio, const AVCodecContext* c, std::string* why) {
+            return audio.OpenDevices(c, requests, why);
+        },
         error, audioOut);
 }
 
-bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate, const AudioDeviceOpener& openDevices,
-                        std::string* error, CAudio** audioOut) {
+bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate,
+                        const AudioDeviceOpener& openDevices, std::string* error,
+                        CAudio** audioOut) {
     auto fail = [&](std::string message) {
         Log(LogLevel::Error, "sound: %s", message.c_str());
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
     const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
-    if (!codec) return fail(std::string("the audio encoder ") + encoderName + " is not available");
+    if (!codec)
+        return fail(std::string("the audio encoder ") + encoderName + " is not available");
     CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context) return fail("out of memory");
+    if (!context)
+        return fail("out of memory");
     AVCodecContext* c = context.get();
     c->sample_fmt = PickEncoderSampleFormat(codec->sample_fmts);
-    if (c->sample_fmt == AV_SAMPLE_FMT_NONE) return fail(std::string(encoderName) + " takes no usable sample format");
+    if (c->sample_fmt == AV_SAMPLE_FMT_NONE)
+        return fail(std::string(encoderName) + " takes no usable sample format");
     c->sample_rate = PickEncoderSampleRate(codec->supported_samplerates);
-    if (c->sample_rate <= 0) return fail(std::string(encoderName) + " takes no usable sample rate");
+    if (c->sample_rate <= 0)
+        return fail(std::string(encoderName) + " takes no usable sample rate");
     bool listed = false;
     const std::vector<uint64_t> layouts = LayoutsOf(codec, listed);
     const uint64_t layout = PickChannelLayout(listed ? &layouts : nullptr, 0xFF);
-    if (!layout) return fail(std::string(encoderName) + " takes no usable channel layout");
+    if (!layout)
+        return fail(std::string(encoderName) + " takes no usable channel layout");
     av_channel_layout_from_mask(&c->ch_layout, layout);
 
     auto audio = std::make_unique<CAudio>();
@@ -98,24 +109,29 @@ bool AddAudioStreamWith(CCapture& job, const char* encoderName, int64_t bitRate,
     c->bit_rate = bitRate;
     c->rc_min_rate = 0;
     c->rc_max_rate = bitRate;
-    if (job.FormatContext()->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (job.FormatContext()->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int rc = avcodec_open2(c, codec, nullptr); rc < 0) {
-        return fail(std::string("cannot open the audio encoder ") + encoderName + ": " + AvErrorText(rc));
+        return fail(std::string("cannot open the audio encoder ") + encoderName + ": " +
+                    AvErrorText(rc));
     }
     CAudio* raw = audio.get();
     // The mixing stage needs the stream; it is built by the stream's own set-up hook below.
     if (!job.AddStream(std::move(context), std::move(audio), AVRational{1, c->sample_rate},
                        [raw, error](CaptureStream& s) { return raw->SetUpMixing(s, error); })) {
-        if (error && error->empty()) *error = job.LastError();
+        if (error && error->empty())
+            *error = job.LastError();
         return false;
     }
-    if (audioOut) *audioOut = raw;
+    if (audioOut)
+        *audioOut = raw;
     return true;
 }
 
 bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
     auto fail = [&](std::string message) {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
     stream_ = &s;
@@ -123,44 +139,53 @@ bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
     const AVCodecContext* c = s.codec.get();
     if (!(c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && c->frame_size > 0) {
         partial_.reset(av_frame_alloc());
-        if (!partial_) return fail("out of memory");
+        if (!partial_)
+            return fail("out of memory");
         partial_->format = c->sample_fmt;
         partial_->sample_rate = c->sample_rate;
         av_channel_layout_copy(&partial_->ch_layout, &c->ch_layout);
         partial_->nb_samples = c->frame_size;
-        if (av_frame_get_buffer(partial_.get(), 0) < 0) return fail("out of memory");
+        if (av_frame_get_buffer(partial_.get(), 0) < 0)
+            return fail("out of memory");
         partial_->nb_samples = 0;
     }
     const uint64_t encoderMask = c->ch_layout.u.mask;
 
     if (slots_.size() == 1) {
         Slot& slot = *slots_[0];
-        if (slot.sampleFormat != c->sample_fmt || slot.sampleRate != c->sample_rate || slot.channelMask != encoderMask) {
+        if (slot.sampleFormat != c->sample_fmt || slot.sampleRate != c->sample_rate ||
+            slot.channelMask != encoderMask) {
             AVChannelLayout in{}, out{};
             av_channel_layout_from_mask(&in, slot.channelMask);
             av_channel_layout_copy(&out, &c->ch_layout);
-            const int rc = swr_alloc_set_opts2(&slot.resampler, &out, c->sample_fmt, c->sample_rate, &in,
-                                               slot.sampleFormat, slot.sampleRate, 0, nullptr);
+            const int rc = swr_alloc_set_opts2(&slot.resampler, &out, c->sample_fmt, c->sample_rate,
+                                               &in, slot.sampleFormat, slot.sampleRate, 0, nullptr);
             av_channel_layout_uninit(&in);
             av_channel_layout_uninit(&out);
-            if (rc < 0 || swr_init(slot.resampler) < 0) return fail("cannot convert the sound device's format");
+            if (rc < 0 || swr_init(slot.resampler) < 0)
+                return fail("cannot convert the sound device's format");
             outputCapacity_ = swr_get_out_samples(slot.resampler, slot.bufferFrames);
-            if (outputCapacity_ < 0) return fail("cannot convert the sound device's format");
+            if (outputCapacity_ < 0)
+                return fail("cannot convert the sound device's format");
         }
     } else {
         filterGraph_ = avfilter_graph_alloc();
         const AVFilter* source = avfilter_get_by_name("abuffer");
         const AVFilter* sink = avfilter_get_by_name("abuffersink");
-        if (!filterGraph_ || !source || !sink) return fail("FFmpeg lacks the mixing filters");
+        if (!filterGraph_ || !source || !sink)
+            return fail("FFmpeg lacks the mixing filters");
         filterSink_ = avfilter_graph_alloc_filter(filterGraph_, sink, "out");
-        if (!filterSink_) return fail("cannot build the mixing stage");
+        if (!filterSink_)
+            return fail("cannot build the mixing stage");
         const int rate = c->sample_rate;
         av_opt_set_bin(filterSink_, "sample_fmts", reinterpret_cast<const uint8_t*>(&c->sample_fmt),
                        sizeof c->sample_fmt, AV_OPT_SEARCH_CHILDREN);
-        av_opt_set(filterSink_, "ch_layouts", LayoutName(encoderMask).c_str(), AV_OPT_SEARCH_CHILDREN);
-        av_opt_set_bin(filterSink_, "sample_rates", reinterpret_cast<const uint8_t*>(&rate), sizeof rate,
-                       AV_OPT_SEARCH_CHILDREN);
-        if (avfilter_init_str(filterSink_, nullptr) < 0) return fail("cannot build the mixing stage");
+        av_opt_set(filterSink_, "ch_layouts", LayoutName(encoderMask).c_str(),
+                   AV_OPT_SEARCH_CHILDREN);
+        av_opt_set_bin(filterSink_, "sample_rates", reinterpret_cast<const uint8_t*>(&rate),
+                       sizeof rate, AV_OPT_SEARCH_CHILDREN);
+        if (avfilter_init_str(filterSink_, nullptr) < 0)
+            return fail("cannot build the mixing stage");
 
         AVFilterInOut* outputs = nullptr;
         for (size_t i = 0; i < slots_.size(); ++i) {
@@ -170,8 +195,8 @@ bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
                                      ":sample_rate=" + std::to_string(slot.sampleRate) +
                                      ":sample_fmt=" + av_get_sample_fmt_name(slot.sampleFormat) +
                                      ":channel_layout=" + LayoutName(slot.channelMask);
-            if (avfilter_graph_create_filter(&slot.filterInput, source, name.c_str(), args.c_str(), nullptr,
-                                             filterGraph_) < 0) {
+            if (avfilter_graph_create_filter(&slot.filterInput, source, name.c_str(), args.c_str(),
+                                             nullptr, filterGraph_) < 0) {
                 avfilter_inout_free(&outputs);
                 return fail("cannot build the mixing stage");
             }
@@ -182,7 +207,8 @@ bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
             io->next = nullptr;
             // Keep the list in device order.
             AVFilterInOut** tail = &outputs;
-            while (*tail) tail = &(*tail)->next;
+            while (*tail)
+                tail = &(*tail)->next;
             *tail = io;
             mixGraph_ += "[" + name + "]";
         }
@@ -192,21 +218,25 @@ bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
         inputs->filter_ctx = filterSink_;
         inputs->pad_idx = 0;
         inputs->next = nullptr;
-        const int rc = avfilter_graph_parse_ptr(filterGraph_, mixGraph_.c_str(), &inputs, &outputs, nullptr);
+        const int rc =
+            avfilter_graph_parse_ptr(filterGraph_, mixGraph_.c_str(), &inputs, &outputs, nullptr);
         avfilter_inout_free(&inputs);
         avfilter_inout_free(&outputs);
-        if (rc < 0 || avfilter_graph_config(filterGraph_, nullptr) < 0) return fail("cannot build the mixing stage");
+        if (rc < 0 || avfilter_graph_config(filterGraph_, nullptr) < 0)
+            return fail("cannot build the mixing stage");
     }
 
     for (auto& slot : slots_) {
-        if (slot->stream && !slot->stream->Start()) return fail("cannot start the sound device '" + slot->request.id + "'");
+        if (slot->stream && !slot->stream->Start())
+            return fail("cannot start the sound device '" + slot->request.id + "'");
     }
     return true;
 }
 
 MixedFrame* CAudio::NewMixed() {
     MixedFrame* m = freeMixed_.PopFront();
-    if (!m) m = new (std::nothrow) MixedFrame;
+    if (!m)
+        m = new (std::nothrow) MixedFrame;
     return m;
 }
 
@@ -226,11 +256,13 @@ void CAudio::FeedSilence(int d, int64_t samples) {
     Slot& slot = *slots_[size_t(d)];
     while (samples > 0) {
         AudioChunk* chunk = AcquireChunk(slot);
-        if (!chunk) return;
+        if (!chunk)
+            return;
         const int n = int(std::min<int64_t>(samples, slot.bufferFrames));
         chunk->frame->nb_samples = n;
         // Unsigned 8-bit silence is the middle value, every other format's is zero.
-        std::memset(chunk->frame->data[0], slot.sampleFormat == AV_SAMPLE_FMT_U8 ? 0x80 : 0, size_t(n) * slot.blockAlign);
+        std::memset(chunk->frame->data[0], slot.sampleFormat == AV_SAMPLE_FMT_U8 ? 0x80 : 0,
+                    size_t(n) * slot.blockAlign);
         MixFrame(d, chunk);
         samples -= n;
     }
@@ -254,9 +286,11 @@ int CAudio::MixFrame(int d, AudioChunk* chunk) {
                 m->owned->sample_rate = c->sample_rate;
                 av_channel_layout_copy(&m->owned->ch_layout, &c->ch_layout);
                 m->owned->nb_samples = outputCapacity_;
-                if (av_frame_get_buffer(m->owned.get(), 0) < 0) m->owned.reset();
+                if (av_frame_get_buffer(m->owned.get(), 0) < 0)
+                    m->owned.reset();
             }
-            if (m->owned) m->owned->nb_samples = outputCapacity_;
+            if (m->owned)
+                m->owned->nb_samples = outputCapacity_;
             if (!m->owned || !PrepareForOverwrite(m->owned.get())) {
                 m->owned.reset();
                 freeMixed_.PushBack(m);
@@ -264,9 +298,9 @@ int CAudio::MixFrame(int d, AudioChunk* chunk) {
                 return kError;
             }
             m->origin = MixedFrame::Origin::Resampler;
-            const int converted = swr_convert(slot.resampler, m->owned->data, outputCapacity_,
-                                              const_cast<const uint8_t**>(chunk->frame->extended_data),
-                                              chunk->frame->nb_samples);
+            const int converted = swr_convert(
+                slot.resampler, m->owned->data, outputCapacity_,
+                const_cast<const uint8_t**>(chunk->frame->extended_data), chunk->frame->nb_samples);
             RecycleChunk(slot, chunk);
             if (converted < 0) {
                 freeMixed_.PushBack(m);
@@ -285,19 +319,23 @@ int CAudio::MixFrame(int d, AudioChunk* chunk) {
         // mixer lines the devices up the way the encode thread placed them.
         chunk->frame->pts = slot.mixedPosition;
         slot.mixedPosition += chunk->frame->nb_samples;
-        if (av_buffersrc_add_frame_flags(slot.filterInput, chunk->frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+        if (av_buffersrc_add_frame_flags(slot.filterInput, chunk->frame.get(),
+                                         AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
             result |= kError;
         }
         RecycleChunk(slot, chunk);
         for (;;) {
             MixedFrame* m = NewMixed();
-            if (!m) return result | kError;
-            if (!m->owned || m->origin != MixedFrame::Origin::Filter) m->owned.reset(av_frame_alloc());
+            if (!m)
+                return result | kError;
+            if (!m->owned || m->origin != MixedFrame::Origin::Filter)
+                m->owned.reset(av_frame_alloc());
             m->origin = MixedFrame::Origin::Filter;
             const int rc = av_buffersink_get_frame_flags(filterSink_, m->owned.get(), 0);
             if (rc < 0) {
                 freeMixed_.PushBack(m);
-                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF) result |= kError;
+                if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+                    result |= kError;
                 break;
             }
             m->frame = m->owned.get();
@@ -326,18 +364,23 @@ int CAudio::EncodeMixed() {
         if (clock.Stopped()) {
             // The sound ends with the encoder frame that holds the stop time: encoders with a
             // fixed frame size never get a padded frame, and no sample is counted twice.
-            uint64_t end = uint64_t(std::max<int64_t>(0, clock.StopTicks())) * uint64_t(c->sample_rate) /
-                           uint64_t(clock.Frequency());
-            if (partial_) end = (end + uint64_t(c->frame_size) - 1) / uint64_t(c->frame_size) * uint64_t(c->frame_size);
+            uint64_t end = uint64_t(std::max<int64_t>(0, clock.StopTicks())) *
+                           uint64_t(c->sample_rate) / uint64_t(clock.Frequency());
+            if (partial_)
+                end = (end + uint64_t(c->frame_size) - 1) / uint64_t(c->frame_size) *
+                      uint64_t(c->frame_size);
             const uint64_t queued = sent_ + uint64_t(partial_ ? partial_->nb_samples : 0);
-            if (sent_ >= end || queued >= end) return result | kStopReached;
-            if (queued + uint64_t(f->nb_samples) > end) f->nb_samples = int(end - queued);
+            if (sent_ >= end || queued >= end)
+                return result | kStopReached;
+            if (queued + uint64_t(f->nb_samples) > end)
+                f->nb_samples = int(end - queued);
         } else if (sent_ + uint64_t(f->nb_samples) > target_) {
             break;  // ahead of the clock: later
         }
         mixed_.Remove(m);
         if (!partial_ || (partial_->nb_samples == 0 && f->nb_samples == c->frame_size)) {
-            if (!SendToEncoder(f)) result |= kError;
+            if (!SendToEncoder(f))
+                result |= kError;
         } else {
             int offset = 0;
             while (offset < f->nb_samples) {
@@ -350,13 +393,15 @@ int CAudio::EncodeMixed() {
                         break;
                     }
                 }
-                const int n = std::min(f->nb_samples - offset, c->frame_size - partial_->nb_samples);
-                av_samples_copy(partial_->extended_data, f->extended_data, partial_->nb_samples, offset, n,
-                                c->ch_layout.nb_channels, c->sample_fmt);
+                const int n =
+                    std::min(f->nb_samples - offset, c->frame_size - partial_->nb_samples);
+                av_samples_copy(partial_->extended_data, f->extended_data, partial_->nb_samples,
+                                offset, n, c->ch_layout.nb_channels, c->sample_fmt);
                 partial_->nb_samples += n;
                 offset += n;
                 if (partial_->nb_samples == c->frame_size) {
-                    if (!SendToEncoder(partial_.get())) result |= kError;
+                    if (!SendToEncoder(partial_.get()))
+                        result |= kError;
                     partial_->nb_samples = 0;
                 }
             }
@@ -371,13 +416,15 @@ void CAudio::RunEncode(CaptureStream& s) {
     const RecordingClock& clock = job.Clock();
     const double frequency = double(clock.Frequency());
     encoderSamplesPerTick_ = s.codec->sample_rate / frequency;
-    for (auto& slot : slots_) slot->samplesPerTick = slot->sampleRate / frequency;
+    for (auto& slot : slots_)
+        slot->samplesPerTick = slot->sampleRate / frequency;
 
     bool stop = false;
     while (!stop) {
         WaitOne(*s.wakeEvent, kEncodeWait100ns);
         if (!clock.Started()) {
-            if (clock.Stopped() || !job.EncodeRunning()) return;  // stopped before it began
+            if (clock.Stopped() || !job.EncodeRunning())
+                return;  // stopped before it began
             continue;
         }
         const int64_t now = job.ElapsedTicks();
@@ -397,15 +444,18 @@ void CAudio::RunEncode(CaptureStream& s) {
                 // Where this block belongs: it ended when it was read. Blocks are placed by
                 // that time when they must be, and when the device has drifted far from it
                 // (it stopped delivering for a while and was filled with silence meanwhile).
-                const int64_t start = int64_t(double(chunk->clockTicks) * slot.samplesPerTick) - f->nb_samples;
+                const int64_t start =
+                    int64_t(double(chunk->clockTicks) * slot.samplesPerTick) - f->nb_samples;
                 const bool drifted =
-                    chunk->hasTime && std::abs(start - slot.position) > int64_t(kDriftLimitSeconds * slot.sampleRate);
+                    chunk->hasTime &&
+                    std::abs(start - slot.position) > int64_t(kDriftLimitSeconds * slot.sampleRate);
                 // A read is never early, only late (the thread was not scheduled at once), so
                 // the first one may have placed the device a little late. Early in a recording
                 // every read that shows the device earlier than placed moves it back there;
                 // the few milliseconds dropped at the start are inaudible, the sync they buy
                 // is not.
-                const bool settling = chunk->hasTime && slot.position < int64_t(kSettleSeconds * slot.sampleRate) &&
+                const bool settling = chunk->hasTime &&
+                                      slot.position < int64_t(kSettleSeconds * slot.sampleRate) &&
                                       start < slot.position - slot.sampleRate / 500;
                 if (chunk->timed || drifted || settling) {
                     if (start > slot.position) {
@@ -423,35 +473,42 @@ void CAudio::RunEncode(CaptureStream& s) {
                         continue;
                     }
                     const int keep = f->nb_samples - int(slot.dropCount);
-                    std::memmove(f->data[0], f->data[0] + slot.dropCount * slot.blockAlign, size_t(keep) * slot.blockAlign);
+                    std::memmove(f->data[0], f->data[0] + slot.dropCount * slot.blockAlign,
+                                 size_t(keep) * slot.blockAlign);
                     f->nb_samples = keep;
                     slot.dropCount = 0;
                 }
                 slot.position += f->nb_samples;
-                if (MixFrame(int(d), chunk) & kStopReached) stop = true;
+                if (MixFrame(int(d), chunk) & kStopReached)
+                    stop = true;
             }
             // A device that delivers nothing is filled with silence, two seconds behind the
             // clock while recording (late devices catch up without a cut). At the stop it is
             // filled a little past the stop time, so that a mixer holding samples back lets
             // everything up to the stop through.
             int64_t fillTo = now;
-            if (!job.EncodeRunning() && clock.Stopped()) fillTo = std::max(now, clock.StopTicks() + clock.Frequency() / 10);
+            if (!job.EncodeRunning() && clock.Stopped())
+                fillTo = std::max(now, clock.StopTicks() + clock.Frequency() / 10);
             int64_t missing = int64_t(double(fillTo) * slot.samplesPerTick) - slot.position;
-            if (job.EncodeRunning()) missing -= 2 * int64_t(slot.sampleRate);
+            if (job.EncodeRunning())
+                missing -= 2 * int64_t(slot.sampleRate);
             while (missing > 0 && !stop) {
                 AudioChunk* chunk = AcquireChunk(slot);
-                if (!chunk) break;
+                if (!chunk)
+                    break;
                 const int n = int(std::min<int64_t>(missing, slot.bufferFrames));
                 chunk->frame->nb_samples = n;
                 std::memset(chunk->frame->data[0], slot.sampleFormat == AV_SAMPLE_FMT_U8 ? 0x80 : 0,
                             size_t(n) * slot.blockAlign);
                 slot.position += n;
                 missing -= n;
-                if (MixFrame(int(d), chunk) & kStopReached) stop = true;
+                if (MixFrame(int(d), chunk) & kStopReached)
+                    stop = true;
             }
         }
         // Nothing left to mix may still leave encoded frames to release as the clock moves.
-        if (!stop && (EncodeMixed() & kStopReached)) stop = true;
+        if (!stop && (EncodeMixed() & kStopReached))
+            stop = true;
     }
     avcodec_send_frame(s.codec.get(), nullptr);
     DrainEncoder(s);

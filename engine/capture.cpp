@@ -29,15 +29,18 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
     int rc = avformat_alloc_output_context2(&job->formatContext_, nullptr, nullptr,
                                             job->fileName_.c_str());
     if (rc < 0 || !job->formatContext_) {
-        const std::string why = "cannot create the output for " + job->fileName_ + ": " + AvErrorText(rc);
+        const std::string why =
+            "cannot create the output for " + job->fileName_ + ": " + AvErrorText(rc);
         Log(LogLevel::Error, "recording: %s", why.c_str());
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return nullptr;
     }
     job->startGate_ = Event::Create(Event::Reset::Manual);
     job->stopSignal_ = Event::Create(Event::Reset::Manual);
     if (!job->startGate_ || !job->stopSignal_) {
-        if (error) *error = "cannot create the recording's start gate";
+        if (error)
+            *error = "cannot create the recording's start gate";
         return nullptr;
     }
     return job;
@@ -53,7 +56,8 @@ bool CCapture::Fail(std::string message) {
 bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
                          AVRational timeBase,
                          const std::function<bool(CaptureStream&)>& beforeThreads) {
-    if (clock_.Started() || finished_) return Fail("streams cannot be added to a started recording");
+    if (clock_.Started() || finished_)
+        return Fail("streams cannot be added to a started recording");
 
     auto record = std::make_unique<CaptureStream>();
     CaptureStream& s = *record;
@@ -64,16 +68,20 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
     // From here on a failure leaves the stream in the list; the destructor releases it.
 
     s.stream = avformat_new_stream(formatContext_, s.codec->codec);
-    if (!s.stream) return Fail("cannot add a stream to " + fileName_);
+    if (!s.stream)
+        return Fail("cannot add a stream to " + fileName_);
     s.stream->id = int(formatContext_->nb_streams) - 1;
     s.stream->time_base = timeBase;
     int rc = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get());
-    if (rc < 0) return Fail("cannot copy the encoder's parameters: " + AvErrorText(rc));
+    if (rc < 0)
+        return Fail("cannot copy the encoder's parameters: " + AvErrorText(rc));
 
-    if (beforeThreads && !beforeThreads(s)) return Fail("cannot set up the stream's source");
+    if (beforeThreads && !beforeThreads(s))
+        return Fail("cannot set up the stream's source");
 
     s.wakeEvent = Event::Create(Event::Reset::Auto);
-    if (!s.wakeEvent) return Fail("cannot create the encode thread's event");
+    if (!s.wakeEvent)
+        return Fail("cannot create the encode thread's event");
     if (!s.encodeThread.Start([&s] { s.source->RunEncode(s); })) {
         return Fail("cannot start an encode thread");
     }
@@ -89,7 +97,8 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
 }
 
 void CCapture::MarkReady(CaptureStream& stream) {
-    if (!stream.reachedGate.exchange(true)) readyCount_.fetch_add(1);
+    if (!stream.reachedGate.exchange(true))
+        readyCount_.fetch_add(1);
 }
 
 bool CCapture::WaitAtStartGate(CaptureStream& stream) {
@@ -98,7 +107,9 @@ bool CCapture::WaitAtStartGate(CaptureStream& stream) {
     return CaptureRunning();
 }
 
-bool CCapture::PacedWait(int64_t timeout100ns) { return WaitOne(*stopSignal_, timeout100ns); }
+bool CCapture::PacedWait(int64_t timeout100ns) {
+    return WaitOne(*stopSignal_, timeout100ns);
+}
 
 void CCapture::Push(CaptureStream& stream, PacketNode* node) {
     stream.packetsPushed.fetch_add(1, std::memory_order_relaxed);
@@ -106,22 +117,28 @@ void CCapture::Push(CaptureStream& stream, PacketNode* node) {
 }
 
 bool CCapture::Start() {
-    if (clock_.Started() || finished_) return Fail("the recording has already started");
+    if (clock_.Started() || finished_)
+        return Fail("the recording has already started");
     if (!(formatContext_->oformat->flags & AVFMT_NOFILE)) {
         int rc = avio_open(&formatContext_->pb, fileName_.c_str(), AVIO_FLAG_WRITE);
-        if (rc < 0) return Fail("cannot open " + fileName_ + " for writing: " + AvErrorText(rc));
+        if (rc < 0)
+            return Fail("cannot open " + fileName_ + " for writing: " + AvErrorText(rc));
         flags_ |= kFileOpened;
     }
     int rc = avformat_write_header(formatContext_, nullptr);
-    if (rc < 0) return Fail("cannot write the header of " + fileName_ + ": " + AvErrorText(rc));
+    if (rc < 0)
+        return Fail("cannot write the header of " + fileName_ + ": " + AvErrorText(rc));
     flags_ |= kHeaderWritten;
 
-    if (!queue_.CreateEvent()) return Fail("cannot create the writer's event");
-    if (!writerThread_.Start([this] { RunWriter(); })) return Fail("cannot start the writer thread");
+    if (!queue_.CreateEvent())
+        return Fail("cannot create the writer's event");
+    if (!writerThread_.Start([this] { RunWriter(); }))
+        return Fail("cannot start the writer thread");
 
     // Every capture thread counts itself before its first wait, so this ends once they have
     // all run up to the gate.
-    while (readyCount_.load(std::memory_order_acquire) < streamCount_) SleepMs(1);
+    while (readyCount_.load(std::memory_order_acquire) < streamCount_)
+        SleepMs(1);
 
     clock_.Begin();
     startGate_->Set();
@@ -134,7 +151,8 @@ void CCapture::RunWriter() {
     for (;;) {
         WaitOne(*queue_.WakeEvent(), kInfinite);
         if (!queue_.TakeAll(taken)) {
-            if (writerRunning_.load(std::memory_order_acquire)) continue;
+            if (writerRunning_.load(std::memory_order_acquire))
+                continue;
             return;
         }
         while (PacketNode* node = taken.PopFront()) {
@@ -154,7 +172,8 @@ CCapture::~CCapture() {
 }
 
 void CCapture::Finish() {
-    if (finished_) return;
+    if (finished_)
+        return;
     finished_ = true;
     MarkStopped();
 
@@ -162,12 +181,14 @@ void CCapture::Finish() {
         captureRunning_.store(false, std::memory_order_release);
         stopSignal_->Set();
         startGate_->Set();
-        for (auto& s : streams_) s->captureThread.Join();
+        for (auto& s : streams_)
+            s->captureThread.Join();
     }
 
     encodeRunning_.store(false, std::memory_order_release);
     for (auto& s : streams_) {
-        if (!s->encodeThread.Started()) continue;
+        if (!s->encodeThread.Started())
+            continue;
         do {
             s->wakeEvent->Set();
         } while (!s->encodeThread.WaitFinished(kEncodeJoinSlice100ns));
@@ -191,7 +212,8 @@ void CCapture::Finish() {
     }
 
     if (formatContext_) {
-        if (flags_ & kHeaderWritten) av_write_trailer(formatContext_);
+        if (flags_ & kHeaderWritten)
+            av_write_trailer(formatContext_);
         if ((flags_ & kFileOpened) && !(formatContext_->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&formatContext_->pb);
         }

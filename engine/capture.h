@@ -37,7 +37,7 @@ extern "C" {
 namespace orvane {
 
 class CCapture {
-public:
+  public:
     // Names the file after the local time in `folder` (see BuildOutputName) and creates the
     // output context. Null when the context or the start gate cannot be created; `error`
     // then says why.
@@ -55,8 +55,7 @@ public:
     // stream's encode and capture threads; the capture thread waits at the start gate.
     // `beforeThreads`, when given, finishes the source's set-up once the stream exists and
     // before its threads start; its failure fails the call.
-    bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source,
-                   AVRational timeBase,
+    bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source, AVRational timeBase,
                    const std::function<bool(CaptureStream&)>& beforeThreads = {});
 
     // Opens the file, writes the header, starts the writer and opens the start gate.
@@ -103,7 +102,7 @@ public:
     // its capture method and rectangle when it sees a new value.
     std::atomic<uint16_t> displayGeneration{0};
 
-private:
+  private:
     CCapture(RecordMode mode, std::string fileName, const orvane::Clock& clock);
     void RunWriter();
     bool Fail(std::string message);

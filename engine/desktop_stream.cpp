@@ -9,11 +9,13 @@
 namespace orvane {
 
 int DesktopFrameRate(const char* text) {
-    if (!text || !*text) return 24;
+    if (!text || !*text)
+        return 24;
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (errno || *end != '\0' || value < 1 || value > 60) return 24;
+    if (errno || *end != '\0' || value < 1 || value > 60)
+        return 24;
     return int(value);
 }
 
@@ -21,24 +23,29 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
                            CDisplay** displayOut) {
     auto fail = [&](std::string message) {
         Log(LogLevel::Error, "screen: %s", message.c_str());
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
     auto display = std::make_unique<CDisplay>();
     std::string why;
-    if (!display->Init(options.recordMouse, options.region, options.method, &why)) return fail(why);
+    if (!display->Init(options.recordMouse, options.region, options.method, &why))
+        return fail(why);
 
-    CodecContextPtr codec = OpenVideoEncoder(job.FormatContext()->oformat, options.qp,
-                                             &options.bitrates, options.fps, display->Width(),
-                                             display->Height(), &why);
-    if (!codec) return fail(why);
-    if (!display->PrepareEncoder(codec.get())) return fail("out of memory for the encoder's pictures");
+    CodecContextPtr codec =
+        OpenVideoEncoder(job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps,
+                         display->Width(), display->Height(), &why);
+    if (!codec)
+        return fail(why);
+    if (!display->PrepareEncoder(codec.get()))
+        return fail("out of memory for the encoder's pictures");
 
     CDisplay* raw = display.get();
     if (!job.AddStream(std::move(codec), std::move(display), kVideoTimeBase)) {
         return fail(job.LastError());
     }
-    if (displayOut) *displayOut = raw;
+    if (displayOut)
+        *displayOut = raw;
     return true;
 }
 

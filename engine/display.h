@@ -58,7 +58,7 @@ struct DisplayStats {
 };
 
 class CDisplay final : public StreamSource {
-public:
+  public:
     CDisplay();
     ~CDisplay() override;
 
@@ -81,7 +81,7 @@ public:
 
     const DisplayStats& Stats() const { return stats_; }
 
-private:
+  private:
     struct CursorState {
         bool visible = false;
         int x = 0, y = 0;  // patch position relative to the capture rectangle

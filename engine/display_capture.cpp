@@ -20,14 +20,17 @@ constexpr int kDamageWaitMs = 300;
 
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    const int x1 = std::min(a.x + a.width, b.x + b.width),
+              y1 = std::min(a.y + a.height, b.y + b.height);
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
 ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
-    if (a.width <= 0 || a.height <= 0) return b;
+    if (a.width <= 0 || a.height <= 0)
+        return b;
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    const int x1 = std::max(a.x + a.width, b.x + b.width),
+              y1 = std::max(a.y + a.height, b.y + b.height);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -58,10 +61,14 @@ CDisplay::CDisplay() = default;
 
 CDisplay::~CDisplay() {
     // Both threads have ended: whatever is still listed belongs to nobody else.
-    if (pending_) RecycleFrame(pending_);
-    while (ScreenFrame* f = readyList_.PopFront()) RecycleFrame(f);
-    while (ScreenFrame* f = freeFrames_.PopFront()) delete f;
-    while (CursorPatch* p = freePatches_.PopFront()) delete p;
+    if (pending_)
+        RecycleFrame(pending_);
+    while (ScreenFrame* f = readyList_.PopFront())
+        RecycleFrame(f);
+    while (ScreenFrame* f = freeFrames_.PopFront())
+        delete f;
+    while (CursorPatch* p = freePatches_.PopFront())
+        delete p;
     sws_freeContext(scaler_);
 }
 
@@ -75,8 +82,10 @@ bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPrefere
     recordMouse_ = recordMouse;
     preference_ = preference;
     screen_ = X11Screen::Open(nullptr, error);
-    if (!screen_) return false;
-    if (!SelectMethod(error)) return false;
+    if (!screen_)
+        return false;
+    if (!SelectMethod(error))
+        return false;
     captureRect_ = EffectiveCaptureRect(requested_, screen_->Width(), screen_->Height());
     return true;
 }
@@ -84,7 +93,8 @@ bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPrefere
 bool CDisplay::SelectMethod(std::string* error) {
     method_ = CaptureMethod::None;
     if (screen_->Width() <= 0 || screen_->Height() <= 0) {
-        if (error) *error = "the X screen has no size";
+        if (error)
+            *error = "the X screen has no size";
         return false;
     }
     if (preference_ == MethodPreference::Auto && screen_->WatchDamage()) {
@@ -103,11 +113,13 @@ bool CDisplay::Reinitialise() {
     method_ = CaptureMethod::None;
     if (!screen_ || screen_->ConnectionLost()) {
         screen_ = X11Screen::Open(nullptr, nullptr);
-        if (!screen_) return false;
+        if (!screen_)
+            return false;
     } else if (!screen_->RefreshGeometry()) {
         return false;
     }
-    if (!SelectMethod(nullptr)) return false;
+    if (!SelectMethod(nullptr))
+        return false;
     generation_ = capture_->displayGeneration.load();
     captureRect_ = EffectiveCaptureRect(requested_, screen_->Width(), screen_->Height());
     needFullCopy_ = true;
@@ -120,7 +132,8 @@ void CDisplay::RunCapture(CaptureStream& s) {
     capture_ = s.owner;
     stream_ = &s;
     CCapture& job = *s.owner;
-    if (!job.WaitAtStartGate(s)) return;
+    if (!job.WaitAtStartGate(s))
+        return;
     const AVRational rate = s.codec->framerate;
     frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
     generation_ = job.displayGeneration.load();
@@ -141,7 +154,8 @@ void CDisplay::RunCapture(CaptureStream& s) {
             const int64_t t = job.ElapsedTicks();
             GrabPolled(t);
             const int64_t remaining = frameTicks_ - (t - prevTicks);
-            if (remaining > 0) job.PacedWait(remaining * 10'000'000 / job.Clock().Frequency());
+            if (remaining > 0)
+                job.PacedWait(remaining * 10'000'000 / job.Clock().Frequency());
             prevTicks = t;
         } else {
             // With the cursor recorded the pointer is looked at once a picture period.
@@ -165,7 +179,8 @@ void CDisplay::GrabPolled(int64_t t) {
     }
     const uint8_t* image = screen_->GetImage(captureRect_);
     if (!image) {
-        if (screen_->ConnectionLost()) method_ = CaptureMethod::None;
+        if (screen_->ConnectionLost())
+            method_ = CaptureMethod::None;
         return;
     }
     const size_t bytes = size_t(captureRect_.width) * captureRect_.height * 4;
@@ -175,21 +190,25 @@ void CDisplay::GrabPolled(int64_t t) {
     ScreenFrame* frame = nullptr;
     if (changed) {
         frame = AcquireFrame();
-        if (!frame) return;
+        if (!frame)
+            return;
         std::memcpy(frame->pixels.data(), image, bytes);
         stats_.fullCopies.fetch_add(1, std::memory_order_relaxed);
         needFullCopy_ = false;
     }
     if (!recordMouse_) {
-        if (frame) Publish(frame, nullptr, t, false);
+        if (frame)
+            Publish(frame, nullptr, t, false);
         return;
     }
     CursorState cursor;
     if (!ReadCursorState(true, cursor)) {
-        if (!frame) return;
+        if (!frame)
+            return;
         cursor = CursorState{};  // the picture changed: record it with a hidden cursor
     }
-    if (!frame && cursorKnown_ && cursor == lastCursor_) return;
+    if (!frame && cursorKnown_ && cursor == lastCursor_)
+        return;
     PublishWithCursor(frame, cursor, t, false);
 }
 
@@ -204,12 +223,14 @@ void CDisplay::GrabDamage(int timeoutMs) {
         method_ = CaptureMethod::None;
         return;
     }
-    if (!job.CaptureRunning()) return;
+    if (!job.CaptureRunning())
+        return;
     const int64_t t = job.ElapsedTicks();
 
     ScreenRect touched;
     for (const ScreenRect& r : events.damage) {
-        if (r.Overlaps(captureRect_)) touched = Union(touched, Intersect(r, captureRect_));
+        if (r.Overlaps(captureRect_))
+            touched = Union(touched, Intersect(r, captureRect_));
     }
     const bool damaged = touched.width > 0 && touched.height > 0;
     const bool changed = damaged || !pending_ || needFullCopy_;
@@ -220,7 +241,8 @@ void CDisplay::GrabDamage(int timeoutMs) {
         cursorRead = ReadCursorState(events.cursorShapeChanged, cursor);
         cursorMoved = cursorRead && (!cursorKnown_ || !(cursor == lastCursor_));
     }
-    if (!changed && !cursorMoved) return;
+    if (!changed && !cursorMoved)
+        return;
 
     ScreenFrame* frame = nullptr;
     if (changed) {
@@ -236,7 +258,8 @@ void CDisplay::GrabDamage(int timeoutMs) {
         if (!image) {
             RecycleFrame(frame);
             needFullCopy_ = true;
-            if (screen_->ConnectionLost()) method_ = CaptureMethod::None;
+            if (screen_->ConnectionLost())
+                method_ = CaptureMethod::None;
             return;
         }
         if (partial) {
@@ -256,15 +279,18 @@ void CDisplay::GrabDamage(int timeoutMs) {
         Publish(frame, nullptr, t, true);
         return;
     }
-    if (!cursorRead) cursor = CursorState{};
+    if (!cursorRead)
+        cursor = CursorState{};
     PublishWithCursor(frame, cursor, t, true);
 }
 
-void CDisplay::PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, int64_t t, bool slotRule) {
+void CDisplay::PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, int64_t t,
+                                 bool slotRule) {
     CursorPatch* patch = MakePatch(cursor, frame ? *frame : *pending_);
     if (!patch) {
         // Nothing to draw the cursor with: skip this grab, copy everything again next time.
-        if (frame) RecycleFrame(frame);
+        if (frame)
+            RecycleFrame(frame);
         needFullCopy_ = true;
         return;
     }
@@ -276,7 +302,8 @@ void CDisplay::PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, 
 bool CDisplay::ReadCursorState(bool shapeMayHaveChanged, CursorState& state) {
     int px = 0, py = 0;
     if (shapeMayHaveChanged || cursorImage_.argb.empty()) {
-        if (!screen_->ReadCursor(cursorImage_)) return false;
+        if (!screen_->ReadCursor(cursorImage_))
+            return false;
         px = cursorImage_.pointerX;
         py = cursorImage_.pointerY;
     } else if (!screen_->QueryPointer(px, py)) {
@@ -288,13 +315,15 @@ bool CDisplay::ReadCursorState(bool shapeMayHaveChanged, CursorState& state) {
     const ScreenRect square{state.x, state.y, cursorImage_.width, cursorImage_.height};
     state.visible = cursorImage_.width > 0 && cursorImage_.height > 0 &&
                     square.Overlaps({0, 0, captureRect_.width, captureRect_.height});
-    if (!state.visible) state.x = state.y = 0;
+    if (!state.visible)
+        state.x = state.y = 0;
     return true;
 }
 
 CursorPatch* CDisplay::MakePatch(const CursorState& state, const ScreenFrame& source) {
     CursorPatch* patch = AcquirePatch(cursorImage_.width, cursorImage_.height);
-    if (!patch) return nullptr;
+    if (!patch)
+        return nullptr;
     patch->visible = state.visible;
     patch->x = state.x;
     patch->y = state.y;
@@ -356,7 +385,8 @@ void CDisplay::Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool s
             patch->sequence = uint8_t(prevSeq + 1);
         }
         pending_->patches.PushBack(patch);
-        if (patch->sequence >= kMaxPatchesPerFrame) SubmitPending();
+        if (patch->sequence >= kMaxPatchesPerFrame)
+            SubmitPending();
         return;
     }
 
@@ -384,7 +414,8 @@ void CDisplay::Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool s
 
 void CDisplay::SubmitFrame(ScreenFrame* frame) {
     uint64_t patches = 0;
-    for (CursorPatch* p = frame->patches.First(); p; p = frame->patches.Next(p)) ++patches;
+    for (CursorPatch* p = frame->patches.First(); p; p = frame->patches.Next(p))
+        ++patches;
     readyLock_.Lock();
     readyList_.PushBack(frame);
     readyLock_.Unlock();
@@ -394,7 +425,8 @@ void CDisplay::SubmitFrame(ScreenFrame* frame) {
 }
 
 void CDisplay::SubmitPending() {
-    if (!pending_) return;
+    if (!pending_)
+        return;
     SubmitFrame(pending_);
     pending_ = nullptr;
 }
@@ -410,7 +442,8 @@ ScreenFrame* CDisplay::AcquireFrame() {
         freeFramesLock_.Lock();
     }
     freeFramesLock_.Unlock();
-    if (frame) return frame;
+    if (frame)
+        return frame;
     try {
         frame = new ScreenFrame;
         frame->width = w;
@@ -428,11 +461,13 @@ CursorPatch* CDisplay::AcquirePatch(int width, int height) {
     CursorPatch* patch = freePatches_.PopFront();
     freePatchesLock_.Unlock();
     try {
-        if (!patch) patch = new CursorPatch;
+        if (!patch)
+            patch = new CursorPatch;
         patch->width = width;
         patch->height = height;
         // Only grows: a patch keeps the largest buffer a cursor ever needed.
-        if (patch->pixels.size() < size_t(width) * height * 4) patch->pixels.resize(size_t(width) * height * 4);
+        if (patch->pixels.size() < size_t(width) * height * 4)
+            patch->pixels.resize(size_t(width) * height * 4);
     } catch (const std::bad_alloc&) {
         delete patch;
         return nullptr;
@@ -441,7 +476,8 @@ CursorPatch* CDisplay::AcquirePatch(int width, int height) {
 }
 
 void CDisplay::RecycleFrame(ScreenFrame* frame) {
-    while (CursorPatch* p = frame->patches.PopFront()) RecyclePatch(p);
+    while (CursorPatch* p = frame->patches.PopFront())
+        RecyclePatch(p);
     freeFramesLock_.Lock();
     freeFrames_.PushBack(frame);
     freeFramesLock_.Unlock();

@@ -15,18 +15,22 @@ namespace orvane {
 
 namespace {
 
-bool IsBgr32(AVPixelFormat f) { return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0; }
+bool IsBgr32(AVPixelFormat f) {
+    return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0;
+}
 
 }  // namespace
 
 bool CDisplay::PrepareEncoder(const AVCodecContext* codec) {
     for (FramePtr& out : outFrames_) {
         out.reset(av_frame_alloc());
-        if (!out) return false;
+        if (!out)
+            return false;
         out->format = codec->pix_fmt;
         out->width = codec->width;
         out->height = codec->height;
-        if (av_frame_get_buffer(out.get(), 0) < 0) return false;
+        if (av_frame_get_buffer(out.get(), 0) < 0)
+            return false;
     }
     return true;
 }
@@ -40,7 +44,8 @@ void CDisplay::RunEncode(CaptureStream& s) {
         taken.SpliceBack(readyList_);
         readyLock_.Unlock();
         if (taken.Empty()) {
-            if (job.EncodeRunning()) continue;
+            if (job.EncodeRunning())
+                continue;
             break;
         }
         while (ScreenFrame* frame = taken.PopFront()) {
@@ -62,7 +67,8 @@ bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& f
         scaler_ = nullptr;
         return true;
     }
-    if (scaler_ && scalerSourceWidth_ == frame.width && scalerSourceHeight_ == frame.height) return true;
+    if (scaler_ && scalerSourceWidth_ == frame.width && scalerSourceHeight_ == frame.height)
+        return true;
     sws_freeContext(scaler_);
     const AVPixelFormat source = IsBgr32(codec->pix_fmt) ? codec->pix_fmt : AV_PIX_FMT_BGRA;
     scaler_ = sws_getContext(frame.width, frame.height, source, codec->width, codec->height,
@@ -73,7 +79,8 @@ bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& f
 }
 
 bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
-    if (!SetUpConversion(s.codec.get(), frame)) return false;
+    if (!SetUpConversion(s.codec.get(), frame))
+        return false;
     const int stride = frame.width * 4;
     if (frame.rows == RowOrder::BottomUp) {
         sourceData_ = frame.pixels.data() + size_t(frame.height - 1) * stride;
@@ -82,7 +89,8 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
         sourceData_ = frame.pixels.data();
         sourceStride_ = stride;
     }
-    if (frame.patches.Empty()) return Emit(s, frame, frame.ticks);
+    if (frame.patches.Empty())
+        return Emit(s, frame, frame.ticks);
 
     const int frameMode = frame.rows == RowOrder::BottomUp ? 1 : 0;
     uint8_t* pixels = frame.pixels.data();
@@ -98,7 +106,8 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
         if (p->visible && !last) {
             // Keep what the cursor covers, to take it away before the next patch is drawn.
             const size_t bytes = size_t(p->width) * p->height * 4;
-            if (background_.size() < bytes) background_.resize(bytes);
+            if (background_.size() < bytes)
+                background_.resize(bytes);
             CopyRect(pixels, frame.width, frame.height, p->x, p->y, background_.data(), p->width,
                      p->height, 0, 0, p->width, p->height, frameMode * kSourceBottomUp);
             saved = true;
@@ -110,7 +119,8 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
             CopyRect(p->pixels.data(), p->width, p->height, 0, 0, pixels, frame.width, frame.height,
                      p->x, p->y, p->width, p->height, mode);
         }
-        if (!Emit(s, frame, p->ticks)) break;
+        if (!Emit(s, frame, p->ticks))
+            break;
     }
     return true;
 }
@@ -118,9 +128,11 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
 bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks) {
     const RecordingClock& clock = s.owner->Clock();
     // Pictures taken after the stop are not part of the recording.
-    if (clock.Stopped() && ticks > clock.StopTicks()) return false;
+    if (clock.Stopped() && ticks > clock.StopTicks())
+        return false;
     AVFrame* out = outFrames_[ring_].get();
-    if (!PrepareForOverwrite(out)) return true;
+    if (!PrepareForOverwrite(out))
+        return true;
     if (scaler_) {
         sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data, out->linesize);
     } else {
@@ -130,7 +142,8 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks) {
     const AVRational tb = s.stream->time_base;
     const int64_t pts = clock.TicksToUnits(ticks, tb.num, tb.den);
     // Two pictures within one unit of the time base: the later one would be refused.
-    if (pts <= lastPts_) return true;
+    if (pts <= lastPts_)
+        return true;
     lastPts_ = pts;
     out->pts = pts;
     avcodec_send_frame(s.codec.get(), out);

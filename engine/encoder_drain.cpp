@@ -33,7 +33,8 @@ bool DrainEncoder(CaptureStream& s) {
     for (;;) {
         bool ok = false;
         PacketNode* node = Receive(s, ok);
-        if (!node) return ok;
+        if (!node)
+            return ok;
         av_packet_rescale_ts(&node->packet, s.codec->time_base, s.stream->time_base);
         s.owner->Push(s, node);
     }
@@ -50,18 +51,21 @@ bool HeldPacketDrain::Drain(CaptureStream& s, bool onePacket) {
     for (;;) {
         bool ok = false;
         PacketNode* node = Receive(s, ok);
-        if (!node) return ok;
+        if (!node)
+            return ok;
         if (held_) {
             held_->packet.duration = node->packet.pts - held_->packet.pts;
             s.owner->Push(s, held_);
         }
         held_ = node;
-        if (onePacket) return true;
+        if (onePacket)
+            return true;
     }
 }
 
 void HeldPacketDrain::Finish(CaptureStream& s, int64_t endPts) {
-    if (!held_) return;
+    if (!held_)
+        return;
     // A stop inside the last picture's own slot still gives it a visible duration.
     held_->packet.duration = endPts > held_->packet.pts ? endPts - held_->packet.pts : 1;
     s.owner->Push(s, held_);

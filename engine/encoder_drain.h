@@ -20,7 +20,7 @@ bool DrainEncoder(CaptureStream& stream);
 // the last one is given a duration that ends exactly at the stop time. This is what makes a
 // still screen cost one packet however long it stays still.
 class HeldPacketDrain {
-public:
+  public:
     HeldPacketDrain() = default;
     HeldPacketDrain(const HeldPacketDrain&) = delete;
     HeldPacketDrain& operator=(const HeldPacketDrain&) = delete;
@@ -31,7 +31,7 @@ public:
     // Queues the held packet with a duration up to `endPts` (stream units).
     void Finish(CaptureStream& stream, int64_t endPts);
 
-private:
+  private:
     PacketNode* held_ = nullptr;
 };
 

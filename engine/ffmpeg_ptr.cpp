@@ -7,9 +7,11 @@ extern "C" {
 namespace orvane {
 
 bool PrepareForOverwrite(AVFrame* frame) {
-    if (av_frame_is_writable(frame)) return true;
+    if (av_frame_is_writable(frame))
+        return true;
     AVFrame* shape = av_frame_alloc();
-    if (!shape) return false;
+    if (!shape)
+        return false;
     shape->format = frame->format;
     shape->width = frame->width;
     shape->height = frame->height;

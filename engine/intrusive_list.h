@@ -12,7 +12,7 @@ struct ListLink {
 // T must derive from ListLink. A node is on at most one list at a time.
 template <typename T>
 class IntrusiveList {
-public:
+  public:
     IntrusiveList() { sentinel_.next = sentinel_.prev = &sentinel_; }
     IntrusiveList(const IntrusiveList&) = delete;
     IntrusiveList& operator=(const IntrusiveList&) = delete;
@@ -29,7 +29,8 @@ public:
 
     // Null when empty.
     T* PopFront() {
-        if (Empty()) return nullptr;
+        if (Empty())
+            return nullptr;
         ListLink* link = sentinel_.next;
         Unlink(link);
         return static_cast<T*>(link);
@@ -37,7 +38,8 @@ public:
 
     // Null when empty.
     T* PopBack() {
-        if (Empty()) return nullptr;
+        if (Empty())
+            return nullptr;
         ListLink* link = sentinel_.prev;
         Unlink(link);
         return static_cast<T*>(link);
@@ -48,7 +50,8 @@ public:
 
     // Moves every node of `other`, order kept, to the tail of this list; `other` is empty after.
     void SpliceBack(IntrusiveList& other) {
-        if (other.Empty()) return;
+        if (other.Empty())
+            return;
         ListLink* first = other.sentinel_.next;
         ListLink* last = other.sentinel_.prev;
         other.sentinel_.next = other.sentinel_.prev = &other.sentinel_;
@@ -65,7 +68,7 @@ public:
         return link->next == &sentinel_ ? nullptr : static_cast<T*>(link->next);
     }
 
-private:
+  private:
     static void Unlink(ListLink* link) {
         link->prev->next = link->next;
         link->next->prev = link->prev;

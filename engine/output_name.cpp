@@ -12,7 +12,8 @@ std::string BuildOutputName(std::string_view folder, const std::tm& localTime, R
                   unsigned(localTime.tm_min), unsigned(localTime.tm_sec),
                   mode == RecordMode::Audio ? "m4a" : "mp4");
     std::string name(folder);
-    if (!name.empty() && name.back() != '/') name += '/';
+    if (!name.empty() && name.back() != '/')
+        name += '/';
     name += stamp;
     return name;
 }

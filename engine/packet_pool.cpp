@@ -7,12 +7,15 @@ namespace orvane {
 
 namespace {
 
-void ResetPacket(PacketNode* node) { std::memset(&node->packet, 0, sizeof node->packet); }
+void ResetPacket(PacketNode* node) {
+    std::memset(&node->packet, 0, sizeof node->packet);
+}
 
 }  // namespace
 
 PacketPool::~PacketPool() {
-    while (PacketNode* node = free_.PopFront()) delete node;
+    while (PacketNode* node = free_.PopFront())
+        delete node;
 }
 
 PacketPool& PacketPool::Instance() {
@@ -28,7 +31,8 @@ PacketNode* PacketPool::Acquire() {
     lock_.Unlock();
     if (!node) {
         node = new (std::nothrow) PacketNode;
-        if (!node) return nullptr;
+        if (!node)
+            return nullptr;
     }
     ResetPacket(node);
     return node;

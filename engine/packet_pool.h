@@ -16,7 +16,7 @@ struct PacketNode : ListLink {
 };
 
 class PacketPool {
-public:
+  public:
     PacketPool() = default;
     PacketPool(const PacketPool&) = delete;
     PacketPool& operator=(const PacketPool&) = delete;
@@ -33,7 +33,7 @@ public:
     // Gives a node back. The caller unrefs a packet that still holds data first.
     void Release(PacketNode* node);
 
-private:
+  private:
     SpinLock lock_;
     IntrusiveList<PacketNode> free_;
 };

@@ -11,7 +11,8 @@ void PacketQueue::Push(PacketNode* node) {
     lock_.Lock();
     nodes_.PushBack(node);
     lock_.Unlock();
-    if (event_) event_->Set();
+    if (event_)
+        event_->Set();
 }
 
 bool PacketQueue::TakeAll(PacketList& out) {

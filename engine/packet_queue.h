@@ -13,7 +13,7 @@ namespace orvane {
 using PacketList = IntrusiveList<PacketNode>;
 
 class PacketQueue {
-public:
+  public:
     // Creates the consumer's wake-up event; false when it cannot be created.
     bool CreateEvent();
     Event* WakeEvent() const { return event_.get(); }
@@ -25,7 +25,7 @@ public:
     // Moves the whole queue, in push order, to the tail of `out`. False when it was empty.
     bool TakeAll(PacketList& out);
 
-private:
+  private:
     SpinLock lock_;
     PacketList nodes_;
     std::unique_ptr<Event> event_;

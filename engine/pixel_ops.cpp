@@ -21,7 +21,8 @@ __attribute__((target("avx2"))) bool DifferAvx2(const uint8_t* a, const uint8_t*
         __m256i x3 = _mm256_xor_si256(_mm256_loadu_si256((const __m256i*)(a + i + 96)),
                                       _mm256_loadu_si256((const __m256i*)(b + i + 96)));
         __m256i any = _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3));
-        if (!_mm256_testz_si256(any, any)) return true;
+        if (!_mm256_testz_si256(any, any))
+            return true;
     }
     return std::memcmp(a + i, b + i, n - i) != 0;
 }
@@ -38,12 +39,15 @@ __attribute__((target("sse2"))) bool DifferSse2(const uint8_t* a, const uint8_t*
         __m128i x3 = _mm_xor_si128(_mm_loadu_si128((const __m128i*)(a + i + 48)),
                                    _mm_loadu_si128((const __m128i*)(b + i + 48)));
         __m128i any = _mm_or_si128(_mm_or_si128(x0, x1), _mm_or_si128(x2, x3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return true;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
+            return true;
     }
     return std::memcmp(a + i, b + i, n - i) != 0;
 }
 
-bool DifferMemcmp(const uint8_t* a, const uint8_t* b, size_t n) { return std::memcmp(a, b, n) != 0; }
+bool DifferMemcmp(const uint8_t* a, const uint8_t* b, size_t n) {
+    return std::memcmp(a, b, n) != 0;
+}
 
 struct DifferImpl {
     bool (*fn)(const uint8_t*, const uint8_t*, size_t);
@@ -70,24 +74,43 @@ bool FramesDiffer(const uint8_t* a, const uint8_t* b, size_t byteCount) {
     return PickDiffer().fn(a, b, byteCount);
 }
 
-const char* FramesDifferKind() { return PickDiffer().kind; }
+const char* FramesDifferKind() {
+    return PickDiffer().kind;
+}
 
 void CopyRect(const uint8_t* src, int srcWidth, int srcHeight, int sx, int sy, uint8_t* dst,
               int dstWidth, int dstHeight, int dx, int dy, int w, int h, int mode) {
     // Negative positions shift both sides by the same amount.
-    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
-    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        h += dy;
+        sy -= dy;
+        dy = 0;
+    }
     w = std::min({w, srcWidth - sx, dstWidth - dx});
     h = std::min({h, srcHeight - sy, dstHeight - dy});
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0)
+        return;
     const size_t srcStride = size_t(srcWidth) * 4, dstStride = size_t(dstWidth) * 4;
     for (int row = 0; row < h; ++row) {
         const int srcRow = (mode & kSourceBottomUp) ? srcHeight - 1 - (sy + row) : sy + row;
         const int dstRow = (mode & kDestinationBottomUp) ? dstHeight - 1 - (dy + row) : dy + row;
-        std::memcpy(dst + dstRow * dstStride + size_t(dx) * 4, src + srcRow * srcStride + size_t(sx) * 4,
-                    size_t(w) * 4);
+        std::memcpy(dst + dstRow * dstStride + size_t(dx) * 4,
+                    src + srcRow * srcStride + size_t(sx) * 4, size_t(w) * 4);
     }
 }
 
@@ -101,7 +124,8 @@ void BlendCursor(const uint32_t* cursor, int width, int height, uint8_t* dst, in
         for (int cx = x0; cx < x1; ++cx) {
             const uint32_t p = in[cx];
             const uint32_t a = p >> 24;
-            if (a == 0) continue;
+            if (a == 0)
+                continue;
             uint8_t* px = row + size_t(cx) * 4;
             // Premultiplied "over": dst = src + dst × (1 − alpha).
             const uint32_t keep = 255 - a;

@@ -24,7 +24,8 @@ void RecordingClock::Resume() {
 }
 
 void RecordingClock::MarkStopped() {
-    if (Stopped()) return;
+    if (Stopped())
+        return;
     Resume();
     stopTime_.store(clock_.Now(), std::memory_order_relaxed);
     state_.fetch_or(kStopped, std::memory_order_release);

@@ -11,8 +11,9 @@
 namespace orvane {
 
 class RecordingClock {
-public:
-    explicit RecordingClock(const Clock& clock) : clock_(clock), clockFrequency_(clock.Frequency()) {}
+  public:
+    explicit RecordingClock(const Clock& clock)
+        : clock_(clock), clockFrequency_(clock.Frequency()) {}
 
     // Time origin: taken just before the start gate opens.
     void Begin();
@@ -35,7 +36,7 @@ public:
     // Ticks to units of a time base {num, den}, rounded to nearest.
     int64_t TicksToUnits(int64_t ticks, int num, int den) const;
 
-private:
+  private:
     static constexpr uint8_t kStarted = 1;
     static constexpr uint8_t kStopped = 2;
 

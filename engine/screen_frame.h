@@ -21,7 +21,7 @@ struct CursorPatch : ListLink {
     int width = 0, height = 0;
     bool visible = false;
     RowOrder rows = RowOrder::TopDown;
-    uint8_t sequence = 0;        // 1 for a frame's first patch, +1 for each later one
+    uint8_t sequence = 0;         // 1 for a frame's first patch, +1 for each later one
     std::vector<uint8_t> pixels;  // BGRA, stride width × 4
 };
 

@@ -18,17 +18,19 @@ inline void BackOff(Ready ready) {
     for (;;) {
         for (int i = 0; i < 8; ++i) {
             YieldProcessor();
-            if (ready()) return;
+            if (ready())
+                return;
         }
         YieldProcessor();
-        if (ready()) return;
+        if (ready())
+            return;
     }
 }
 
 }  // namespace spin_detail
 
 class SpinLock {
-public:
+  public:
     void Lock() {
         while (word_.exchange(1, std::memory_order_acquire) != 0) {
             spin_detail::BackOff([this] { return word_.load(std::memory_order_relaxed) == 0; });
@@ -40,7 +42,7 @@ public:
     void lock() { Lock(); }
     void unlock() { Unlock(); }
 
-private:
+  private:
     std::atomic<uint32_t> word_{0};
 };
 
@@ -48,10 +50,11 @@ private:
 // readers inside. A writer that has set bit 31 keeps new readers out while it waits for the
 // readers already inside to leave.
 class SharedSpinLock {
-public:
+  public:
     void LockShared() {
         for (;;) {
-            if (word_.fetch_add(1, std::memory_order_acquire) + 1 <= kReaderLimit) return;
+            if (word_.fetch_add(1, std::memory_order_acquire) + 1 <= kReaderLimit)
+                return;
             word_.fetch_sub(1, std::memory_order_relaxed);
             spin_detail::BackOff(
                 [this] { return word_.load(std::memory_order_relaxed) < kReaderLimit; });
@@ -71,7 +74,7 @@ public:
     }
     void UnlockExclusive() { word_.fetch_and(~kWriter, std::memory_order_release); }
 
-private:
+  private:
     static constexpr uint32_t kWriter = 0x80000000u;
     // Any count above this can only come from a writer's bit.
     static constexpr uint32_t kReaderLimit = 0x60000000u;
@@ -80,24 +83,24 @@ private:
 
 // Scoped holders.
 class SharedLockGuard {
-public:
+  public:
     explicit SharedLockGuard(SharedSpinLock& lock) : lock_(lock) { lock_.LockShared(); }
     ~SharedLockGuard() { lock_.UnlockShared(); }
     SharedLockGuard(const SharedLockGuard&) = delete;
     SharedLockGuard& operator=(const SharedLockGuard&) = delete;
 
-private:
+  private:
     SharedSpinLock& lock_;
 };
 
 class ExclusiveLockGuard {
-public:
+  public:
     explicit ExclusiveLockGuard(SharedSpinLock& lock) : lock_(lock) { lock_.LockExclusive(); }
     ~ExclusiveLockGuard() { lock_.UnlockExclusive(); }
     ExclusiveLockGuard(const ExclusiveLockGuard&) = delete;
     ExclusiveLockGuard& operator=(const ExclusiveLockGuard&) = delete;
 
-private:
+  private:
     SharedSpinLock& lock_;
 };
 

@@ -8,7 +8,7 @@ namespace orvane {
 struct CaptureStream;
 
 class StreamSource {
-public:
+  public:
     virtual ~StreamSource() = default;
 
     // Capture thread body. Calls CCapture::WaitAtStartGate once before its first capture,

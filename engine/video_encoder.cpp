@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kQpToLambda = 118;  // FFmpeg's FF_QP2LAMBDA
 
-bool IsBgr32(AVPixelFormat f) { return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0; }
+bool IsBgr32(AVPixelFormat f) {
+    return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0;
+}
 
 void ApplyQsv(AVCodecContext* c, int qp, int) {
     av_opt_set(c->priv_data, "profile", "high", 0);
@@ -59,7 +61,7 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
 }
 
 constexpr EncoderCandidate kCandidates[] = {
-    {"h264_qsv", ApplyQsv},     {"h264_mf", ApplyMf},  {"h264_vaapi", ApplyVaapi},
+    {"h264_qsv", ApplyQsv},     {"h264_mf", ApplyMf},   {"h264_vaapi", ApplyVaapi},
     {"h264_nvenc", ApplyNvenc}, {"libx264", ApplyX264},
 };
 
@@ -67,7 +69,8 @@ std::vector<HwConfigInfo> HwConfigsOf(const AVCodec* codec) {
     std::vector<HwConfigInfo> configs;
     for (int i = 0;; ++i) {
         const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
-        if (!config) break;
+        if (!config)
+            break;
         configs.push_back({config->methods, config->pix_fmt, config->device_type});
     }
     return configs;
@@ -75,11 +78,17 @@ std::vector<HwConfigInfo> HwConfigsOf(const AVCodec* codec) {
 
 }  // namespace
 
-int QpFromSlider(int slider) { return ((101 - std::clamp(slider, 1, 100)) * 51) / 100; }
+int QpFromSlider(int slider) {
+    return ((101 - std::clamp(slider, 1, 100)) * 51) / 100;
+}
 
-int MfQualityFromQp(int qp) { return std::clamp(100 - (qp * 100) / 51, 1, 100); }
+int MfQualityFromQp(int qp) {
+    return std::clamp(100 - (qp * 100) / 51, 1, 100);
+}
 
-int QsvGlobalQuality(int qp) { return qp * kQpToLambda; }
+int QsvGlobalQuality(int qp) {
+    return qp * kQpToLambda;
+}
 
 PixelFormatChoice ChoosePixelFormat(std::span<const HwConfigInfo> configs,
                                     const AVPixelFormat* encoderFormats) {
@@ -96,7 +105,8 @@ PixelFormatChoice ChoosePixelFormat(std::span<const HwConfigInfo> configs,
         for (const HwConfigInfo& c : configs) {
             if (c.methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX) {
                 choice.deviceType = c.deviceType;
-                if (c.pixFmt != AV_PIX_FMT_NONE) wanted = c.pixFmt;
+                if (c.pixFmt != AV_PIX_FMT_NONE)
+                    wanted = c.pixFmt;
                 break;
             }
         }
@@ -123,7 +133,9 @@ PixelFormatChoice ChoosePixelFormat(std::span<const HwConfigInfo> configs,
     return choice;
 }
 
-std::span<const EncoderCandidate> VideoEncoderCandidates() { return kCandidates; }
+std::span<const EncoderCandidate> VideoEncoderCandidates() {
+    return kCandidates;
+}
 
 CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
                                  int fps, int width, int height, std::string* whyFailed) {
@@ -131,13 +143,13 @@ CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitR
 }
 
 CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
-                                     const AVOutputFormat* muxer, int qp,
-                                     const BitRates* bitrates, int fps, int width, int height,
-                                     std::string* whyFailed) {
+                                     const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                     int fps, int width, int height, std::string* whyFailed) {
     qp = std::clamp(qp, 1, 51);
     std::string reasons;
     auto note = [&](const char* name, const std::string& why) {
-        if (!reasons.empty()) reasons += "; ";
+        if (!reasons.empty())
+            reasons += "; ";
         reasons += std::string(name) + ": " + why;
     };
     for (const EncoderCandidate& candidate : candidates) {
@@ -155,9 +167,11 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         const std::vector<HwConfigInfo> configs = HwConfigsOf(codec);
         const PixelFormatChoice choice = ChoosePixelFormat(configs, codec->pix_fmts);
         if (choice.deviceType != AV_HWDEVICE_TYPE_NONE) {
-            int rc = av_hwdevice_ctx_create(&c->hw_device_ctx, choice.deviceType, nullptr, nullptr, 0);
+            int rc =
+                av_hwdevice_ctx_create(&c->hw_device_ctx, choice.deviceType, nullptr, nullptr, 0);
             if (rc < 0) {
-                note(candidate.name, std::string("no ") + av_hwdevice_get_type_name(choice.deviceType) +
+                note(candidate.name, std::string("no ") +
+                                         av_hwdevice_get_type_name(choice.deviceType) +
                                          " device (" + AvErrorText(rc) + ")");
                 continue;
             }
@@ -167,7 +181,8 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         c->time_base = kVideoTimeBase;
         c->framerate = AVRational{fps, 1};
         c->pix_fmt = choice.format;
-        if (muxer && (muxer->flags & AVFMT_GLOBALHEADER)) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (muxer && (muxer->flags & AVFMT_GLOBALHEADER))
+            c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (bitrates) {
             c->bit_rate = bitrates->bitRate;
             c->rc_min_rate = bitrates->minRate;
@@ -182,7 +197,8 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         }
         return context;
     }
-    if (whyFailed) *whyFailed = "no H.264 encoder could be opened: " + reasons;
+    if (whyFailed)
+        *whyFailed = "no H.264 encoder could be opened: " + reasons;
     return nullptr;
 }
 

@@ -72,8 +72,7 @@ CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitR
 
 // The same over a given candidate list.
 CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
-                                     const AVOutputFormat* muxer, int qp,
-                                     const BitRates* bitrates, int fps, int width, int height,
-                                     std::string* whyFailed);
+                                     const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                     int fps, int width, int height, std::string* whyFailed);
 
 }  // namespace orvane

@@ -7,7 +7,7 @@ namespace orvane {
 namespace {
 
 class MonotonicClock final : public Clock {
-public:
+  public:
     int64_t Now() const override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);

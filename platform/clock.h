@@ -7,7 +7,7 @@
 namespace orvane {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Current counter value in ticks.
     virtual int64_t Now() const = 0;

@@ -11,17 +11,20 @@ namespace {
 
 // Holds the event thread's lock for a scope.
 class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
 
-private:
+  private:
     pa_threaded_mainloop* loop_;
 };
 
 // Waits (lock held) until an operation is done. False when the connection broke.
 bool WaitFor(pa_threaded_mainloop* loop, pa_context* context, pa_operation* op) {
-    if (!op) return false;
+    if (!op)
+        return false;
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
             pa_operation_cancel(op);
@@ -36,15 +39,24 @@ bool WaitFor(pa_threaded_mainloop* loop, pa_context* context, pa_operation* op) 
 
 // Speaker positions by mask bit, in the order of the usual channel-mask convention.
 constexpr pa_channel_position_t kPositions[] = {
-    PA_CHANNEL_POSITION_FRONT_LEFT,         PA_CHANNEL_POSITION_FRONT_RIGHT,
-    PA_CHANNEL_POSITION_FRONT_CENTER,       PA_CHANNEL_POSITION_LFE,
-    PA_CHANNEL_POSITION_REAR_LEFT,          PA_CHANNEL_POSITION_REAR_RIGHT,
-    PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER, PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
-    PA_CHANNEL_POSITION_REAR_CENTER,        PA_CHANNEL_POSITION_SIDE_LEFT,
-    PA_CHANNEL_POSITION_SIDE_RIGHT,         PA_CHANNEL_POSITION_TOP_CENTER,
-    PA_CHANNEL_POSITION_TOP_FRONT_LEFT,     PA_CHANNEL_POSITION_TOP_FRONT_CENTER,
-    PA_CHANNEL_POSITION_TOP_FRONT_RIGHT,    PA_CHANNEL_POSITION_TOP_REAR_LEFT,
-    PA_CHANNEL_POSITION_TOP_REAR_CENTER,    PA_CHANNEL_POSITION_TOP_REAR_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_LEFT,
+    PA_CHANNEL_POSITION_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_CENTER,
+    PA_CHANNEL_POSITION_LFE,
+    PA_CHANNEL_POSITION_REAR_LEFT,
+    PA_CHANNEL_POSITION_REAR_RIGHT,
+    PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+    PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+    PA_CHANNEL_POSITION_REAR_CENTER,
+    PA_CHANNEL_POSITION_SIDE_LEFT,
+    PA_CHANNEL_POSITION_SIDE_RIGHT,
+    PA_CHANNEL_POSITION_TOP_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_LEFT,
+    PA_CHANNEL_POSITION_TOP_FRONT_CENTER,
+    PA_CHANNEL_POSITION_TOP_FRONT_RIGHT,
+    PA_CHANNEL_POSITION_TOP_REAR_LEFT,
+    PA_CHANNEL_POSITION_TOP_REAR_CENTER,
+    PA_CHANNEL_POSITION_TOP_REAR_RIGHT,
 };
 
 bool ToChannelMap(const PulseStreamFormat& f, pa_channel_map& map) {
@@ -52,19 +64,25 @@ bool ToChannelMap(const PulseStreamFormat& f, pa_channel_map& map) {
     map.channels = uint8_t(f.channels);
     unsigned n = 0;
     for (unsigned bit = 0; bit < std::size(kPositions) && n < f.channels; ++bit) {
-        if (f.channelMask & (uint64_t(1) << bit)) map.map[n++] = kPositions[bit];
+        if (f.channelMask & (uint64_t(1) << bit))
+            map.map[n++] = kPositions[bit];
     }
     // Every channel needs a position, and the mask must name no more than there are.
     return n == f.channels && (f.channelMask >> std::size(kPositions)) == 0 &&
-           uint32_t(__builtin_popcountll(f.channelMask)) == f.channels && pa_channel_map_valid(&map);
+           uint32_t(__builtin_popcountll(f.channelMask)) == f.channels &&
+           pa_channel_map_valid(&map);
 }
 
 pa_sample_format_t ToPulse(PulseSampleFormat f) {
     switch (f) {
-        case PulseSampleFormat::U8: return PA_SAMPLE_U8;
-        case PulseSampleFormat::S16: return PA_SAMPLE_S16LE;
-        case PulseSampleFormat::S32: return PA_SAMPLE_S32LE;
-        case PulseSampleFormat::Float32: return PA_SAMPLE_FLOAT32LE;
+        case PulseSampleFormat::U8:
+            return PA_SAMPLE_U8;
+        case PulseSampleFormat::S16:
+            return PA_SAMPLE_S16LE;
+        case PulseSampleFormat::S32:
+            return PA_SAMPLE_S32LE;
+        case PulseSampleFormat::Float32:
+            return PA_SAMPLE_FLOAT32LE;
     }
     return PA_SAMPLE_INVALID;
 }
@@ -73,9 +91,11 @@ uint64_t MaskOf(const pa_channel_map& map) {
     uint64_t mask = 0;
     for (unsigned i = 0; i < map.channels; ++i) {
         for (unsigned bit = 0; bit < std::size(kPositions); ++bit) {
-            if (kPositions[bit] == map.map[i]) mask |= uint64_t(1) << bit;
+            if (kPositions[bit] == map.map[i])
+                mask |= uint64_t(1) << bit;
         }
-        if (map.map[i] == PA_CHANNEL_POSITION_MONO) mask |= 0x4;  // front centre
+        if (map.map[i] == PA_CHANNEL_POSITION_MONO)
+            mask |= 0x4;  // front centre
     }
     return mask;
 }
@@ -85,39 +105,51 @@ uint64_t MaskOf(const pa_channel_map& map) {
 bool PulseCanCarry(const PulseStreamFormat& format) {
     pa_sample_spec spec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
     pa_channel_map map;
-    return format.channels >= 1 && format.channels <= PA_CHANNELS_MAX && pa_sample_spec_valid(&spec) &&
-           ToChannelMap(format, map);
+    return format.channels >= 1 && format.channels <= PA_CHANNELS_MAX &&
+           pa_sample_spec_valid(&spec) && ToChannelMap(format, map);
 }
 
-std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName, std::string* error) {
+std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName,
+                                                          std::string* error) {
     std::unique_ptr<PulseConnection> c(new PulseConnection);
     c->loop_ = pa_threaded_mainloop_new();
     if (!c->loop_) {
-        if (error) *error = "cannot start the sound server connection";
+        if (error)
+            *error = "cannot start the sound server connection";
         return nullptr;
     }
     c->context_ = pa_context_new(pa_threaded_mainloop_get_api(c->loop_), clientName);
     if (!c->context_) {
-        if (error) *error = "cannot start the sound server connection";
+        if (error)
+            *error = "cannot start the sound server connection";
         return nullptr;
     }
     pa_context_set_state_callback(
-        c->context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        c->context_,
+        [](pa_context*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
         c->loop_);
     if (pa_threaded_mainloop_start(c->loop_) < 0) {
-        if (error) *error = "cannot start the sound server connection";
+        if (error)
+            *error = "cannot start the sound server connection";
         return nullptr;
     }
     LoopLock lock(c->loop_);
     if (pa_context_connect(c->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        if (error) *error = std::string("cannot connect to the sound server: ") + pa_strerror(pa_context_errno(c->context_));
+        if (error)
+            *error = std::string("cannot connect to the sound server: ") +
+                     pa_strerror(pa_context_errno(c->context_));
         return nullptr;
     }
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(c->context_);
-        if (state == PA_CONTEXT_READY) break;
+        if (state == PA_CONTEXT_READY)
+            break;
         if (!PA_CONTEXT_IS_GOOD(state)) {
-            if (error) *error = std::string("cannot connect to the sound server: ") + pa_strerror(pa_context_errno(c->context_));
+            if (error)
+                *error = std::string("cannot connect to the sound server: ") +
+                         pa_strerror(pa_context_errno(c->context_));
             return nullptr;
         }
         pa_threaded_mainloop_wait(c->loop_);
@@ -126,12 +158,14 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName
 }
 
 PulseConnection::~PulseConnection() {
-    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (loop_)
+        pa_threaded_mainloop_stop(loop_);
     if (context_) {
         pa_context_disconnect(context_);
         pa_context_unref(context_);
     }
-    if (loop_) pa_threaded_mainloop_free(loop_);
+    if (loop_)
+        pa_threaded_mainloop_free(loop_);
 }
 
 namespace {
@@ -150,41 +184,55 @@ bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoi
     endpoints.clear();
     EnumerationState state{loop_, flow, &endpoints, {}};
     LoopLock lock(loop_);
-    bool ok = WaitFor(loop_, context_, pa_context_get_server_info(
-        context_,
-        [](pa_context*, const pa_server_info* info, void* data) {
-            auto* s = static_cast<EnumerationState*>(data);
-            if (info) {
-                const char* name = s->flow == AudioFlow::Render ? info->default_sink_name : info->default_source_name;
-                if (name) s->defaultName = name;
-            }
-            pa_threaded_mainloop_signal(s->loop, 0);
-        },
-        &state));
+    bool ok = WaitFor(loop_, context_,
+                      pa_context_get_server_info(
+                          context_,
+                          [](pa_context*, const pa_server_info* info, void* data) {
+                              auto* s = static_cast<EnumerationState*>(data);
+                              if (info) {
+                                  const char* name = s->flow == AudioFlow::Render
+                                                         ? info->default_sink_name
+                                                         : info->default_source_name;
+                                  if (name)
+                                      s->defaultName = name;
+                              }
+                              pa_threaded_mainloop_signal(s->loop, 0);
+                          },
+                          &state));
     if (ok && flow == AudioFlow::Render) {
-        ok = WaitFor(loop_, context_, pa_context_get_sink_info_list(
-            context_,
-            [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-                auto* s = static_cast<EnumerationState*>(data);
-                if (!eol && info) s->endpoints->push_back({info->name, info->description ? info->description : info->name, false});
-                if (eol) pa_threaded_mainloop_signal(s->loop, 0);
-            },
-            &state));
+        ok = WaitFor(loop_, context_,
+                     pa_context_get_sink_info_list(
+                         context_,
+                         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                             auto* s = static_cast<EnumerationState*>(data);
+                             if (!eol && info)
+                                 s->endpoints->push_back(
+                                     {info->name,
+                                      info->description ? info->description : info->name, false});
+                             if (eol)
+                                 pa_threaded_mainloop_signal(s->loop, 0);
+                         },
+                         &state));
     } else if (ok) {
-        ok = WaitFor(loop_, context_, pa_context_get_source_info_list(
-            context_,
-            [](pa_context*, const pa_source_info* info, int eol, void* data) {
-                auto* s = static_cast<EnumerationState*>(data);
-                // Monitors are how speakers are recorded; they are not microphones.
-                if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
-                    s->endpoints->push_back({info->name, info->description ? info->description : info->name, false});
-                }
-                if (eol) pa_threaded_mainloop_signal(s->loop, 0);
-            },
-            &state));
+        ok = WaitFor(loop_, context_,
+                     pa_context_get_source_info_list(
+                         context_,
+                         [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                             auto* s = static_cast<EnumerationState*>(data);
+                             // Monitors are how speakers are recorded; they are not microphones.
+                             if (!eol && info && info->monitor_of_sink == PA_INVALID_INDEX) {
+                                 s->endpoints->push_back(
+                                     {info->name,
+                                      info->description ? info->description : info->name, false});
+                             }
+                             if (eol)
+                                 pa_threaded_mainloop_signal(s->loop, 0);
+                         },
+                         &state));
     }
     if (!ok) {
-        if (error) *error = "the sound server did not list its devices";
+        if (error)
+            *error = "the sound server did not list its devices";
         return false;
     }
     auto def = std::find_if(endpoints.begin(), endpoints.end(),
@@ -206,15 +254,19 @@ bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std:
         std::string monitor;
     } state{loop_, {}};
     LoopLock lock(loop_);
-    const bool ok = WaitFor(loop_, context_, pa_context_get_sink_info_by_name(
-        context_, id.c_str(),
-        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
-            auto* s = static_cast<State*>(data);
-            if (!eol && info && info->monitor_source_name) s->monitor = info->monitor_source_name;
-            if (eol) pa_threaded_mainloop_signal(s->loop, 0);
-        },
-        &state));
-    if (!ok || state.monitor.empty()) return false;
+    const bool ok = WaitFor(loop_, context_,
+                            pa_context_get_sink_info_by_name(
+                                context_, id.c_str(),
+                                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                                    auto* s = static_cast<State*>(data);
+                                    if (!eol && info && info->monitor_source_name)
+                                        s->monitor = info->monitor_source_name;
+                                    if (eol)
+                                        pa_threaded_mainloop_signal(s->loop, 0);
+                                },
+                                &state));
+    if (!ok || state.monitor.empty())
+        return false;
     source = state.monitor;
     return true;
 }
@@ -227,25 +279,38 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
         pa_channel_map map{};
     } state{loop_};
     LoopLock lock(loop_);
-    const bool ok = WaitFor(loop_, context_, pa_context_get_source_info_by_name(
-        context_, source.c_str(),
-        [](pa_context*, const pa_source_info* info, int eol, void* data) {
-            auto* s = static_cast<State*>(data);
-            if (!eol && info) {
-                s->found = true;
-                s->spec = info->sample_spec;
-                s->map = info->channel_map;
-            }
-            if (eol) pa_threaded_mainloop_signal(s->loop, 0);
-        },
-        &state));
-    if (!ok || !state.found) return false;
+    const bool ok = WaitFor(loop_, context_,
+                            pa_context_get_source_info_by_name(
+                                context_, source.c_str(),
+                                [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                                    auto* s = static_cast<State*>(data);
+                                    if (!eol && info) {
+                                        s->found = true;
+                                        s->spec = info->sample_spec;
+                                        s->map = info->channel_map;
+                                    }
+                                    if (eol)
+                                        pa_threaded_mainloop_signal(s->loop, 0);
+                                },
+                                &state));
+    if (!ok || !state.found)
+        return false;
     switch (state.spec.format) {
-        case PA_SAMPLE_U8: format.format = PulseSampleFormat::U8; break;
-        case PA_SAMPLE_S16LE: format.format = PulseSampleFormat::S16; break;
-        case PA_SAMPLE_S32LE: format.format = PulseSampleFormat::S32; break;
-        case PA_SAMPLE_FLOAT32LE: format.format = PulseSampleFormat::Float32; break;
-        default: format.format = PulseSampleFormat::Float32; break;  // the server converts
+        case PA_SAMPLE_U8:
+            format.format = PulseSampleFormat::U8;
+            break;
+        case PA_SAMPLE_S16LE:
+            format.format = PulseSampleFormat::S16;
+            break;
+        case PA_SAMPLE_S32LE:
+            format.format = PulseSampleFormat::S32;
+            break;
+        case PA_SAMPLE_FLOAT32LE:
+            format.format = PulseSampleFormat::Float32;
+            break;
+        default:
+            format.format = PulseSampleFormat::Float32;
+            break;  // the server converts
     }
     format.rate = state.spec.rate;
     format.channels = state.spec.channels;
@@ -257,13 +322,16 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
     return true;
 }
 
-std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& connection, const std::string& source,
-                                                           const PulseStreamFormat& format, uint32_t fragmentFrames,
+std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& connection,
+                                                           const std::string& source,
+                                                           const PulseStreamFormat& format,
+                                                           uint32_t fragmentFrames,
                                                            Event* dataReady, std::string* error) {
     pa_sample_spec spec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
     pa_channel_map map;
     if (!pa_sample_spec_valid(&spec) || !ToChannelMap(format, map)) {
-        if (error) *error = "the sound server cannot carry the chosen format";
+        if (error)
+            *error = "the sound server cannot carry the chosen format";
         return nullptr;
     }
     std::unique_ptr<PulseRecordStream> s(new PulseRecordStream(connection));
@@ -272,27 +340,39 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
     LoopLock lock(loop);
     s->stream_ = pa_stream_new(connection.Context(), "Orvane Recorder", &spec, &map);
     if (!s->stream_) {
-        if (error) *error = std::string("cannot create a record stream: ") + pa_strerror(pa_context_errno(connection.Context()));
+        if (error)
+            *error = std::string("cannot create a record stream: ") +
+                     pa_strerror(pa_context_errno(connection.Context()));
         return nullptr;
     }
     pa_stream_set_state_callback(
-        s->stream_, [](pa_stream*, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); }, loop);
+        s->stream_,
+        [](pa_stream*, void* l) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+        },
+        loop);
     pa_stream_set_read_callback(
-        s->stream_, [](pa_stream*, size_t, void* event) { static_cast<Event*>(event)->Set(); }, dataReady);
+        s->stream_, [](pa_stream*, size_t, void* event) { static_cast<Event*>(event)->Set(); },
+        dataReady);
     pa_buffer_attr attr;
     std::memset(&attr, 0xFF, sizeof attr);  // (uint32_t)-1: the server's choice
     attr.fragsize = uint32_t(pa_frame_size(&spec) * fragmentFrames);
     const pa_stream_flags_t flags =
         pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(s->stream_, source.c_str(), &attr, flags) < 0) {
-        if (error) *error = "cannot record from " + source + ": " + pa_strerror(pa_context_errno(connection.Context()));
+        if (error)
+            *error = "cannot record from " + source + ": " +
+                     pa_strerror(pa_context_errno(connection.Context()));
         return nullptr;
     }
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(s->stream_);
-        if (state == PA_STREAM_READY) break;
+        if (state == PA_STREAM_READY)
+            break;
         if (!PA_STREAM_IS_GOOD(state)) {
-            if (error) *error = "cannot record from " + source + ": " + pa_strerror(pa_context_errno(connection.Context()));
+            if (error)
+                *error = "cannot record from " + source + ": " +
+                         pa_strerror(pa_context_errno(connection.Context()));
             return nullptr;
         }
         pa_threaded_mainloop_wait(loop);
@@ -301,7 +381,8 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
 }
 
 PulseRecordStream::~PulseRecordStream() {
-    if (!stream_) return;
+    if (!stream_)
+        return;
     LoopLock lock(connection_.Loop());
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -314,7 +395,9 @@ bool PulseRecordStream::Start() {
     return WaitFor(connection_.Loop(), connection_.Context(),
                    pa_stream_cork(
                        stream_, 0,
-                       [](pa_stream*, int, void* l) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0); },
+                       [](pa_stream*, int, void* l) {
+                           pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
+                       },
                        connection_.Loop()));
 }
 
@@ -324,24 +407,28 @@ bool PulseRecordStream::Peek(const void** data, size_t* bytes) {
         pa_stream_drop(stream_);
         peeked_ = false;
     }
-    if (pa_stream_peek(stream_, data, bytes) < 0 || *bytes == 0) return false;
+    if (pa_stream_peek(stream_, data, bytes) < 0 || *bytes == 0)
+        return false;
     peeked_ = true;
     return true;
 }
 
 void PulseRecordStream::Drop() {
     LoopLock lock(connection_.Loop());
-    if (peeked_) pa_stream_drop(stream_);
+    if (peeked_)
+        pa_stream_drop(stream_);
     peeked_ = false;
 }
 
 bool PulseRecordStream::SetVolume(int percent) {
     pa_cvolume volume;
-    pa_cvolume_set(&volume, channels_, pa_sw_volume_from_linear(std::clamp(percent, 0, 100) / 100.0));
+    pa_cvolume_set(&volume, channels_,
+                   pa_sw_volume_from_linear(std::clamp(percent, 0, 100) / 100.0));
     LoopLock lock(connection_.Loop());
-    pa_operation* op = pa_context_set_source_output_volume(connection_.Context(), pa_stream_get_index(stream_),
-                                                           &volume, nullptr, nullptr);
-    if (!op) return false;
+    pa_operation* op = pa_context_set_source_output_volume(
+        connection_.Context(), pa_stream_get_index(stream_), &volume, nullptr, nullptr);
+    if (!op)
+        return false;
     pa_operation_unref(op);
     return true;
 }

@@ -38,7 +38,7 @@ struct PulseStreamFormat {
 
 // One connection to the sound server, with its own event thread.
 class PulseConnection {
-public:
+  public:
     // Null when no server answers; `error` says why.
     static std::unique_ptr<PulseConnection> Connect(const char* clientName, std::string* error);
     ~PulseConnection();
@@ -46,7 +46,8 @@ public:
     PulseConnection& operator=(const PulseConnection&) = delete;
 
     // The devices of one kind: the default one first, then the others in the server's order.
-    bool EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoint>& endpoints, std::string* error);
+    bool EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoint>& endpoints,
+                            std::string* error);
     // The source to record for a device: a sink's monitor, or the source itself.
     bool RecordSourceOf(AudioFlow flow, const std::string& id, std::string& source);
     // The native format of a source (the fallback when nothing else is accepted).
@@ -55,7 +56,7 @@ public:
     pa_threaded_mainloop* Loop() const { return loop_; }
     pa_context* Context() const { return context_; }
 
-private:
+  private:
     PulseConnection() = default;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
@@ -67,10 +68,12 @@ bool PulseCanCarry(const PulseStreamFormat& format);
 // A record stream on one source. Created corked; Start() lets data flow. The server's event
 // thread sets `dataReady` whenever new data can be read.
 class PulseRecordStream {
-public:
-    static std::unique_ptr<PulseRecordStream> Open(PulseConnection& connection, const std::string& source,
-                                                   const PulseStreamFormat& format, uint32_t fragmentFrames,
-                                                   Event* dataReady, std::string* error);
+  public:
+    static std::unique_ptr<PulseRecordStream> Open(PulseConnection& connection,
+                                                   const std::string& source,
+                                                   const PulseStreamFormat& format,
+                                                   uint32_t fragmentFrames, Event* dataReady,
+                                                   std::string* error);
     ~PulseRecordStream();
     PulseRecordStream(const PulseRecordStream&) = delete;
     PulseRecordStream& operator=(const PulseRecordStream&) = delete;
@@ -85,7 +88,7 @@ public:
     // The recording volume, 0 to 100 (linear amplitude).
     bool SetVolume(int percent);
 
-private:
+  private:
     PulseRecordStream(PulseConnection& connection) : connection_(connection) {}
     PulseConnection& connection_;
     pa_stream* stream_ = nullptr;

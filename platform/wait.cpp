@@ -20,13 +20,16 @@ int64_t MonotonicNs() {
 }
 
 timespec ToTimespec(int64_t ns) {
-    if (ns < 0) ns = 0;
+    if (ns < 0)
+        ns = 0;
     return timespec{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
 }
 
 }  // namespace
 
-WaitHandle::~WaitHandle() { close(fd_); }
+WaitHandle::~WaitHandle() {
+    close(fd_);
+}
 
 bool WaitHandle::TryTake() {
     if (!consumes_) {
@@ -49,7 +52,8 @@ void WaitHandle::Post(uint64_t count) {
 
 std::unique_ptr<Event> Event::Create(Reset reset, bool initiallySet) {
     int fd = eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     return std::unique_ptr<Event>(new Event(fd, reset == Reset::Auto));
 }
 
@@ -61,26 +65,31 @@ void Event::Clear() {
 
 std::unique_ptr<Semaphore> Semaphore::Create(uint32_t initialCount) {
     int fd = eventfd(initialCount, EFD_NONBLOCK | EFD_CLOEXEC | EFD_SEMAPHORE);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     return std::unique_ptr<Semaphore>(new Semaphore(fd));
 }
 
 int WaitAny(std::span<WaitHandle* const> handles, int64_t timeout100ns) {
     std::vector<pollfd> fds(handles.size());
-    for (size_t i = 0; i < handles.size(); ++i) fds[i] = pollfd{handles[i]->Fd(), POLLIN, 0};
+    for (size_t i = 0; i < handles.size(); ++i)
+        fds[i] = pollfd{handles[i]->Fd(), POLLIN, 0};
 
     const bool infinite = timeout100ns < 0;
     const int64_t deadline = infinite ? 0 : MonotonicNs() + timeout100ns * 100;
     for (;;) {
         // Take a signal that is already pending without entering the kernel's wait.
         for (size_t i = 0; i < handles.size(); ++i) {
-            if (handles[i]->TryTake()) return int(i);
+            if (handles[i]->TryTake())
+                return int(i);
         }
         int64_t remaining = infinite ? 0 : deadline - MonotonicNs();
-        if (!infinite && remaining <= 0) return kWaitTimeout;
+        if (!infinite && remaining <= 0)
+            return kWaitTimeout;
         timespec ts = ToTimespec(remaining);
         int n = ppoll(fds.data(), fds.size(), infinite ? nullptr : &ts, nullptr);
-        if (n < 0 && errno != EINTR) return kWaitFailed;
+        if (n < 0 && errno != EINTR)
+            return kWaitFailed;
         // A readable descriptor is taken by the loop's first step; another waiter may
         // have won it, in which case we simply wait for the rest of the time.
     }
@@ -91,7 +100,9 @@ bool WaitOne(WaitHandle& handle, int64_t timeout100ns) {
     return WaitAny(one, timeout100ns) == 0;
 }
 
-void YieldProcessor() { sched_yield(); }
+void YieldProcessor() {
+    sched_yield();
+}
 
 void SleepMs(int64_t milliseconds) {
     timespec ts = ToTimespec(milliseconds * 1'000'000);

@@ -17,7 +17,7 @@ inline constexpr int kWaitTimeout = -1;
 inline constexpr int kWaitFailed = -2;
 
 class WaitHandle {
-public:
+  public:
     WaitHandle(const WaitHandle&) = delete;
     WaitHandle& operator=(const WaitHandle&) = delete;
     virtual ~WaitHandle();
@@ -28,17 +28,17 @@ public:
     // one count, a manual-reset event is left as it is. False when nothing was pending.
     bool TryTake();
 
-protected:
+  protected:
     WaitHandle(int fd, bool consumes) : fd_(fd), consumes_(consumes) {}
     void Post(uint64_t count);
 
-private:
+  private:
     int fd_;
     bool consumes_;
 };
 
 class Event final : public WaitHandle {
-public:
+  public:
     enum class Reset { Auto, Manual };
 
     // Null when the kernel refuses another descriptor.
@@ -48,19 +48,20 @@ public:
     // Only meaningful for a manual-reset event; an auto-reset event resets when taken.
     void Clear();
 
-private:
+  private:
     Event(int fd, bool consumes) : WaitHandle(fd, consumes) {}
 };
 
 class Semaphore final : public WaitHandle {
-public:
+  public:
     static std::unique_ptr<Semaphore> Create(uint32_t initialCount = 0);
 
     void Release(uint32_t count) {
-        if (count > 0) Post(count);
+        if (count > 0)
+            Post(count);
     }
 
-private:
+  private:
     explicit Semaphore(int fd) : WaitHandle(fd, true) {}
 };
 

@@ -4,12 +4,16 @@
 
 namespace orvane {
 
-WorkerThread::~WorkerThread() { Join(); }
+WorkerThread::~WorkerThread() {
+    Join();
+}
 
 bool WorkerThread::Start(std::function<void()> body) {
-    if (thread_.joinable()) return false;
+    if (thread_.joinable())
+        return false;
     finished_ = Event::Create(Event::Reset::Manual);
-    if (!finished_) return false;
+    if (!finished_)
+        return false;
     try {
         thread_ = std::thread([body = std::move(body), finished = finished_.get()] {
             body();
@@ -23,12 +27,14 @@ bool WorkerThread::Start(std::function<void()> body) {
 }
 
 bool WorkerThread::WaitFinished(int64_t timeout100ns) {
-    if (!thread_.joinable()) return true;
+    if (!thread_.joinable())
+        return true;
     return WaitOne(*finished_, timeout100ns);
 }
 
 void WorkerThread::Join() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 }  // namespace orvane

@@ -11,7 +11,7 @@
 namespace orvane {
 
 class WorkerThread {
-public:
+  public:
     WorkerThread() = default;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -26,7 +26,7 @@ public:
     bool WaitFinished(int64_t timeout100ns);
     void Join();
 
-private:
+  private:
     std::unique_ptr<Event> finished_;
     std::thread thread_;
 };

@@ -50,14 +50,16 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string*
         xcb_disconnect(c);
         if (error) {
             const char* name = displayName ? displayName : std::getenv("DISPLAY");
-            *error = std::string("cannot connect to the X display ") + (name ? name : "(DISPLAY is not set)");
+            *error = std::string("cannot connect to the X display ") +
+                     (name ? name : "(DISPLAY is not set)");
         }
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
     impl->connection = c;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
     impl->root = it.data->root;
     std::unique_ptr<X11Screen> screen(new X11Screen(std::move(impl)));
     screen->width_ = it.data->width_in_pixels;
@@ -65,20 +67,23 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string*
 
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (ext && ext->present) {
-        Reply<xcb_shm_query_version_reply_t> v(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+        Reply<xcb_shm_query_version_reply_t> v(
+            xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
         screen->shmAvailable_ = v != nullptr;
     }
     ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (ext && ext->present) {
         Reply<xcb_xfixes_query_version_reply_t> v(xcb_xfixes_query_version_reply(
-            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+            c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr));
         screen->xfixesAvailable_ = v && v->major_version >= 2;
         screen->impl_->xfixesEventBase = ext->first_event;
     }
     ext = xcb_get_extension_data(c, &xcb_damage_id);
     if (ext && ext->present) {
         Reply<xcb_damage_query_version_reply_t> v(xcb_damage_query_version_reply(
-            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr));
+            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
         screen->damageAvailable_ = v != nullptr && screen->xfixesAvailable_;
         screen->impl_->damageEventBase = ext->first_event;
     }
@@ -94,35 +99,43 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string*
 
 X11Screen::~X11Screen() {
     xcb_connection_t* c = impl_->connection;
-    if (impl_->damage) xcb_damage_destroy(c, impl_->damage);
-    if (impl_->region) xcb_xfixes_destroy_region(c, impl_->region);
+    if (impl_->damage)
+        xcb_damage_destroy(c, impl_->damage);
+    if (impl_->region)
+        xcb_xfixes_destroy_region(c, impl_->region);
     DetachShm();
     xcb_disconnect(c);
 }
 
 bool X11Screen::RefreshGeometry() {
     xcb_connection_t* c = impl_->connection;
-    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, impl_->root), nullptr));
-    if (!g) return false;
+    Reply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, impl_->root), nullptr));
+    if (!g)
+        return false;
     width_ = g->width;
     height_ = g->height;
     return true;
 }
 
-bool X11Screen::ConnectionLost() const { return xcb_connection_has_error(impl_->connection) != 0; }
+bool X11Screen::ConnectionLost() const {
+    return xcb_connection_has_error(impl_->connection) != 0;
+}
 
 bool X11Screen::AttachShm(size_t bytes) {
     DetachShm();
     xcb_connection_t* c = impl_->connection;
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
+    if (id < 0)
+        return false;
     void* data = shmat(id, nullptr, SHM_RDONLY);
     if (data == reinterpret_cast<void*>(-1)) {
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }
     impl_->shmSeg = xcb_generate_id(c);
-    xcb_generic_error_t* err = xcb_request_check(c, xcb_shm_attach_checked(c, impl_->shmSeg, id, 0));
+    xcb_generic_error_t* err =
+        xcb_request_check(c, xcb_shm_attach_checked(c, impl_->shmSeg, id, 0));
     // Marked for removal at once: the segment goes away with the last process attached to
     // it, even if we crash.
     shmctl(id, IPC_RMID, nullptr);
@@ -138,7 +151,8 @@ bool X11Screen::AttachShm(size_t bytes) {
 }
 
 void X11Screen::DetachShm() {
-    if (!impl_->shmData) return;
+    if (!impl_->shmData)
+        return;
     xcb_shm_detach(impl_->connection, impl_->shmSeg);
     xcb_flush(impl_->connection);
     shmdt(impl_->shmData);
@@ -155,7 +169,8 @@ void X11Screen::DisableShm() {
 const uint8_t* X11Screen::GetImage(const ScreenRect& r) {
     xcb_connection_t* c = impl_->connection;
     const size_t bytes = size_t(r.width) * r.height * 4;
-    if (r.width <= 0 || r.height <= 0) return nullptr;
+    if (r.width <= 0 || r.height <= 0)
+        return nullptr;
     if (shmAvailable_) {
         if (bytes > impl_->shmBytes && !AttachShm(bytes)) {
             shmAvailable_ = false;  // no segment to be had: the plain path from now on
@@ -163,36 +178,43 @@ const uint8_t* X11Screen::GetImage(const ScreenRect& r) {
             Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
                 c,
                 xcb_shm_get_image(c, impl_->root, int16_t(r.x), int16_t(r.y), uint16_t(r.width),
-                                  uint16_t(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->shmSeg, 0),
+                                  uint16_t(r.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->shmSeg,
+                                  0),
                 nullptr));
             return reply ? impl_->shmData : nullptr;
         }
     }
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, int16_t(r.x), int16_t(r.y),
-                      uint16_t(r.width), uint16_t(r.height), ~0u),
-        nullptr));
-    if (!reply || size_t(xcb_get_image_data_length(reply.get())) < bytes) return nullptr;
-    impl_->plainImage.assign(xcb_get_image_data(reply.get()), xcb_get_image_data(reply.get()) + bytes);
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, impl_->root, int16_t(r.x),
+                                          int16_t(r.y), uint16_t(r.width), uint16_t(r.height), ~0u),
+                            nullptr));
+    if (!reply || size_t(xcb_get_image_data_length(reply.get())) < bytes)
+        return nullptr;
+    impl_->plainImage.assign(xcb_get_image_data(reply.get()),
+                             xcb_get_image_data(reply.get()) + bytes);
     return impl_->plainImage.data();
 }
 
 bool X11Screen::QueryPointer(int& x, int& y) {
     xcb_connection_t* c = impl_->connection;
-    Reply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c, xcb_query_pointer(c, impl_->root), nullptr));
-    if (!p || !p->same_screen) return false;
+    Reply<xcb_query_pointer_reply_t> p(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, impl_->root), nullptr));
+    if (!p || !p->same_screen)
+        return false;
     x = p->root_x;
     y = p->root_y;
     return true;
 }
 
 bool X11Screen::ReadCursor(CursorImage& cursor) {
-    if (!xfixesAvailable_) return false;
+    if (!xfixesAvailable_)
+        return false;
     xcb_connection_t* c = impl_->connection;
     Reply<xcb_xfixes_get_cursor_image_reply_t> r(
         xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
-    if (!r) return false;
+    if (!r)
+        return false;
     cursor.pointerX = r->x;
     cursor.pointerY = r->y;
     cursor.width = r->width;
@@ -208,7 +230,8 @@ bool X11Screen::ReadCursor(CursorImage& cursor) {
 void X11Screen::WatchCursorAndScreen() {
     xcb_connection_t* c = impl_->connection;
     if (xfixesAvailable_) {
-        xcb_xfixes_select_cursor_input(c, impl_->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        xcb_xfixes_select_cursor_input(c, impl_->root,
+                                       XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     }
     if (impl_->randrAvailable) {
         xcb_randr_select_input(c, impl_->root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
@@ -217,7 +240,8 @@ void X11Screen::WatchCursorAndScreen() {
 }
 
 bool X11Screen::WatchDamage() {
-    if (!damageAvailable_) return false;
+    if (!damageAvailable_)
+        return false;
     xcb_connection_t* c = impl_->connection;
     if (!impl_->damage) {
         impl_->region = xcb_generate_id(c);
@@ -225,8 +249,9 @@ bool X11Screen::WatchDamage() {
         impl_->damage = xcb_generate_id(c);
         // Non-empty level: one event when the damage region becomes non-empty; we then take
         // the whole region at once, however many drawing operations made it.
-        xcb_generic_error_t* err = xcb_request_check(
-            c, xcb_damage_create_checked(c, impl_->damage, impl_->root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
+        xcb_generic_error_t* err =
+            xcb_request_check(c, xcb_damage_create_checked(c, impl_->damage, impl_->root,
+                                                           XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY));
         if (err) {
             std::free(err);
             impl_->damage = 0;
@@ -246,7 +271,8 @@ bool X11Screen::CollectEvents(ScreenEvents& events) {
             damaged = true;
         } else if (xfixesAvailable_ && type == impl_->xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY) {
             events.cursorShapeChanged = true;
-        } else if (impl_->randrAvailable && type == impl_->randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
+        } else if (impl_->randrAvailable &&
+                   type == impl_->randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
             events.screenChanged = true;
         }
         std::free(e);
@@ -272,8 +298,10 @@ bool X11Screen::WaitForEvents(int timeoutMs, int wakeFd, ScreenEvents& events) {
     xcb_flush(c);
     // Events that xcb already read from the socket (while waiting for a reply) would not wake
     // poll(): take those first.
-    if (!CollectEvents(events)) return false;
-    if (!events.damage.empty() || events.cursorShapeChanged || events.screenChanged) return true;
+    if (!CollectEvents(events))
+        return false;
+    if (!events.damage.empty() || events.cursorShapeChanged || events.screenChanged)
+        return true;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
     return CollectEvents(events);

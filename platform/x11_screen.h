@@ -35,7 +35,7 @@ struct ScreenEvents {
 };
 
 class X11Screen {
-public:
+  public:
     // Connects to `displayName` (null: $DISPLAY). Null when there is no display; `error`
     // says why.
     static std::unique_ptr<X11Screen> Open(const char* displayName, std::string* error);
@@ -74,7 +74,7 @@ public:
     // collects all pending events into `events`. False when the connection is lost.
     bool WaitForEvents(int timeoutMs, int wakeFd, ScreenEvents& events);
 
-private:
+  private:
     struct Impl;
     explicit X11Screen(std::unique_ptr<Impl> impl);
     bool CollectEvents(ScreenEvents& events);

@@ -28,7 +28,8 @@ const std::string kRecorder = ORVANE_RECORD_PATH;
 // A home of its own for each run, so that the recorder reads and writes no real settings.
 struct Home {
     TempDir dir;
-    std::vector<std::pair<std::string, std::string>> Env(std::vector<std::pair<std::string, std::string>> more = {}) const {
+    std::vector<std::pair<std::string, std::string>> Env(
+        std::vector<std::pair<std::string, std::string>> more = {}) const {
         more.emplace_back("HOME", dir.Str());
         more.emplace_back("XDG_CONFIG_HOME", dir.Str() + "/config");
         more.emplace_back("XDG_DOCUMENTS_DIR", dir.Str() + "/Documents");
@@ -42,7 +43,8 @@ bool WaitForRecordingStart(const TempDir& dir) {
     for (int i = 0; i < 600; ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             const std::string ext = entry.path().extension().string();
-            if (ext == ".mp4" || ext == ".m4a") return true;
+            if (ext == ".mp4" || ext == ".m4a")
+                return true;
         }
         SleepMs(50);
     }
@@ -60,7 +62,9 @@ test::MediaSummary FinishedFile(const ChildProcess& run, const TempDir& dir, std
 TEST(OrvaneRecord, StopsAfterTheGivenSecondsWithAFileOfThatLength) {
     TempDir dir;
     Home home;
-    ChildProcess run({kRecorder, "--seconds", "3", "--output", dir.Str(), "--fps", "10", "--speaker", "none"}, home.Env());
+    ChildProcess run(
+        {kRecorder, "--seconds", "3", "--output", dir.Str(), "--fps", "10", "--speaker", "none"},
+        home.Env());
     run.CloseInput();  // started from a script: no terminal, no commands
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     std::string path;
@@ -95,7 +99,9 @@ TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
     TempDir dir;
     const Clock& wall = SystemClock();
     Home home;
-    ChildProcess run({kRecorder, "--output", dir.Str(), "--region", "0,0,320,240", "--speaker", "none"}, home.Env());
+    ChildProcess run(
+        {kRecorder, "--output", dir.Str(), "--region", "0,0,320,240", "--speaker", "none"},
+        home.Env());
     ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
     const int64_t began = wall.Now();
     SleepMs(1000);
@@ -135,8 +141,14 @@ TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
         {{"--frobnicate"}, {}, 2, "unknown option"},
         {{"--mode", "camera", "--seconds", "1"}, {}, 1, "camera"},
         {{"--camera-format", "big"}, {}, 2, "--camera-format"},
-        {{"--speaker", "no-such-speaker", "--seconds", "1"}, {}, 2, "no speaker named 'no-such-speaker'"},
-        {{"--mode", "audio", "--speaker", "none", "--mic", "none"}, {}, 2, "at least one speaker or microphone"},
+        {{"--speaker", "no-such-speaker", "--seconds", "1"},
+         {},
+         2,
+         "no speaker named 'no-such-speaker'"},
+        {{"--mode", "audio", "--speaker", "none", "--mic", "none"},
+         {},
+         2,
+         "at least one speaker or microphone"},
         {{"--output", notAFolder + "/sub", "--seconds", "1"}, {}, 1, "output folder"},
         {{"--output", dir.Str(), "--seconds", "1"}, {{"DISPLAY", ":999"}}, 1, "X display"},
     };
@@ -158,7 +170,9 @@ TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
 TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
     TempDir dir;
     Home home;
-    ChildProcess run({kRecorder, "--mode", "audio", "--seconds", "2", "--output", dir.Str(), "--mic", "none"}, home.Env());
+    ChildProcess run(
+        {kRecorder, "--mode", "audio", "--seconds", "2", "--output", dir.Str(), "--mic", "none"},
+        home.Env());
     run.CloseInput();
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string path = test::LastLine(run.Stdout());
@@ -173,9 +187,10 @@ TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
 TEST(OrvaneRecord, RecordsACameraWithAMicrophone) {
     TempDir dir;
     Home home;
-    ChildProcess run({kRecorder, "--mode", "camera", "--camera", "Desk Cam", "--camera-format", "320x240@15",
-                      "--seconds", "2", "--output", dir.Str(), "--mic", "default"},
-                     home.Env({{"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 320x240@15,MJPG 640x480@30"}}));
+    ChildProcess run(
+        {kRecorder, "--mode", "camera", "--camera", "Desk Cam", "--camera-format", "320x240@15",
+         "--seconds", "2", "--output", dir.Str(), "--mic", "default"},
+        home.Env({{"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 320x240@15,MJPG 640x480@30"}}));
     run.CloseInput();
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
@@ -189,11 +204,13 @@ TEST(OrvaneRecord, RecordsACameraWithAMicrophone) {
 
 TEST(OrvaneRecord, ListsScreensSoundDevicesAndCameras) {
     Home home;
-    ChildProcess run({kRecorder, "--list-devices"}, home.Env({{"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 320x240@15"}}));
+    ChildProcess run({kRecorder, "--list-devices"},
+                     home.Env({{"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 320x240@15"}}));
     run.CloseInput();
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string out = run.Stdout();
-    for (const char* expected : {"screen  1920x1080", "speaker1  Speaker 1 (default)", "mic1", "Desk Cam", "320x240@15"}) {
+    for (const char* expected :
+         {"screen  1920x1080", "speaker1  Speaker 1 (default)", "mic1", "Desk Cam", "320x240@15"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " missing from:\n" << out;
     }
 }
@@ -203,11 +220,13 @@ TEST(OrvaneRecord, UsesTheStoredFrameRate) {
     TempDir dir;
     Home home;
     std::filesystem::create_directories(home.dir.Path() / "config/Orvane");
-    std::ofstream(home.dir.Path() / "config/Orvane/OrvaneRecorder.conf") << "[General]\ndesktop_frames=5\n";
+    std::ofstream(home.dir.Path() / "config/Orvane/OrvaneRecorder.conf")
+        << "[General]\ndesktop_frames=5\n";
     X11TestClient x;
     ASSERT_TRUE(x.Ok());
     const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
-    ChildProcess run({kRecorder, "--seconds", "2", "--output", dir.Str(), "--region", "0,0,320,240", "--speaker", "none"},
+    ChildProcess run({kRecorder, "--seconds", "2", "--output", dir.Str(), "--region", "0,0,320,240",
+                      "--speaker", "none"},
                      home.Env());
     run.CloseInput();
     ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();

@@ -21,9 +21,9 @@ TEST(RecorderOptions, DefaultsRecordTheWholeDesktopAtTwentyFramesWithTheCursor) 
 
 TEST(RecorderOptions, ReadsEachOptionInBothSpellings) {
     std::string error;
-    auto o = ParseRecorderOptions({"--mode=camera", "--seconds", "2.5", "--output=/tmp/x", "--region",
-                                   "10,20,300,200", "--fps=30", "--no-cursor", "--video-quality", "80",
-                                   "--audio-quality=10", "--list-devices"},
+    auto o = ParseRecorderOptions({"--mode=camera", "--seconds", "2.5", "--output=/tmp/x",
+                                   "--region", "10,20,300,200", "--fps=30", "--no-cursor",
+                                   "--video-quality", "80", "--audio-quality=10", "--list-devices"},
                                   &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->mode, RecordMode::Camera);
@@ -39,14 +39,23 @@ TEST(RecorderOptions, ReadsEachOptionInBothSpellings) {
     EXPECT_EQ(o->videoQuality, 80);
     EXPECT_EQ(o->audioQuality, 10);
     EXPECT_TRUE(o->listDevices);
-    EXPECT_TRUE(o->fpsGiven && o->videoQualityGiven && o->audioQualityGiven && o->cursorGiven && o->modeGiven);
+    EXPECT_TRUE(o->fpsGiven && o->videoQualityGiven && o->audioQualityGiven && o->cursorGiven &&
+                o->modeGiven);
 }
 
 TEST(RecorderOptions, RejectsValuesOutOfRangeOrMalformed) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--fps", "61"},         {"--fps"},           {"--seconds", "0"},       {"--seconds", "inf"},
-        {"--region", "1,2,0,4"}, {"--region", "1,2,3,4,5"}, {"--region", "-1,2,3,4"}, {"--mode", "screen"},
-        {"--audio-quality", "0"}, {"--output", ""},   {"-x"},
+        {"--fps", "61"},
+        {"--fps"},
+        {"--seconds", "0"},
+        {"--seconds", "inf"},
+        {"--region", "1,2,0,4"},
+        {"--region", "1,2,3,4,5"},
+        {"--region", "-1,2,3,4"},
+        {"--mode", "screen"},
+        {"--audio-quality", "0"},
+        {"--output", ""},
+        {"-x"},
     };
     for (const auto& args : bad) {
         std::string error;

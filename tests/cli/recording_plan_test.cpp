@@ -5,7 +5,8 @@
 namespace orvane {
 namespace {
 
-const std::vector<AudioEndpoint> kSpeakers{{"speaker1", "Speaker 1", true}, {"speaker2", "Speaker 2", false}};
+const std::vector<AudioEndpoint> kSpeakers{{"speaker1", "Speaker 1", true},
+                                           {"speaker2", "Speaker 2", false}};
 const std::vector<AudioEndpoint> kMics{{"mic1", "Microphone 1", true}, {"mic2", "Headset", false}};
 
 RecorderDefaults Stored(RecordMode mode) {
@@ -24,7 +25,8 @@ RecorderDefaults Stored(RecordMode mode) {
 
 std::vector<std::string> Ids(const RecordingPlan& p) {
     std::vector<std::string> ids;
-    for (const AudioDeviceRequest& r : p.sound) ids.push_back((r.kind == AudioFlow::Render ? "S:" : "M:") + r.id);
+    for (const AudioDeviceRequest& r : p.sound)
+        ids.push_back((r.kind == AudioFlow::Render ? "S:" : "M:") + r.id);
     return ids;
 }
 
@@ -39,11 +41,17 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
     const Case cases[] = {
         {"stored choices", {}, RecordMode::Desktop, {"S:speaker2"}, 5},
         {"--fps wins", {"--fps", "30"}, RecordMode::Desktop, {"S:speaker2"}, 30},
-        {"default devices by name", {"--speaker", "default", "--mic", "default"}, RecordMode::Desktop,
-         {"S:speaker1", "M:mic1"}, 5},
+        {"default devices by name",
+         {"--speaker", "default", "--mic", "default"},
+         RecordMode::Desktop,
+         {"S:speaker1", "M:mic1"},
+         5},
         {"none turns a kind off", {"--speaker", "none"}, RecordMode::Desktop, {}, 5},
-        {"by description, any case, twice counts once", {"--mic", "headset", "--mic", "mic2"}, RecordMode::Desktop,
-         {"S:speaker2", "M:mic2"}, 5},
+        {"by description, any case, twice counts once",
+         {"--mic", "headset", "--mic", "mic2"},
+         RecordMode::Desktop,
+         {"S:speaker2", "M:mic2"},
+         5},
         {"sound mode", {"--mode", "audio"}, RecordMode::Audio, {"S:speaker2", "M:mic1"}, 20},
     };
     for (const Case& c : cases) {
@@ -51,7 +59,8 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
         auto options = ParseRecorderOptions(c.args, &error);
         ASSERT_TRUE(options) << error;
         RecordingPlan plan;
-        ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, plan, &error)) << c.name << ": " << error;
+        ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, plan, &error))
+            << c.name << ": " << error;
         EXPECT_EQ(Ids(plan), c.devices) << c.name;
         if (c.mode == RecordMode::Desktop) {
             EXPECT_EQ(plan.fps, c.fps) << c.name;
@@ -83,20 +92,23 @@ TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
     };
     const Case cases[] = {
         {{"--speaker", "nonexistent"}, "no speaker named 'nonexistent'"},
-        {{"--mode", "audio", "--speaker", "none", "--mic", "none"}, "at least one speaker or microphone"},
+        {{"--mode", "audio", "--speaker", "none", "--mic", "none"},
+         "at least one speaker or microphone"},
     };
     for (const Case& c : cases) {
         std::string error;
         auto options = ParseRecorderOptions(c.args, &error);
         ASSERT_TRUE(options) << error;
         RecordingPlan plan;
-        EXPECT_FALSE(MakeRecordingPlan(*options, Stored(options->mode), kSpeakers, kMics, plan, &error));
+        EXPECT_FALSE(
+            MakeRecordingPlan(*options, Stored(options->mode), kSpeakers, kMics, plan, &error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
     std::string error;
     auto options = ParseRecorderOptions({"--mic", "default"}, &error);
     RecordingPlan plan;
-    EXPECT_FALSE(MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, plan, &error));
+    EXPECT_FALSE(
+        MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, plan, &error));
     EXPECT_NE(error.find("no microphone"), std::string::npos) << error;
 }
 

@@ -27,7 +27,9 @@ using test::TonePlayer;
 
 constexpr int kSpeakerRow = 0, kMicRow = 1;
 
-double Seconds(const CCapture& job, int64_t ticks) { return double(ticks) / job.Clock().Frequency(); }
+double Seconds(const CCapture& job, int64_t ticks) {
+    return double(ticks) / job.Clock().Frequency();
+}
 
 TEST(AudioEndpoints, ListTheDefaultDeviceFirstAndNoMonitorsAsMicrophones) {
     std::string error;
@@ -43,7 +45,8 @@ TEST(AudioEndpoints, ListTheDefaultDeviceFirstAndNoMonitorsAsMicrophones) {
     ASSERT_FALSE(mics.empty());
     EXPECT_EQ(mics[0].id, "mic1");
     EXPECT_TRUE(mics[0].isDefault);
-    for (const AudioEndpoint& m : mics) EXPECT_EQ(m.id.find(".monitor"), std::string::npos) << m.id;
+    for (const AudioEndpoint& m : mics)
+        EXPECT_EQ(m.id.find(".monitor"), std::string::npos) << m.id;
 }
 
 struct SoundRecording {
@@ -51,14 +54,18 @@ struct SoundRecording {
     CAudio* audio = nullptr;
 };
 
-SoundRecording StartSound(const TempDir& dir, RecordMode mode, const std::vector<AudioDeviceRequest>& devices) {
+SoundRecording StartSound(const TempDir& dir, RecordMode mode,
+                          const std::vector<AudioDeviceRequest>& devices) {
     SoundRecording r;
     std::string error;
     r.job = CCapture::Create(mode, dir.Str(), SystemClock(), &error);
     EXPECT_TRUE(r.job) << error;
-    if (!r.job) return r;
+    if (!r.job)
+        return r;
     const char* encoder = mode == RecordMode::Audio ? "ac3" : "libmp3lame";
-    EXPECT_TRUE(AddAudioStream(*r.job, encoder, AudioBitRate(encoder, 50), devices, &error, &r.audio)) << error;
+    EXPECT_TRUE(
+        AddAudioStream(*r.job, encoder, AudioBitRate(encoder, 50), devices, &error, &r.audio))
+        << error;
     return r;
 }
 
@@ -70,7 +77,8 @@ TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
     SleepMs(300);
     TempDir dir;
     SoundRecording r = StartSound(dir, RecordMode::Audio,
-                                  {{AudioFlow::Render, "speaker1", 100, kSpeakerRow}, {AudioFlow::Capture, "mic1", 0, kMicRow}});
+                                  {{AudioFlow::Render, "speaker1", 100, kSpeakerRow},
+                                   {AudioFlow::Capture, "mic1", 0, kMicRow}});
     ASSERT_TRUE(r.audio);
     EXPECT_EQ(r.audio->DeviceCount(), 2u);
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
@@ -86,12 +94,16 @@ TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
     ASSERT_EQ(media.streams.size(), 1u);
     EXPECT_EQ(media.streams[0].codec, "ac3");
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
-    auto level = [&](double f, double from, double to) { return test::ToneLevelBetween(sound.samples, sound.rate, f, from, to); };
+    auto level = [&](double f, double from, double to) {
+        return test::ToneLevelBetween(sound.samples, sound.rate, f, from, to);
+    };
     EXPECT_GT(level(440, 0.3, raisedAt - 0.2), 0.05) << "the speaker's tone";
     EXPECT_GT(level(440, raisedAt + 0.3, 2.8), 0.05);
     EXPECT_LT(level(1000, 0.3, raisedAt - 0.2), 0.005) << "the microphone at volume 0";
-    EXPECT_GT(level(1000, raisedAt + 0.3, 2.8), 0.05) << "the microphone after its volume was raised";
-    EXPECT_NEAR(sound.Seconds(), Seconds(*r.job, r.job->Clock().StopTicks()), 1536.0 / sound.rate + 0.01);
+    EXPECT_GT(level(1000, raisedAt + 0.3, 2.8), 0.05)
+        << "the microphone after its volume was raised";
+    EXPECT_NEAR(sound.Seconds(), Seconds(*r.job, r.job->Clock().StopTicks()),
+                1536.0 / sound.rate + 0.01);
 }
 
 // A speaker whose sound stops for a while (its sink suspended) leaves silence, not a stall:
@@ -101,7 +113,8 @@ TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
     ASSERT_TRUE(tone.Ok());
     SleepMs(300);
     TempDir dir;
-    SoundRecording r = StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker2", 100, 0}});
+    SoundRecording r =
+        StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker2", 100, 0}});
     ASSERT_TRUE(r.audio);
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
     SleepMs(1000);
@@ -117,9 +130,12 @@ TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
     const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
     EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
-    auto level = [&](double from, double to) { return test::ToneLevelBetween(sound.samples, sound.rate, 440, from, to); };
+    auto level = [&](double from, double to) {
+        return test::ToneLevelBetween(sound.samples, sound.rate, 440, from, to);
+    };
     EXPECT_GT(level(0.2, quietFrom - 0.2), 0.05);
-    EXPECT_LT(level(quietFrom + 0.3, quietTo - 0.3), 0.005) << "silence while the speaker was quiet";
+    EXPECT_LT(level(quietFrom + 0.3, quietTo - 0.3), 0.005)
+        << "silence while the speaker was quiet";
     EXPECT_GT(level(quietTo + 0.5, stop - 0.1), 0.05) << "the sound after the gap";
 }
 
@@ -127,7 +143,8 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     TonePlayer tone("speaker1", 440);
     SleepMs(300);
     TempDir dir;
-    SoundRecording r = StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker1", 100, 0}});
+    SoundRecording r =
+        StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker1", 100, 0}});
     ASSERT_TRUE(r.audio);
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
     SleepMs(1000);
@@ -141,14 +158,16 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     EXPECT_LT(stop, 2.3);
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
     EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
-    EXPECT_GT(test::ToneLevelBetween(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05) << "no silent hole for the pause";
+    EXPECT_GT(test::ToneLevelBetween(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05)
+        << "no silent hole for the pause";
 }
 
 TEST(AudioRecording, DesktopWithSoundHasMp3FirstAndVideoSecondOfEqualLength) {
     TonePlayer tone("speaker1", 440);
     SleepMs(300);
     TempDir dir;
-    SoundRecording r = StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
+    SoundRecording r =
+        StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
     ASSERT_TRUE(r.audio);
     DesktopVideoOptions video;
     video.region = RegionRect{0, 0, 320, 240};
@@ -173,7 +192,8 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     ASSERT_TRUE(x.Ok());
     const unsigned long background = x.ShowWindow(0, 0, 640, 480, 0x404040);
     TempDir dir;
-    SoundRecording r = StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
+    SoundRecording r =
+        StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});
     ASSERT_TRUE(r.audio);
     DesktopVideoOptions video;
     video.fps = 20;
@@ -192,15 +212,19 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     r.job->Finish();
     x.Destroy(background);
 
-    const std::vector<double> beeps = test::FindBeeps(test::DecodeSound(r.job->FileName()), plan.beepHz);
+    const std::vector<double> beeps =
+        test::FindBeeps(test::DecodeSound(r.job->FileName()), plan.beepHz);
     const std::vector<double> flashes =
-        test::FindFlashes(test::DecodePictures(r.job->FileName(), 200), plan.x + plan.size / 2, plan.y + plan.size / 2);
+        test::FindFlashes(test::DecodePictures(r.job->FileName(), 200), plan.x + plan.size / 2,
+                          plan.y + plan.size / 2);
     ASSERT_EQ(beeps.size(), size_t(plan.count));
     ASSERT_EQ(flashes.size(), size_t(plan.count));
     std::string offsets;
     for (int i = 0; i < plan.count; ++i) {
-        EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps) << "flash and beep " << i;
-        offsets += " " + std::to_string(int(std::lround((flashes[size_t(i)] - beeps[size_t(i)]) * 1000)));
+        EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps)
+            << "flash and beep " << i;
+        offsets +=
+            " " + std::to_string(int(std::lround((flashes[size_t(i)] - beeps[size_t(i)]) * 1000)));
     }
     RecordProperty("picture_minus_sound_ms", offsets);
     std::printf("picture minus sound, ms:%s\n", offsets.c_str());
@@ -211,7 +235,8 @@ TEST(AudioRecording, AMissingDeviceIsAClearError) {
     std::string error;
     auto job = CCapture::Create(RecordMode::Audio, dir.Str(), SystemClock(), &error);
     ASSERT_TRUE(job);
-    EXPECT_FALSE(AddAudioStream(*job, "ac3", 192000, {{AudioFlow::Capture, "unplugged-mic", 100, 0}}, &error));
+    EXPECT_FALSE(AddAudioStream(*job, "ac3", 192000,
+                                {{AudioFlow::Capture, "unplugged-mic", 100, 0}}, &error));
     EXPECT_NE(error.find("unplugged-mic"), std::string::npos) << error;
 }
 

@@ -25,7 +25,8 @@ TEST(AudioFormatCandidates, CoverEveryConfigurationDepthAndRateWithFloatTwins) {
 }
 
 std::string Describe(const AudioFormatCandidate& c) {
-    return std::to_string(c.channels) + "ch/" + std::to_string(c.bits) + (c.isFloat ? "f/" : "i/") + std::to_string(c.rate);
+    return std::to_string(c.channels) + "ch/" + std::to_string(c.bits) + (c.isFloat ? "f/" : "i/") +
+           std::to_string(c.rate);
 }
 
 TEST(NegotiateAudioFormat, ProbesInTheSearchOrderAndRemembersWhatWasTried) {
@@ -39,17 +40,23 @@ TEST(NegotiateAudioFormat, ProbesInTheSearchOrderAndRemembersWhatWasTried) {
     const Case cases[] = {
         {"integer 32-bit stereo refused, its float twin right after accepted",
          {2, 0x3, 48000, 32},
-         [](const AudioFormatCandidate& c) { return c.channels == 2 && c.isFloat && c.rate == 48000; },
+         [](const AudioFormatCandidate& c) {
+             return c.channels == 2 && c.isFloat && c.rate == 48000;
+         },
          {"2ch/32i/48000", "2ch/32f/48000"},
          "2ch/32f/48000"},
         {"rates upwards from the wish, then downwards",
          {2, 0x3, 48000, 16},
-         [](const AudioFormatCandidate& c) { return c.bits == 16 && c.rate == 44100 && c.channelMask == 0x3; },
+         [](const AudioFormatCandidate& c) {
+             return c.bits == 16 && c.rate == 44100 && c.channelMask == 0x3;
+         },
          {"2ch/16i/48000", "2ch/16i/64000"},
          "2ch/16i/44100"},
         {"deeper samples before shallower ones",
          {1, 0x4, 48000, 16},
-         [](const AudioFormatCandidate& c) { return c.bits == 8 && c.rate == 48000 && c.channels == 1; },
+         [](const AudioFormatCandidate& c) {
+             return c.bits == 8 && c.rate == 48000 && c.channels == 1;
+         },
          {"1ch/16i/48000", "1ch/16i/64000"},
          "1ch/8i/48000"},
         {"more channels before fewer",
@@ -76,34 +83,40 @@ TEST(NegotiateAudioFormat, ProbesInTheSearchOrderAndRemembersWhatWasTried) {
         }
         // A second search for the same device never probes a candidate twice.
         std::vector<std::string> again;
-        NegotiateAudioFormat(c.wish, [&](const AudioFormatCandidate& f) {
-            again.push_back(Describe(f));
-            return false;
-        }, tried);
+        NegotiateAudioFormat(
+            c.wish,
+            [&](const AudioFormatCandidate& f) {
+                again.push_back(Describe(f));
+                return false;
+            },
+            tried);
         EXPECT_EQ(probed.size() + again.size(), 1666u) << c.name;
     }
 }
 
 TEST(PickChannelLayout, TakesTheWishOrTheClosestWithEnoughChannels) {
-    const std::vector<uint64_t> mp3{0x4, 0x3}, six{0x4, 0x3F, 0x60F}, monoSix{0x4, 0x3F}, small{0x4, 0x3}, empty{};
+    const std::vector<uint64_t> mp3{0x4, 0x3}, six{0x4, 0x3F, 0x60F}, monoSix{0x4, 0x3F},
+        small{0x4, 0x3}, empty{};
     struct Case {
         const std::vector<uint64_t>* layouts;
         uint64_t wanted, expected;
     };
     const Case cases[] = {
-        {nullptr, 0xFF, 0x3},     // no list: stereo
-        {&empty, 0xFF, 0},        // empty list: nothing
-        {&mp3, 0xFF, 0x3},        // mono and stereo: the larger smaller one
-        {&six, 0xFF, 0x3F},       // the first of the largest
-        {&six, 0x3F, 0x3F},       // listed
-        {&monoSix, 0x3, 0x3F},    // the smallest with at least as many channels
-        {&small, 0x3F, 0x3},      // none large enough: the largest smaller one
+        {nullptr, 0xFF, 0x3},   // no list: stereo
+        {&empty, 0xFF, 0},      // empty list: nothing
+        {&mp3, 0xFF, 0x3},      // mono and stereo: the larger smaller one
+        {&six, 0xFF, 0x3F},     // the first of the largest
+        {&six, 0x3F, 0x3F},     // listed
+        {&monoSix, 0x3, 0x3F},  // the smallest with at least as many channels
+        {&small, 0x3F, 0x3},    // none large enough: the largest smaller one
     };
-    for (const Case& c : cases) EXPECT_EQ(PickChannelLayout(c.layouts, c.wanted), c.expected) << std::hex << c.wanted;
+    for (const Case& c : cases)
+        EXPECT_EQ(PickChannelLayout(c.layouts, c.wanted), c.expected) << std::hex << c.wanted;
 }
 
 TEST(EncoderFormat, PrefersThirtyTwoBitSamplesAndTheHighestRate) {
-    const AVSampleFormat mp3[] = {AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_NONE};
+    const AVSampleFormat mp3[] = {AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_S16P,
+                                  AV_SAMPLE_FMT_NONE};
     const AVSampleFormat ac3[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
     const AVSampleFormat odd[] = {AV_SAMPLE_FMT_NONE};
     EXPECT_EQ(PickEncoderSampleFormat(mp3), AV_SAMPLE_FMT_S32P);
@@ -123,9 +136,9 @@ TEST(AudioBitRate, FollowsTheQualityCurveOfEachEncoder) {
         int quality;
         int64_t mp3, ac3;
     };
-    const Case cases[] = {{1, 10708, 54301},     {50, 133997, 306614}, {70, 184320, 409600},
-                          {80, 256000, 512000},  {90, 358400, 716800}, {100, 512000, 1048576},
-                          {0, 10708, 54301},     {101, 512000, 1048576}};
+    const Case cases[] = {{1, 10708, 54301},    {50, 133997, 306614},  {70, 184320, 409600},
+                          {80, 256000, 512000}, {90, 358400, 716800},  {100, 512000, 1048576},
+                          {0, 10708, 54301},    {101, 512000, 1048576}};
     for (const Case& c : cases) {
         EXPECT_EQ(AudioBitRate("libmp3lame", c.quality), c.mp3) << c.quality;
         EXPECT_EQ(AudioBitRate("ac3", c.quality), c.ac3) << c.quality;

@@ -28,29 +28,37 @@ constexpr int64_t kTicksPerSecond = ManualClock::kFrequency;
 std::vector<float> Tone(double frequency, double seconds, double amplitude = 0.5) {
     std::vector<float> samples(size_t(seconds * kRate) * 2);
     for (size_t i = 0; i < samples.size() / 2; ++i) {
-        const float v = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / kRate));
+        const float v =
+            float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(i) / kRate));
         samples[2 * i] = samples[2 * i + 1] = v;
     }
     return samples;
 }
 
-int Frames(const std::vector<float>& stereo) { return int(stereo.size() / 2); }
+int Frames(const std::vector<float>& stereo) {
+    return int(stereo.size() / 2);
+}
 
-int64_t Ticks(double seconds) { return int64_t(seconds * kTicksPerSecond); }
+int64_t Ticks(double seconds) {
+    return int64_t(seconds * kTicksPerSecond);
+}
 
 class AudioMixing : public testing::Test {
-protected:
+  protected:
     // A started job with `devices` injected stereo float devices.
     CAudio* Start(RecordMode mode, const char* encoder, int devices) {
         std::string error;
         job_ = CCapture::Create(mode, dir_.Str(), clock_, &error);
         EXPECT_TRUE(job_) << error;
         CAudio* audio = nullptr;
-        const std::vector<PulseStreamFormat> formats(size_t(devices), PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3});
+        const std::vector<PulseStreamFormat> formats(
+            size_t(devices), PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3});
         EXPECT_TRUE(AddAudioStreamWith(
             *job_, encoder, AudioBitRate(encoder, 50),
-            [&](CAudio& a, const AVCodecContext*, std::string*) { return a.OpenInjectedDevices(formats, 480); }, &error,
-            &audio))
+            [&](CAudio& a, const AVCodecContext*, std::string*) {
+                return a.OpenInjectedDevices(formats, 480);
+            },
+            &error, &audio))
             << error;
         EXPECT_TRUE(job_->Start()) << job_->LastError();
         return audio;
@@ -80,7 +88,9 @@ TEST_F(AudioMixing, TimedBlocksGetSilenceBeforeThemAndLoseWhatOverlaps) {
     const test::DecodedSound sound = test::DecodeSound(job_->FileName());
     ASSERT_EQ(sound.rate, kRate);
     EXPECT_NEAR(sound.Seconds(), 1.25, 1152.0 / kRate);
-    auto level = [&](double f, double from, double to) { return test::ToneLevelBetween(sound.samples, kRate, f, from, to); };
+    auto level = [&](double f, double from, double to) {
+        return test::ToneLevelBetween(sound.samples, kRate, f, from, to);
+    };
     EXPECT_LT(level(1000, 0.05, 0.45), 0.02) << "silence before the late block";
     EXPECT_GT(level(1000, 0.55, 0.95), 0.3) << "the first block in its place";
     EXPECT_LT(level(2000, 0.55, 0.95), 0.02) << "the overlapping part of the second block is gone";
@@ -103,7 +113,8 @@ TEST_F(AudioMixing, TheEncoderGetsOnlyWholeFramesAndTheSoundEndsAtTheStopPausesE
     for (int i = 1; i <= 75; ++i) {  // 7.5 s more of sound than the recording needs
         clock_.SetSeconds(7.7 + 0.1 * i);
         audio->InjectChunk(0, block.data(), Frames(block), Ticks(5.0 + 0.1 * i), false);
-        if (i % 10 == 0) Settle();
+        if (i % 10 == 0)
+            Settle();
     }
     clock_.SetSeconds(15.0);
     job_->MarkStopped();
@@ -123,7 +134,8 @@ TEST_F(AudioMixing, TheEncoderGetsOnlyWholeFramesAndTheSoundEndsAtTheStopPausesE
     // shortened by its start-up delay).
     const std::vector<int64_t> durations = test::ReadPacketDurations(job_->FileName());
     ASSERT_GT(durations.size(), 500u);
-    for (size_t i = 0; i + 1 < durations.size(); ++i) EXPECT_EQ(durations[i], 1152) << "packet " << i;
+    for (size_t i = 0; i + 1 < durations.size(); ++i)
+        EXPECT_EQ(durations[i], 1152) << "packet " << i;
 }
 
 TEST_F(AudioMixing, SeveralDevicesAreMixedThroughOneAmixGraph) {
@@ -167,7 +179,9 @@ TEST_F(AudioMixing, ADeviceThatComesBackAfterAGapIsPutBackInPlace) {
     job_->Finish();
     const test::DecodedSound sound = test::DecodeSound(job_->FileName());
     EXPECT_NEAR(sound.Seconds(), 4.0, 1536.0 / kRate);
-    auto level = [&](double from, double to) { return test::ToneLevelBetween(sound.samples, kRate, 440, from, to); };
+    auto level = [&](double from, double to) {
+        return test::ToneLevelBetween(sound.samples, kRate, 440, from, to);
+    };
     EXPECT_GT(level(0.05, 0.45), 0.3);
     EXPECT_LT(level(0.6, 3.4), 0.02) << "the gap is silent";
     EXPECT_GT(level(3.55, 3.95), 0.3) << "the sound after the gap is where it was played";

@@ -18,11 +18,15 @@ using test::TempDir;
 
 size_t ThreadCount() {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
     return n;
 }
 
-double Seconds(int64_t ticks, const CCapture& job) { return double(ticks) / job.Clock().Frequency(); }
+double Seconds(int64_t ticks, const CCapture& job) {
+    return double(ticks) / job.Clock().Frequency();
+}
 
 constexpr int kFps = 20;
 
@@ -33,7 +37,8 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
     ASSERT_TRUE(job) << error;
     ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
-    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error)) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
+        << error;
     // Wall-clock readings around each call bound what the recording clock may say.
     const Clock& wall = SystemClock();
     const int64_t startA = wall.Now();
@@ -81,7 +86,8 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     // Every picture made it, in order, none from after the stop.
     const std::vector<int64_t> numbers = test::ReadPatternNumbers(file);
     EXPECT_EQ(int64_t(numbers.size()), media.streams[1].packets);
-    for (size_t i = 1; i < numbers.size(); ++i) EXPECT_GT(numbers[i], numbers[i - 1]) << "picture " << i;
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_GT(numbers[i], numbers[i - 1]) << "picture " << i;
     ASSERT_FALSE(numbers.empty());
     EXPECT_LE(numbers.back(), int64_t(recorded * kFps));
 }
@@ -141,7 +147,8 @@ TEST_P(CCaptureStartFailure, FailsCleanlyAndJoinsEveryThread) {
     ToneOptions tone;
     tone.encoder = c.encoder;
     ASSERT_TRUE(AddToneAudioStream(*job, tone, &error)) << error;
-    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{160, 120, kFps, 23}, &error)) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{160, 120, kFps, 23}, &error))
+        << error;
 
     EXPECT_FALSE(job->Start());
     EXPECT_NE(job->LastError().find(c.errorMentions), std::string::npos) << job->LastError();

@@ -38,7 +38,8 @@ Recording StartDesktop(const TempDir& dir, DesktopVideoOptions options) {
     std::string error;
     r.job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
     EXPECT_TRUE(r.job) << error;
-    if (!r.job) return r;
+    if (!r.job)
+        return r;
     EXPECT_TRUE(AddDesktopVideoStream(*r.job, options, &error, &r.display)) << error;
     EXPECT_TRUE(r.job->Start()) << r.job->LastError();
     return r;
@@ -50,10 +51,12 @@ void Finish(Recording& r) {
     r.stopSeconds = double(r.job->Clock().StopTicks()) / r.job->Clock().Frequency();
 }
 
-std::string MethodName(MethodPreference m) { return m == MethodPreference::Auto ? "Damage" : "Polled"; }
+std::string MethodName(MethodPreference m) {
+    return m == MethodPreference::Auto ? "Damage" : "Polled";
+}
 
 class DesktopCapture : public testing::TestWithParam<MethodPreference> {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(x_.Ok()) << "no X display";
         // A uniform background over the whole screen, so that pictures are predictable.
@@ -61,7 +64,8 @@ protected:
         x_.MovePointer(x_.ScreenWidth() - 1, x_.ScreenHeight() - 1);
     }
     void TearDown() override {
-        if (x_.Ok()) x_.Destroy(background_);
+        if (x_.Ok())
+            x_.Destroy(background_);
     }
     DesktopVideoOptions Options() const {
         DesktopVideoOptions o;
@@ -110,8 +114,10 @@ TEST_P(DesktopCapture, ShowsAWindowsColourAtItsPlace) {
         const DecodedPicture& last = pictures.back();
         EXPECT_EQ(last.width, c.expectWidth);
         EXPECT_EQ(last.height, c.expectHeight);
-        EXPECT_TRUE(ColorsClose(last.Rgb(c.windowX, c.windowY), kRed)) << std::hex << last.Rgb(c.windowX, c.windowY);
-        EXPECT_TRUE(ColorsClose(last.Rgb(c.windowX - 150, c.windowY), kGrey)) << "outside the window";
+        EXPECT_TRUE(ColorsClose(last.Rgb(c.windowX, c.windowY), kRed))
+            << std::hex << last.Rgb(c.windowX, c.windowY);
+        EXPECT_TRUE(ColorsClose(last.Rgb(c.windowX - 150, c.windowY), kGrey))
+            << "outside the window";
     }
     x_.Destroy(window);
 }
@@ -162,7 +168,8 @@ TEST_P(DesktopCapture, DrawsTheCursorWhereThePointerWasWithoutCopyingTheScreen) 
     SleepMs(300);
     Finish(r);
 
-    EXPECT_EQ(r.display->Stats().fullCopies.load(), 1u) << "pointer motion must not copy the screen";
+    EXPECT_EQ(r.display->Stats().fullCopies.load(), 1u)
+        << "pointer motion must not copy the screen";
     EXPECT_EQ(r.display->Stats().framesSubmitted.load(), 1u);
     EXPECT_GE(r.display->Stats().patchesSubmitted.load(), 4u);
 
@@ -172,7 +179,8 @@ TEST_P(DesktopCapture, DrawsTheCursorWhereThePointerWasWithoutCopyingTheScreen) 
     auto cursorNear = [](const DecodedPicture& p, int x, int y) {
         for (int dy = -2; dy <= 10; ++dy)
             for (int dx = -2; dx <= 10; ++dx)
-                if (!ColorsClose(p.Rgb(x + dx, y + dy), kGrey, 40)) return true;
+                if (!ColorsClose(p.Rgb(x + dx, y + dy), kGrey, 40))
+                    return true;
         return false;
     };
     for (int i = 0; i < 3; ++i) {
@@ -180,13 +188,16 @@ TEST_P(DesktopCapture, DrawsTheCursorWhereThePointerWasWithoutCopyingTheScreen) 
         for (const DecodedPicture& p : pictures) {
             bool othersClear = true;
             for (int j = 0; j < 3; ++j)
-                if (j != i && cursorNear(p, points[j][0], points[j][1])) othersClear = false;
-            if (cursorNear(p, points[i][0], points[i][1]) && othersClear) seenAlone = true;
+                if (j != i && cursorNear(p, points[j][0], points[j][1]))
+                    othersClear = false;
+            if (cursorNear(p, points[i][0], points[i][1]) && othersClear)
+                seenAlone = true;
         }
         EXPECT_TRUE(seenAlone) << "no picture shows the cursor at point " << i << " alone";
     }
     const DecodedPicture& last = pictures.back();
-    for (const auto& pt : points) EXPECT_FALSE(cursorNear(last, pt[0], pt[1])) << "cursor left the region";
+    for (const auto& pt : points)
+        EXPECT_FALSE(cursorNear(last, pt[0], pt[1])) << "cursor left the region";
 }
 
 // Stopping: nothing after the stop time, the last packet ends there, and a pause is cut out
@@ -220,7 +231,8 @@ TEST_P(DesktopCapture, PausesAreCutAndNothingFollowsTheStop) {
     // Never more pictures than the frame rate allows.
     EXPECT_LE(media.streams[0].packets, int64_t(r.stopSeconds * 20) + 2);
     const std::vector<DecodedPicture> pictures = test::DecodePictures(r.job->FileName(), 200);
-    for (const DecodedPicture& p : pictures) EXPECT_LE(p.seconds, r.stopSeconds);
+    for (const DecodedPicture& p : pictures)
+        EXPECT_LE(p.seconds, r.stopSeconds);
     x_.Destroy(window);
 }
 
@@ -245,7 +257,9 @@ TEST_P(DesktopCapture, StartsOverWhenTheScreenConfigurationChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, DesktopCapture,
                          testing::Values(MethodPreference::Auto, MethodPreference::PolledOnly),
-                         [](const testing::TestParamInfo<MethodPreference>& info) { return MethodName(info.param); });
+                         [](const testing::TestParamInfo<MethodPreference>& info) {
+                             return MethodName(info.param);
+                         });
 
 // A server without DAMAGE: the capture falls back to copying at the frame rate.
 TEST(DesktopCaptureFallback, UsesPolledCopiesWhenTheServerHasNoDamage) {
@@ -281,7 +295,8 @@ TEST(DesktopCaptureFallback, UsesPolledCopiesWhenTheServerHasNoDamage) {
     }
     r = Recording{};
     x.reset();
-    if (previous) setenv("DISPLAY", saved.c_str(), 1);
+    if (previous)
+        setenv("DISPLAY", saved.c_str(), 1);
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 }

@@ -28,9 +28,11 @@ TEST(EffectiveCaptureRect, ClipsToTheScreenAndFallsBackToTheWholeScreen) {
 }
 
 TEST(DesktopFrameRate, TakesOneToSixtyAndOtherwiseTwentyFour) {
-    const std::pair<const char*, int> cases[] = {{"1", 1},   {"20", 20}, {"60", 60}, {"61", 24}, {"0", 24},
-                                                 {"-5", 24}, {"", 24},   {"30x", 24}, {nullptr, 24}};
-    for (auto [text, fps] : cases) EXPECT_EQ(DesktopFrameRate(text), fps) << (text ? text : "(none)");
+    const std::pair<const char*, int> cases[] = {{"1", 1},   {"20", 20},  {"60", 60},
+                                                 {"61", 24}, {"0", 24},   {"-5", 24},
+                                                 {"", 24},   {"30x", 24}, {nullptr, 24}};
+    for (auto [text, fps] : cases)
+        EXPECT_EQ(DesktopFrameRate(text), fps) << (text ? text : "(none)");
 }
 
 }  // namespace

@@ -54,17 +54,20 @@ TEST(PacketQueue, TakeAllReturnsEverythingInPushOrderOrReportsEmpty) {
     }
     ASSERT_TRUE(queue.TakeAll(out));
     std::vector<PacketNode*> taken;
-    while (PacketNode* node = out.PopFront()) taken.push_back(node);
+    while (PacketNode* node = out.PopFront())
+        taken.push_back(node);
     EXPECT_EQ(taken, pushed);
     EXPECT_FALSE(queue.TakeAll(out)) << "the queue must be empty after TakeAll";
-    for (PacketNode* node : taken) pool.Release(node);
+    for (PacketNode* node : taken)
+        pool.Release(node);
 }
 
 TEST(PacketQueue, TenPushesBeforeTheConsumerWakesGiveOneWakeUpWithAllTen) {
     PacketPool pool;
     PacketQueue queue;
     ASSERT_TRUE(queue.CreateEvent());
-    for (int i = 0; i < 10; ++i) queue.Push(pool.Acquire());
+    for (int i = 0; i < 10; ++i)
+        queue.Push(pool.Acquire());
 
     EXPECT_TRUE(WaitOne(*queue.WakeEvent(), 0));
     EXPECT_FALSE(WaitOne(*queue.WakeEvent(), 0)) << "ten pushes must collapse into one wake-up";
@@ -93,10 +96,12 @@ TEST(PacketQueue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) 
         PacketList out;
         while (received < long(kProducers) * kPerProducer) {
             WaitOne(*queue.WakeEvent(), kInfinite);
-            if (!queue.TakeAll(out)) continue;
+            if (!queue.TakeAll(out))
+                continue;
             while (PacketNode* node = out.PopFront()) {
                 const int p = node->packet.stream_index;
-                if (node->packet.pts != nextExpected[p]) ordered = false;
+                if (node->packet.pts != nextExpected[p])
+                    ordered = false;
                 nextExpected[p] = node->packet.pts + 1;
                 ++received;
                 pool.Release(node);
@@ -114,11 +119,13 @@ TEST(PacketQueue, ManyProducersOneConsumerLoseNothingAndKeepEachProducersOrder) 
             }
         });
     }
-    for (auto& t : producers) t.join();
+    for (auto& t : producers)
+        t.join();
     consumer.join();
     EXPECT_TRUE(ordered);
     EXPECT_EQ(received, long(kProducers) * kPerProducer);
-    for (int p = 0; p < kProducers; ++p) EXPECT_EQ(nextExpected[p], kPerProducer);
+    for (int p = 0; p < kProducers; ++p)
+        EXPECT_EQ(nextExpected[p], kPerProducer);
 }
 
 }  // namespace

@@ -11,11 +11,14 @@ namespace {
 std::vector<uint8_t> Numbered(int w, int h) {
     std::vector<uint8_t> b(size_t(w) * h * 4, 0);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b[(size_t(y) * w + x) * 4] = uint8_t(y * 10 + x);
+        for (int x = 0; x < w; ++x)
+            b[(size_t(y) * w + x) * 4] = uint8_t(y * 10 + x);
     return b;
 }
 
-int At(const std::vector<uint8_t>& b, int w, int x, int y) { return b[(size_t(y) * w + x) * 4]; }
+int At(const std::vector<uint8_t>& b, int w, int x, int y) {
+    return b[(size_t(y) * w + x) * 4];
+}
 
 TEST(CopyRect, ClipsShiftsAndHonoursRowOrder) {
     const int W = 6, H = 5;
@@ -31,8 +34,10 @@ TEST(CopyRect, ClipsShiftsAndHonoursRowOrder) {
         {"negative source position shifts the destination", -1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 0},
         {"negative destination position shifts the source", 0, 0, -2, 0, 4, 1, 0, 0, 0, 2, 0},
         {"clipped at the destination's right edge", 0, 0, 5, 0, 3, 1, 0, 5, 0, 0, 0},
-        {"bottom-up source: row 0 is the last memory row", 0, 0, 0, 0, 1, 1, kSourceBottomUp, 0, 0, 0, H - 1},
-        {"bottom-up destination: row 0 goes to the last memory row", 0, 0, 0, 0, 1, 1, kDestinationBottomUp, 0, H - 1, 0, 0},
+        {"bottom-up source: row 0 is the last memory row", 0, 0, 0, 0, 1, 1, kSourceBottomUp, 0, 0,
+         0, H - 1},
+        {"bottom-up destination: row 0 goes to the last memory row", 0, 0, 0, 0, 1, 1,
+         kDestinationBottomUp, 0, H - 1, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> dst(size_t(W) * H * 4, 0xEE);
@@ -53,7 +58,8 @@ TEST(FramesDiffer, FindsOneChangedByteAnywhere) {
     EXPECT_FALSE(FramesDiffer(a.data(), b.data(), n));
     for (size_t at : {size_t(0), size_t(31), size_t(127), size_t(128), n / 2, n - 13, n - 1}) {
         b[at] = 8;
-        EXPECT_TRUE(FramesDiffer(a.data(), b.data(), n)) << "byte " << at << " (" << FramesDifferKind() << ")";
+        EXPECT_TRUE(FramesDiffer(a.data(), b.data(), n))
+            << "byte " << at << " (" << FramesDifferKind() << ")";
         b[at] = 7;
     }
 }

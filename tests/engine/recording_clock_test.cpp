@@ -9,7 +9,9 @@ namespace {
 
 using test::ManualClock;
 
-double Seconds(int64_t ticks) { return double(ticks) / ManualClock::kFrequency; }
+double Seconds(int64_t ticks) {
+    return double(ticks) / ManualClock::kFrequency;
+}
 
 TEST(RecordingClock, PausesAreLeftOutOfTheRecordingTime) {
     ManualClock wall;
@@ -57,14 +59,15 @@ TEST(RecordingClock, ConvertsTicksToTimeBaseUnitsRoundingToNearest) {
         int64_t units;
     };
     const Case cases[] = {
-        {1'000'000'000, 1, 10240, 10240},                    // one second in an MP4 video time base
-        {49'999'999, 1, 20, 1},                              // 0.99999998 of a 1/20 s unit
-        {24'999'999, 1, 20, 0},                              // just under half a unit
+        {1'000'000'000, 1, 10240, 10240},  // one second in an MP4 video time base
+        {49'999'999, 1, 20, 1},            // 0.99999998 of a 1/20 s unit
+        {24'999'999, 1, 20, 0},            // just under half a unit
         {int64_t(36'000) * 1'000'000'000, 1, 48000, int64_t(36'000) * 48000},  // ten hours
         {-50'000'000, 1, 20, -1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(clock.TicksToUnits(c.ticks, c.num, c.den), c.units) << c.ticks << " @ 1/" << c.den;
+        EXPECT_EQ(clock.TicksToUnits(c.ticks, c.num, c.den), c.units)
+            << c.ticks << " @ 1/" << c.den;
     }
 }
 

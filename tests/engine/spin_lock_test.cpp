@@ -26,7 +26,8 @@ TEST(SpinLock, KeepsEveryIncrementOfAPlainCounter) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, long(kThreads) * kIncrements);
 }
 
@@ -40,10 +41,12 @@ TEST(SharedSpinLock, ReadersShareTheLock) {
             SharedLockGuard guard(lock);
             inside.fetch_add(1);
             // Only possible if every reader holds the lock at the same time.
-            while (inside.load() < kReaders) YieldProcessor();
+            while (inside.load() < kReaders)
+                YieldProcessor();
         });
     }
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(inside.load(), kReaders);
 }
 
@@ -100,11 +103,13 @@ TEST(SharedSpinLock, WritersExcludeEachOtherAndReaders) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20'000; ++i) {
                 SharedLockGuard guard(lock);
-                if (a != b) mismatch = true;
+                if (a != b)
+                    mismatch = true;
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_FALSE(mismatch.load());
     EXPECT_EQ(a, 40'000);
 }

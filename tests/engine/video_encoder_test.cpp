@@ -20,7 +20,8 @@ TEST(ChoosePixelFormat, PrefersWhatTheCapturedPicturesReachWithoutConversion) {
     };
     const Case cases[] = {
         {"device configs NV12 and P010 of one type take the first config's format",
-         {{kDevice, AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_VAAPI}, {kDevice, AV_PIX_FMT_P010, AV_HWDEVICE_TYPE_VAAPI}},
+         {{kDevice, AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_VAAPI},
+          {kDevice, AV_PIX_FMT_P010, AV_HWDEVICE_TYPE_VAAPI}},
          {AV_PIX_FMT_NV12, AV_PIX_FMT_P010},
          {AV_PIX_FMT_NV12, AV_HWDEVICE_TYPE_VAAPI}},
         {"no hardware, NV12 then YUV420P: the preferred YUV420P",
@@ -44,7 +45,8 @@ TEST(ChoosePixelFormat, PrefersWhatTheCapturedPicturesReachWithoutConversion) {
     for (const Case& c : cases) {
         std::vector<AVPixelFormat> list = c.formats;
         list.push_back(AV_PIX_FMT_NONE);
-        const PixelFormatChoice got = ChoosePixelFormat(c.configs, c.formats.empty() ? nullptr : list.data());
+        const PixelFormatChoice got =
+            ChoosePixelFormat(c.configs, c.formats.empty() ? nullptr : list.data());
         EXPECT_EQ(got.format, c.expected.format) << c.name;
         EXPECT_EQ(got.deviceType, c.expected.deviceType) << c.name;
     }
@@ -54,9 +56,10 @@ TEST(VideoQuality, SliderGivesTheQuantiserAndTheEncodersQualityValues) {
     struct Case {
         int slider, qp, mfQuality, qsvGlobalQuality;
     };
-    const Case cases[] = {{1, 51, 1, 6018},  {25, 38, 26, 4484}, {50, 26, 50, 3068}, {75, 13, 75, 1534},
-                          {90, 5, 91, 590},  {98, 1, 99, 118},   {99, 1, 99, 118},   {100, 1, 99, 118},
-                          {0, 51, 1, 6018},  {150, 1, 99, 118}};
+    const Case cases[] = {{1, 51, 1, 6018},   {25, 38, 26, 4484}, {50, 26, 50, 3068},
+                          {75, 13, 75, 1534}, {90, 5, 91, 590},   {98, 1, 99, 118},
+                          {99, 1, 99, 118},   {100, 1, 99, 118},  {0, 51, 1, 6018},
+                          {150, 1, 99, 118}};
     for (const Case& c : cases) {
         // The encoder clamps the quantiser to 1..51 (slider 100 gives 0).
         const int qp = std::clamp(QpFromSlider(c.slider), 1, 51);
@@ -68,14 +71,17 @@ TEST(VideoQuality, SliderGivesTheQuantiserAndTheEncodersQualityValues) {
 
 TEST(VideoEncoderCandidates, AreTriedHardwareFirstWithTheSoftwareEncoderLast) {
     std::vector<std::string> names;
-    for (const EncoderCandidate& c : VideoEncoderCandidates()) names.push_back(c.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"h264_qsv", "h264_mf", "h264_vaapi", "h264_nvenc", "libx264"}));
+    for (const EncoderCandidate& c : VideoEncoderCandidates())
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"h264_qsv", "h264_mf", "h264_vaapi", "h264_nvenc",
+                                               "libx264"}));
 }
 
 TEST(VideoEncoderCandidates, MediaFoundationTakesHalfTheFrameRateInBFrames) {
     const auto candidates = VideoEncoderCandidates();
-    const auto mf = std::find_if(candidates.begin(), candidates.end(),
-                                 [](const EncoderCandidate& c) { return std::string(c.name) == "h264_mf"; });
+    const auto mf =
+        std::find_if(candidates.begin(), candidates.end(),
+                     [](const EncoderCandidate& c) { return std::string(c.name) == "h264_mf"; });
     ASSERT_NE(mf, candidates.end());
     AVCodecContext* c = avcodec_alloc_context3(nullptr);
     for (auto [fps, bframes] : {std::pair{24, 12}, {1, 0}, {30, 15}}) {
@@ -93,7 +99,8 @@ TEST(OpenVideoEncoder, OpensOnThisMachineWithTheCommonSettings) {
     ASSERT_TRUE(c) << why;
     EXPECT_EQ(c->width, 1366) << "odd sizes are rounded up to even";
     EXPECT_EQ(c->height, 768);
-    EXPECT_EQ(c->time_base.num, kVideoTimeBase.num) << "the encoder reads stamps in the stream's units";
+    EXPECT_EQ(c->time_base.num, kVideoTimeBase.num)
+        << "the encoder reads stamps in the stream's units";
     EXPECT_EQ(c->time_base.den, kVideoTimeBase.den);
     EXPECT_EQ(c->framerate.num, 24);
     EXPECT_EQ(c->framerate.den, 1);

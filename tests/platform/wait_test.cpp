@@ -39,7 +39,8 @@ TEST(Semaphore, EachReleasedCountAdmitsOneWait) {
     auto semaphore = Semaphore::Create(1);
     ASSERT_TRUE(semaphore);
     semaphore->Release(2);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(WaitOne(*semaphore, 0)) << "count " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(WaitOne(*semaphore, 0)) << "count " << i;
     EXPECT_FALSE(WaitOne(*semaphore, kShort100ns));
 }
 
@@ -75,7 +76,8 @@ TEST(Event, OneSetReleasesExactlyOneOfTwoWaiters) {
     auto event = Event::Create();
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (WaitOne(*event, kInfinite)) woken.fetch_add(1);
+        if (WaitOne(*event, kInfinite))
+            woken.fetch_add(1);
     };
     std::thread first(waiter), second(waiter);
     SleepMs(20);

@@ -16,7 +16,8 @@ namespace {
 std::string TempFile(const char* tag) {
     std::string path = std::string("/tmp/orvane-child-") + tag + "-XXXXXX";
     const int fd = mkstemp(path.data());
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+        close(fd);
     return path;
 }
 
@@ -29,7 +30,9 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& env) { Launch(argv, env); }
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environment& env) {
+    Launch(argv, env);
+}
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
@@ -44,11 +47,13 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 }
 
 bool ChildProcess::Launch(const std::vector<std::string>& argv, const Environment& env) {
-    if (pid_ > 0) return false;
+    if (pid_ > 0)
+        return false;
     outPath_ = TempFile("out");
     errPath_ = TempFile("err");
     int in[2];
-    if (pipe(in) != 0) return false;
+    if (pipe(in) != 0)
+        return false;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], STDIN_FILENO);
@@ -58,13 +63,15 @@ bool ChildProcess::Launch(const std::vector<std::string>& argv, const Environmen
         const int err = open(errPath_.c_str(), O_WRONLY | O_TRUNC);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
         // A test runner may have blocked signals; the program starts as from a shell.
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -79,9 +86,12 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         Wait();
     }
-    if (stdinFd_ >= 0) close(stdinFd_);
-    if (!outPath_.empty()) unlink(outPath_.c_str());
-    if (!errPath_.empty()) unlink(errPath_.c_str());
+    if (stdinFd_ >= 0)
+        close(stdinFd_);
+    if (!outPath_.empty())
+        unlink(outPath_.c_str());
+    if (!errPath_.empty())
+        unlink(errPath_.c_str());
 }
 
 void ChildProcess::Type(const std::string& text) {
@@ -91,16 +101,19 @@ void ChildProcess::Type(const std::string& text) {
 }
 
 void ChildProcess::CloseInput() {
-    if (stdinFd_ >= 0) close(stdinFd_);
+    if (stdinFd_ >= 0)
+        close(stdinFd_);
     stdinFd_ = -1;
 }
 
 void ChildProcess::Signal(int signal) {
-    if (pid_ > 0) kill(pid_, signal);
+    if (pid_ > 0)
+        kill(pid_, signal);
 }
 
 int ChildProcess::Wait() {
-    if (exitCode_ >= 0 || pid_ <= 0) return exitCode_;
+    if (exitCode_ >= 0 || pid_ <= 0)
+        return exitCode_;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0) {
     }
@@ -109,7 +122,8 @@ int ChildProcess::Wait() {
 }
 
 std::optional<int> ChildProcess::Wait(int timeoutMs) {
-    if (exitCode_ >= 0 || pid_ <= 0) return exitCode_ >= 0 ? std::optional<int>(exitCode_) : std::nullopt;
+    if (exitCode_ >= 0 || pid_ <= 0)
+        return exitCode_ >= 0 ? std::optional<int>(exitCode_) : std::nullopt;
     for (int waited = 0;; waited += 10) {
         int status = 0;
         const pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -117,27 +131,35 @@ std::optional<int> ChildProcess::Wait(int timeoutMs) {
             exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exitCode_;
         }
-        if (waited >= timeoutMs) return std::nullopt;
+        if (waited >= timeoutMs)
+            return std::nullopt;
         usleep(10'000);
     }
 }
 
 bool ChildProcess::WaitForOutput(const std::string& text, int timeoutMs) {
     for (int waited = 0;; waited += 10) {
-        if (Stdout().find(text) != std::string::npos) return true;
-        if (waited >= timeoutMs) return false;
+        if (Stdout().find(text) != std::string::npos)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
         usleep(10'000);
     }
 }
 
-std::string ChildProcess::Stdout() const { return ReadAll(outPath_); }
-std::string ChildProcess::Stderr() const { return ReadAll(errPath_); }
+std::string ChildProcess::Stdout() const {
+    return ReadAll(outPath_);
+}
+std::string ChildProcess::Stderr() const {
+    return ReadAll(errPath_);
+}
 
 std::string LastLine(const std::string& text) {
     std::string last, line;
     std::istringstream in(text);
     while (std::getline(in, line))
-        if (!line.empty()) last = line;
+        if (!line.empty())
+            last = line;
     return last;
 }
 

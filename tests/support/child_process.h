@@ -12,7 +12,7 @@
 namespace orvane::test {
 
 class ChildProcess {
-public:
+  public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     ChildProcess() = default;
@@ -43,7 +43,7 @@ public:
     std::string Stdout() const;
     std::string Stderr() const;
 
-private:
+  private:
     bool Launch(const std::vector<std::string>& argv, const Environment& env);
 
     pid_t pid_ = -1;

@@ -26,11 +26,13 @@ constexpr int kBlock = kRate / 200;  // 5 ms
 bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
     pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
     // A short playback buffer keeps the latency small and steady.
-    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 6), uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 6), uint32_t(-1), uint32_t(-1),
+                        uint32_t(-1)};
     int err = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK, plan.sink.c_str(), "beep",
-                                      &spec, nullptr, &attr, &err);
-    if (!stream) return false;
+    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK,
+                                      plan.sink.c_str(), "beep", &spec, nullptr, &attr, &err);
+    if (!stream)
+        return false;
     const unsigned long square = x.ShowWindow(plan.x, plan.y, plan.size, plan.size, 0x000000);
 
     std::mutex lock;
@@ -46,14 +48,17 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
             const int inPeriod = b % periodBlocks;
             const bool beep = b >= periodBlocks && inPeriod < beepBlocks;
             for (int16_t& s : block) {
-                s = beep ? int16_t(16000 * std::sin(2 * std::numbers::pi * plan.beepHz * double(n) / kRate)) : 0;
+                s = beep ? int16_t(16000 *
+                                   std::sin(2 * std::numbers::pi * plan.beepHz * double(n) / kRate))
+                         : 0;
                 ++n;
             }
             pa_simple_write(stream, block.data(), block.size() * sizeof(int16_t), &err);
             if (beep && inPeriod == 0) {
                 // The block just written ends `latency` from now; the beep starts at its start.
                 const pa_usec_t latency = pa_simple_get_latency(stream, &err);
-                const auto starts = std::chrono::steady_clock::now() + std::chrono::microseconds(latency) -
+                const auto starts = std::chrono::steady_clock::now() +
+                                    std::chrono::microseconds(latency) -
                                     std::chrono::microseconds(int64_t(kBlock) * 1'000'000 / kRate);
                 std::lock_guard guard(lock);
                 flashAt.push_back(starts);
@@ -68,10 +73,12 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
         SteadyTime when{};
         {
             std::lock_guard guard(lock);
-            if (shown < flashAt.size()) when = flashAt[shown];
+            if (shown < flashAt.size())
+                when = flashAt[shown];
         }
         if (when == SteadyTime{}) {
-            if (!writing) break;
+            if (!writing)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
@@ -89,16 +96,18 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
 
 std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz) {
     std::vector<double> onsets;
-    if (sound.rate <= 0) return onsets;
+    if (sound.rate <= 0)
+        return onsets;
     const size_t window = size_t(sound.rate / 200);  // 5 ms
     size_t quiet = 0;
     for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
-        const double level =
-            ToneLevel(std::span<const float>(sound.samples).subspan(at, window), sound.rate, beepHz);
+        const double level = ToneLevel(std::span<const float>(sound.samples).subspan(at, window),
+                                       sound.rate, beepHz);
         if (level > 0.05 && quiet >= 10) {
             // The first clearly loud sample of the window is the onset.
             size_t first = at;
-            while (first < at + window && std::fabs(sound.samples[first]) < 0.02) ++first;
+            while (first < at + window && std::fabs(sound.samples[first]) < 0.02)
+                ++first;
             onsets.push_back(double(first) / sound.rate);
         }
         quiet = level < 0.01 ? quiet + 1 : 0;
@@ -106,12 +115,14 @@ std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz) {
     return onsets;
 }
 
-std::vector<double> FindFlashes(const std::vector<DecodedPicture>& pictures, int squareX, int squareY) {
+std::vector<double> FindFlashes(const std::vector<DecodedPicture>& pictures, int squareX,
+                                int squareY) {
     std::vector<double> onsets;
     bool white = false;
     for (const DecodedPicture& p : pictures) {
         const bool now = (p.Rgb(squareX, squareY) & 0xFF) > 200;
-        if (now && !white) onsets.push_back(p.seconds);
+        if (now && !white)
+            onsets.push_back(p.seconds);
         white = now;
     }
     return onsets;

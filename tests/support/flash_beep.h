@@ -28,6 +28,7 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan);
 std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz);
 
 // The presentation times of the pictures in which the square has just turned white.
-std::vector<double> FindFlashes(const std::vector<DecodedPicture>& pictures, int squareX, int squareY);
+std::vector<double> FindFlashes(const std::vector<DecodedPicture>& pictures, int squareX,
+                                int squareY);
 
 }  // namespace orvane::test

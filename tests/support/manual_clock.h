@@ -9,7 +9,7 @@
 namespace orvane::test {
 
 class ManualClock final : public Clock {
-public:
+  public:
     static constexpr int64_t kFrequency = 1'000'000'000;
 
     int64_t Now() const override { return now_.load(); }
@@ -17,7 +17,7 @@ public:
 
     void SetSeconds(double seconds) { now_.store(int64_t(seconds * kFrequency)); }
 
-private:
+  private:
     std::atomic<int64_t> now_{0};
 };
 

@@ -53,7 +53,8 @@ MediaSummary ReadMediaFile(const std::string& path) {
     }
     av_packet_free(&packet);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
-        if (summary.streams[i].packets == 0) continue;
+        if (summary.streams[i].packets == 0)
+            continue;
         const AVStream* st = input->streams[i];
         const double unit = av_q2d(st->time_base);
         summary.streams[i].startSeconds = double(first[i]) * unit;
@@ -61,8 +62,8 @@ MediaSummary ReadMediaFile(const std::string& path) {
         // A track that starts after zero has its last packet shortened by the demuxer by that
         // start; the track itself (start + duration, as players show it) still ends at its end.
         if (st->start_time != AV_NOPTS_VALUE && st->duration != AV_NOPTS_VALUE) {
-            summary.streams[i].endSeconds =
-                std::max(summary.streams[i].endSeconds, double(st->start_time + st->duration) * unit);
+            summary.streams[i].endSeconds = std::max(summary.streams[i].endSeconds,
+                                                     double(st->start_time + st->duration) * unit);
         }
     }
     avformat_close_input(&input);
@@ -72,10 +73,12 @@ MediaSummary ReadMediaFile(const std::string& path) {
 std::vector<int64_t> ReadPacketDurations(const std::string& path, int index) {
     std::vector<int64_t> durations;
     AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return durations;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return durations;
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(input, packet) >= 0) {
-        if (packet->stream_index == index) durations.push_back(packet->duration);
+        if (packet->stream_index == index)
+            durations.push_back(packet->duration);
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
@@ -90,7 +93,8 @@ uint32_t DecodedPicture::Rgb(int x, int y) const {
 
 bool ColorsClose(uint32_t a, uint32_t b, int tolerance) {
     for (int shift = 0; shift <= 16; shift += 8) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
     }
     return true;
 }
@@ -102,7 +106,8 @@ namespace {
 template <typename OnOpen, typename OnFrame>
 bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFrame onFrame) {
     AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
+        return false;
     const AVCodec* codec = nullptr;
     int index = -1;
     if (avformat_find_stream_info(input, nullptr) >= 0) {
@@ -144,7 +149,8 @@ bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFram
 
 template <typename OnFrame>
 bool DecodeVideo(const std::string& path, OnFrame onFrame) {
-    return DecodeBest(path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext*) {}, onFrame);
+    return DecodeBest(
+        path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext*) {}, onFrame);
 }
 
 }  // namespace
@@ -157,9 +163,9 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
         picture.width = frame->width;
         picture.height = frame->height;
         picture.bgra.resize(size_t(frame->width) * frame->height * 4);
-        SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                         frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT,
-                                         nullptr, nullptr, nullptr);
+        SwsContext* sws =
+            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                           frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         uint8_t* planes[1] = {picture.bgra.data()};
         const int strides[1] = {frame->width * 4};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
@@ -178,16 +184,18 @@ DecodedSound DecodeSound(const std::string& path) {
         [&](AVCodecContext* decoder) {
             sound.rate = decoder->sample_rate;
             AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate, &decoder->ch_layout,
-                                decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate,
+                                &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
+                                nullptr);
             swr_init(swr);
         },
         [&](AVFrame* frame, AVRational) {
             const size_t at = sound.samples.size();
             sound.samples.resize(at + size_t(frame->nb_samples));
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.samples.data() + at)};
-            const int n = swr_convert(swr, out, frame->nb_samples, const_cast<const uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
+            const int n =
+                swr_convert(swr, out, frame->nb_samples,
+                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             sound.samples.resize(at + size_t(std::max(n, 0)));
             return true;
         });

@@ -9,7 +9,7 @@
 namespace orvane::test {
 
 struct StreamSummary {
-    std::string codec;        // "h264", "mp3", "ac3" …
+    std::string codec;  // "h264", "mp3", "ac3" …
     bool isVideo = false;
     int64_t packets = 0;
     double startSeconds = 0;  // earliest packet time

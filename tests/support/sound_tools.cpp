@@ -9,7 +9,8 @@
 namespace orvane::test {
 
 double ToneLevel(std::span<const float> samples, int rate, double frequency) {
-    if (samples.empty()) return 0;
+    if (samples.empty())
+        return 0;
     const double w = 2 * std::numbers::pi * frequency / rate;
     const double coeff = 2 * std::cos(w);
     double s1 = 0, s2 = 0;
@@ -22,20 +23,23 @@ double ToneLevel(std::span<const float> samples, int rate, double frequency) {
     return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
 }
 
-double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from, double to) {
+double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
+                        double to) {
     const size_t a = std::min(samples.size(), size_t(std::max(0.0, from) * rate));
     const size_t b = std::min(samples.size(), size_t(std::max(0.0, to) * rate));
-    if (b <= a) return 0;
+    if (b <= a)
+        return 0;
     return ToneLevel(std::span<const float>(samples).subspan(a, b - a), rate, frequency);
 }
 
 TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude) {
     constexpr int kRate = 48000;
     pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
-    pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2), uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2), uint32_t(-1), uint32_t(-1),
+                        uint32_t(-1)};
     int err = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-tone", PA_STREAM_PLAYBACK, sink.c_str(), "tone", &spec,
-                                      nullptr, &attr, &err);
+    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-tone", PA_STREAM_PLAYBACK, sink.c_str(),
+                                      "tone", &spec, nullptr, &attr, &err);
     if (!stream) {
         ok_ = false;
         return;
@@ -46,7 +50,9 @@ TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitu
         while (running_) {
             const bool audible = audible_;
             for (int16_t& s : block) {
-                s = audible ? int16_t(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * frequency * double(n) / kRate)))
+                s = audible ? int16_t(std::lround(
+                                  amplitude * 32767 *
+                                  std::sin(2 * std::numbers::pi * frequency * double(n) / kRate)))
                             : 0;
                 ++n;
             }
@@ -62,7 +68,8 @@ TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitu
 
 TonePlayer::~TonePlayer() {
     running_ = false;
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 }  // namespace orvane::test

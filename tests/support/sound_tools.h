@@ -14,12 +14,13 @@ namespace orvane::test {
 double ToneLevel(std::span<const float> samples, int rate, double frequency);
 
 // The level of `frequency` between `from` and `to` seconds of a mono recording.
-double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from, double to);
+double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
+                        double to);
 
 // Plays a continuous sine into a sink of the virtual sound server on a thread of its own,
 // until destroyed.
 class TonePlayer {
-public:
+  public:
     TonePlayer(const std::string& sink, double frequency, double amplitude = 0.5);
     ~TonePlayer();
     TonePlayer(const TonePlayer&) = delete;
@@ -29,7 +30,7 @@ public:
     // Silences the tone (the stream keeps playing zeros) or brings it back.
     void SetAudible(bool audible) { audible_ = audible; }
 
-private:
+  private:
     std::atomic<bool> running_{true};
     std::atomic<bool> audible_{true};
     std::atomic<bool> ok_{true};

@@ -8,14 +8,17 @@
 namespace orvane::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
     }
     ~TempDir() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -23,7 +26,7 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     std::string Str() const { return path_.string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

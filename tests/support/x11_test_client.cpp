@@ -9,11 +9,16 @@ namespace orvane::test {
 X11TestClient::X11TestClient(const char* display) : display_(XOpenDisplay(display)) {}
 
 X11TestClient::~X11TestClient() {
-    if (display_) XCloseDisplay(display_);
+    if (display_)
+        XCloseDisplay(display_);
 }
 
-int X11TestClient::ScreenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
-int X11TestClient::ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+int X11TestClient::ScreenWidth() const {
+    return DisplayWidth(display_, DefaultScreen(display_));
+}
+int X11TestClient::ScreenHeight() const {
+    return DisplayHeight(display_, DefaultScreen(display_));
+}
 
 void X11TestClient::Sync() {
     XSync(display_, False);
@@ -23,9 +28,9 @@ unsigned long X11TestClient::ShowWindow(int x, int y, int width, int height, uin
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = rgb;  // TrueColor 24-bit: the pixel value is 0xRRGGBB
-    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width),
-                                        unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window window = XCreateWindow(
+        display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display_, window);
     Sync();
     return window;

@@ -10,7 +10,7 @@ struct _XDisplay;
 namespace orvane::test {
 
 class X11TestClient {
-public:
+  public:
     // Connects to `display` (null: $DISPLAY). Check Ok() after.
     explicit X11TestClient(const char* display = nullptr);
     ~X11TestClient();
@@ -28,7 +28,7 @@ public:
     void Destroy(unsigned long window);
     void MovePointer(int x, int y);
 
-private:
+  private:
     void Sync();
     ::_XDisplay* display_ = nullptr;
 };
