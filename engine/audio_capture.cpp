@@ -372,6 +372,10 @@ void CAudio::RunCapture(CaptureStream& s) {
             s.wakeEvent->Set();
         WaitAny(waits, steadyWait);
     }
+    // What the devices delivered up to the stop is part of the recording, however late this
+    // thread got to it.
+    if (ReadDevices())
+        s.wakeEvent->Set();
 }
 
 }  // namespace orvane

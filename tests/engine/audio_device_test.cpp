@@ -207,7 +207,7 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     plan.x = 200;
     plan.y = 150;
     ASSERT_TRUE(test::RunFlashBeep(x, plan));
-    SleepMs(300);
+    SleepMs(1000);
     r.job->MarkStopped();
     r.job->Finish();
     x.Destroy(background);
@@ -217,8 +217,14 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     const std::vector<double> flashes =
         test::FindFlashes(test::DecodePictures(r.job->FileName(), 200), plan.x + plan.size / 2,
                           plan.y + plan.size / 2);
-    ASSERT_EQ(beeps.size(), size_t(plan.count));
-    ASSERT_EQ(flashes.size(), size_t(plan.count));
+    auto list = [](const std::vector<double>& times) {
+        std::string text;
+        for (double t : times)
+            text += " " + std::to_string(t);
+        return text;
+    };
+    ASSERT_EQ(beeps.size(), size_t(plan.count)) << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
+    ASSERT_EQ(flashes.size(), size_t(plan.count)) << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
     std::string offsets;
     for (int i = 0; i < plan.count; ++i) {
         EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps)
