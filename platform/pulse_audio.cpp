@@ -103,10 +103,10 @@ uint64_t MaskOf(const pa_channel_map& map) {
 }  // namespace
 
 bool PulseCanCarry(const PulseStreamFormat& format) {
-    pa_sample_spec spec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
+    pa_sample_spec sampleSpec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
     pa_channel_map map;
     return format.channels >= 1 && format.channels <= PA_CHANNELS_MAX &&
-           pa_sample_spec_valid(&spec) && ToChannelMap(format, map);
+           pa_sample_spec_valid(&sampleSpec) && ToChannelMap(format, map);
 }
 
 std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName,
@@ -275,7 +275,7 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
     struct State {
         pa_threaded_mainloop* loop;
         bool found = false;
-        pa_sample_spec spec{};
+        pa_sample_spec sampleSpec{};
         pa_channel_map map{};
     } state{loop_};
     LoopLock lock(loop_);
@@ -286,7 +286,7 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
                                     auto* s = static_cast<State*>(data);
                                     if (!eol && info) {
                                         s->found = true;
-                                        s->spec = info->sample_spec;
+                                        s->sampleSpec = info->sample_spec;
                                         s->map = info->channel_map;
                                     }
                                     if (eol)
@@ -295,7 +295,7 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
                                 &state));
     if (!ok || !state.found)
         return false;
-    switch (state.spec.format) {
+    switch (state.sampleSpec.format) {
         case PA_SAMPLE_U8:
             format.format = PulseSampleFormat::U8;
             break;
@@ -312,8 +312,8 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
             format.format = PulseSampleFormat::Float32;
             break;  // the server converts
     }
-    format.rate = state.spec.rate;
-    format.channels = state.spec.channels;
+    format.rate = state.sampleSpec.rate;
+    format.channels = state.sampleSpec.channels;
     format.channelMask = MaskOf(state.map);
     if (uint32_t(__builtin_popcountll(format.channelMask)) != format.channels) {
         format.channels = std::min<uint32_t>(format.channels, 2);
@@ -327,9 +327,9 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
                                                            const PulseStreamFormat& format,
                                                            uint32_t fragmentFrames,
                                                            Event* dataReady, std::string* error) {
-    pa_sample_spec spec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
+    pa_sample_spec sampleSpec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
     pa_channel_map map;
-    if (!pa_sample_spec_valid(&spec) || !ToChannelMap(format, map)) {
+    if (!pa_sample_spec_valid(&sampleSpec) || !ToChannelMap(format, map)) {
         if (error)
             *error = "the sound server cannot carry the chosen format";
         return nullptr;
@@ -338,7 +338,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
     s->channels_ = format.channels;
     pa_threaded_mainloop* loop = connection.Loop();
     LoopLock lock(loop);
-    s->stream_ = pa_stream_new(connection.Context(), "Orvane Recorder", &spec, &map);
+    s->stream_ = pa_stream_new(connection.Context(), "Orvane Recorder", &sampleSpec, &map);
     if (!s->stream_) {
         if (error)
             *error = std::string("cannot create a record stream: ") +
@@ -356,7 +356,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
         dataReady);
     pa_buffer_attr attr;
     std::memset(&attr, 0xFF, sizeof attr);  // (uint32_t)-1: the server's choice
-    attr.fragsize = uint32_t(pa_frame_size(&spec) * fragmentFrames);
+    attr.fragsize = uint32_t(pa_frame_size(&sampleSpec) * fragmentFrames);
     const pa_stream_flags_t flags =
         pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(s->stream_, source.c_str(), &attr, flags) < 0) {

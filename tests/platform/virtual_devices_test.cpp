@@ -48,7 +48,7 @@ using SimpleStream = std::unique_ptr<pa_simple, SimpleFree>;
 // to ride out a busy machine without gaps; the tests write each tone in one go, so it
 // still starts playing at once.
 SimpleStream OpenStream(pa_stream_direction_t direction, const char* device, std::string* error) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, kChannels};
+    const pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, kChannels};
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength =
@@ -58,7 +58,7 @@ SimpleStream OpenStream(pa_stream_direction_t direction, const char* device, std
     attr.fragsize = direction == PA_STREAM_RECORD ? kBytesPer10Ms : static_cast<std::uint32_t>(-1);
     int code = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-virtual-devices-test", direction, device,
-                                      "virtual devices test", &spec, nullptr, &attr, &code);
+                                      "virtual devices test", &sampleSpec, nullptr, &attr, &code);
     if (stream == nullptr) {
         *error = std::string(device) + ": " + pa_strerror(code);
     }

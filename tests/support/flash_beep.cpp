@@ -24,13 +24,13 @@ constexpr int kBlock = kRate / 200;  // 5 ms
 }  // namespace
 
 bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, 1};
     // A short playback buffer keeps the latency small and steady.
     pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 6), uint32_t(-1), uint32_t(-1),
                         uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK,
-                                      plan.sink.c_str(), "beep", &spec, nullptr, &attr, &err);
+                                      plan.sink.c_str(), "beep", &sampleSpec, nullptr, &attr, &err);
     if (!stream)
         return false;
     const unsigned long square = x.ShowWindow(plan.x, plan.y, plan.size, plan.size, 0x000000);

@@ -34,12 +34,12 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
 
 TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude) {
     constexpr int kRate = 48000;
-    pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2), uint32_t(-1), uint32_t(-1),
                         uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-tone", PA_STREAM_PLAYBACK, sink.c_str(),
-                                      "tone", &spec, nullptr, &attr, &err);
+                                      "tone", &sampleSpec, nullptr, &attr, &err);
     if (!stream) {
         ok_ = false;
         return;
