@@ -1,15 +1,14 @@
 // orvane-recorder, the windowed program: prepares the process, reads the command line,
-// starts the log, opens the settings, shows the main window (not when started with the
-// system) and runs the event loop until the main window ends it.
+// starts the log, hands the skin archive to the skin toolkit, builds the main window, shows
+// it centred (not when started with the system) and runs the event loop until the main
+// window ends it.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QScreen>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <clocale>
 #include <string>
@@ -17,9 +16,12 @@
 
 #include "app/command_line.h"
 #include "app/fatal_signal.h"
+#include "app/main_wnd.h"
 #include "app/product.h"
-#include "app/settings_store.h"
 #include "platform/log.h"
+#include "skin/skin_archive.h"
+#include "toolkit/render_engine.h"
+#include "toolkit/resource_zip.h"
 
 namespace {
 
@@ -44,12 +46,14 @@ void EndLoopOnTerminateSignals(QCoreApplication& app, QObject* owner) {
     if (pipe2(g_terminatePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_terminatePipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         while (read(g_terminatePipe[0], &byte, 1) == 1) {
         }
         Log(LogLevel::Info, "exit: asked to end by a signal");
-        app.quit();
+        // exit() rather than quit(): quit() would first ask the windows to close, and a main
+        // window set to "hide" refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminateSignal;
@@ -62,35 +66,37 @@ void EndLoopOnTerminateSignals(QCoreApplication& app, QObject* owner) {
 int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+    // The main window hides rather than closes with the "hide" close behaviour, and the
+    // program runs on with its hot keys; only the main window's real close ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
     EndLoopOnTerminateSignals(app, &app);
 
-    SettingsStore store;
-    if (!store.Open()) {
-        Log(LogLevel::Error, "start: the settings cannot be opened");
+    CResourceZip skin;
+    if (!skin.Open(SkinArchiveBytes())) {
+        Log(LogLevel::Error, "start: the skin archive is missing");
         return kStartFailed;
     }
+    CRenderEngine::SetResourceZip(&skin);
 
-    // The skin archive compiled into the program is handed to the skin toolkit here, before
-    // the main window is built from it, and released after the main window is gone.
-
-    // Stands in for the main window until it is built from the skin.
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QString::fromUtf8(kProductTitle));
-    window->resize(960, 600);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    int code = kStartFailed;
+    {
+        CMainWnd window;
+        if (window.Create()) {
+            window.CenterOnWorkArea();
+            if (!commandLine.autoStart)
+                window.show();
+            Log(LogLevel::Info, "start: %s, pid %d, settings %s%s", kProductTitle, int(getpid()),
+                window.Settings().FileName().c_str(),
+                commandLine.autoStart ? ", started with the system" : "");
+            code = QApplication::exec();
+        } else {
+            Log(LogLevel::Error, "start: the main window cannot be created");
+        }
+        // Shutdown: the main window goes first (it finishes a running recording and closes
+        // the settings), then the skin it was drawn from.
     }
-    if (!commandLine.autoStart)
-        window->show();
-    Log(LogLevel::Info, "start: %s, pid %d, settings %s%s", kProductTitle, int(getpid()),
-        store.FileName().c_str(), commandLine.autoStart ? ", started with the system" : "");
-
-    const int code = QApplication::exec();
-
-    // Shutdown, in this order: the main window (which finishes a running recording), then
-    // the settings.
-    window.reset();
-    store.Close();
+    CRenderEngine::SetResourceZip(nullptr);
+    skin.Close();
     return code;
 }
 

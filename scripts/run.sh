@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orvane Recorder and records a 5-second desktop demo with
-# orvane-record. Without a display ($DISPLAY unset) it records a virtual one.
+# Installs what is needed, builds Orvane Recorder and opens its main window. Without a
+# display ($DISPLAY unset) it opens it on a virtual one for a few seconds and saves a
+# picture of that screen to build/orvane-recorder.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,13 +9,18 @@ bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
 cmake --build build/release
 
-recorder=build/release/cli/orvane-record
-echo "Recording 5 seconds of the desktop ..." >&2
+recorder="$PWD/build/release/app/orvane-recorder"
 if [ -n "${DISPLAY:-}" ]; then
-  "$recorder" --seconds 5 </dev/null
-else
-  echo "(no display: recording a virtual one)" >&2
-  state=$(mktemp -d /tmp/orvane-run.XXXXXX)
-  bash tests/support/virtual-devices.sh run "$state" -- "$recorder" --seconds 5 </dev/null
-  rm -rf "$state"
+  exec "$recorder"
 fi
+
+picture="$PWD/build/orvane-recorder.png"
+echo "(no display: opening the main window on a virtual one; its picture goes to $picture)" >&2
+state=$(mktemp -d /tmp/orvane-run.XXXXXX)
+bash tests/support/virtual-devices.sh run "$state" -- bash -c '
+  "$1" </dev/null & pid=$!
+  sleep 5
+  ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$2"
+  kill -TERM "$pid"
+  wait "$pid"' _ "$recorder" "$picture"
+rm -rf "$state"

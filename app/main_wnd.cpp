@@ -1,0 +1,240 @@
+#include "app/main_wnd.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include "app/ini_file.h"
+#include "app/left_tab_bar.h"
+#include "app/product.h"
+#include "app/title_bar.h"
+#include "camera/camera_mode.h"
+#include "platform/log.h"
+#include "server/server_services.h"
+#include "toolkit/render_engine.h"
+#include "ui/file_list.h"
+#include "ui/record_area.h"
+#include "ui/setting_area.h"
+
+namespace orvane {
+
+namespace {
+
+std::string ExecutableFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd() : CMainWnd(Options{}) {}
+
+CMainWnd::CMainWnd(const Options& options) : options_(options) {
+    instance_ = this;
+    setWindowTitle(QString::fromUtf8(kProductTitle));
+    for (size_t k = 0; k < slots_.size(); ++k)
+        slots_[k].id = kHotKeyStartStop + uint32_t(k);
+    if (!options_.startServer)
+        return;
+    const std::string folder = ExecutableFolder();
+    ini_ = std::make_unique<IniFile>();
+    ini_->Open(IniFile::ChoosePath(folder));
+    server_ = std::make_unique<ServerServices>(*ini_, ServerServices::Options{folder});
+    if (server_->NetworkInitFailed()) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(ServerServices::kNetworkInitFailedCaption),
+                              QString::fromUtf8(ServerServices::kNetworkInitFailedText));
+    }
+}
+
+CMainWnd::~CMainWnd() {
+    if (CFileList* list = CFileList::Instance())
+        list->StopWatching();
+    // The control tree goes while the settings it may write are still open.
+    delete Manager().GetRoot();
+    store_.Close();
+    if (instance_ == this)
+        instance_ = nullptr;
+}
+
+void CMainWnd::ReadDevices() {
+    // Without a sound server or cameras the lists stay empty and the panels show no rows;
+    // that is a normal machine, not an error.
+    std::string error;
+    if (auto pulse = PulseConnection::Connect("Orvane Recorder", &error)) {
+        pulse->EnumerateEndpoints(AudioFlow::Render, speakers_, &error);
+        pulse->EnumerateEndpoints(AudioFlow::Capture, microphones_, &error);
+    }
+    for (const CameraInfo& camera : ListCameras())
+        cameras_.push_back(camera.name);
+}
+
+bool CMainWnd::Create() {
+    const QImage logo = CRenderEngine::LoadImage(QStringLiteral("logo.png"));
+    if (!logo.isNull())
+        setWindowIcon(QPixmap::fromImage(logo));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        screenSize_ = screen->geometry().size();
+    ReadDevices();
+    const bool opened =
+        options_.settingsFile.empty() ? store_.Open() : store_.OpenFile(options_.settingsFile);
+    if (!opened) {
+        Log(LogLevel::Error, "start: the settings cannot be opened");
+        return false;
+    }
+    Manager().AddNotifier(this);
+    if (BuildSkin(QStringLiteral("MainWnd.xml"), &factory_) == nullptr) {
+        Log(LogLevel::Error, "main window: the skin cannot be built");
+        return false;
+    }
+    if (CControlUI* title = Manager().FindControl(QStringLiteral("main_title")))
+        title->SetText(QString::fromUtf8(kProductTitle));
+    titleBar_ = CTitleBar::Instance();
+    leftTabBar_ = CLeftTabBar::Instance();
+    recordArea_ = CRecordArea::Instance();
+    settingArea_ = CSettingArea::Instance();
+    if (titleBar_ == nullptr || leftTabBar_ == nullptr || recordArea_ == nullptr ||
+        settingArea_ == nullptr)
+        return false;
+    StartHotKeys();
+    if (!titleBar_->Init() || !recordArea_->Init() ||
+        !settingArea_->Init(titleBar_->CloseButton()) || !leftTabBar_->Init()) {
+        Log(LogLevel::Error, "main window: a page failed to initialise");
+        return false;
+    }
+    auto* fileList = dynamic_cast<CFileList*>(
+        CPaintManagerUI::FindSubControlByName(recordArea_, QStringLiteral("file_list")));
+    if (fileList == nullptr)
+        return false;
+    fileList->SetFolder(settingArea_->OutputDir().toStdString());
+    fileList->ScanFolder();
+    fileList->StartWatching();
+    if (fileList->GetCount() > 0)
+        fileList->SelectItem(0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        connect(screen, &QScreen::geometryChanged, this,
+                [this](const QRect& rc) { OnDisplayChange(rc.size()); });
+    }
+    return true;
+}
+
+void CMainWnd::StartHotKeys() {
+    // Key grabs exist only on X11; elsewhere (the offscreen tests) hot keys simply fail.
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    std::string error;
+    if (!hotKeys_.Open(nullptr, &error)) {
+        Log(LogLevel::Warning, "hot keys: %s", error.c_str());
+        return;
+    }
+    hotKeyNotifier_ = new QSocketNotifier(hotKeys_.Fd(), QSocketNotifier::Read, this);
+    connect(hotKeyNotifier_, &QSocketNotifier::activated, this, [this] {
+        for (const HotKeyPress& press : hotKeys_.ReadPresses())
+            OnHotKey(press.id, press.modifiers);
+    });
+}
+
+bool CMainWnd::RegisterHotKey(uint32_t id, uint32_t value) {
+    if (id < kHotKeyStartStop || id > kHotKeyShowHide)
+        return false;
+    HotKeySlot& slot = slots_[id - kHotKeyStartStop];
+    slot.modifiers = value & 7u;
+    slot.registered = hotKeys_.Register(id, slot.modifiers, value >> 24);
+    // Keys pressed during registration are already waiting on the connection.
+    if (hotKeyNotifier_ != nullptr) {
+        for (const HotKeyPress& press : hotKeys_.ReadPresses())
+            OnHotKey(press.id, press.modifiers);
+    }
+    return slot.registered;
+}
+
+void CMainWnd::UnregisterHotKey(uint32_t id) {
+    if (id < kHotKeyStartStop || id > kHotKeyShowHide)
+        return;
+    hotKeys_.Unregister(id);
+    slots_[id - kHotKeyStartStop].registered = false;
+}
+
+bool CMainWnd::IsHotKeyRegistered(uint32_t id) const {
+    return id >= kHotKeyStartStop && id <= kHotKeyShowHide &&
+           slots_[id - kHotKeyStartStop].registered;
+}
+
+void CMainWnd::OnHotKey(uint32_t id, uint32_t modifiers) {
+    const HotKeySlot* slot = nullptr;
+    for (const HotKeySlot& candidate : slots_) {
+        if (candidate.id == id && candidate.registered && candidate.modifiers == (modifiers & 7u)) {
+            slot = &candidate;
+            break;
+        }
+    }
+    if (slot == nullptr || recordArea_ == nullptr)
+        return;
+    const bool enabled = !Manager().IsWindowDisabled();
+    Log(LogLevel::Info, "hot key %u", id);
+    switch (id) {
+        case kHotKeyStartStop:
+            if (recordArea_->CanStart() && enabled)
+                recordArea_->StartStop(false);
+            break;
+        case kHotKeyPauseContinue:
+            if (recordArea_->State() == 1 || recordArea_->State() == 2)
+                recordArea_->PauseContinue();
+            break;
+        case kHotKeySelectRegion:
+            if (recordArea_->Mode() == 0 && recordArea_->State() == 0 && enabled)
+                recordArea_->SelectRegion();
+            break;
+        case kHotKeyShowHide:
+            if (!enabled)
+                break;
+            if (isVisible()) {
+                hide();
+            } else {
+                show();
+                raise();
+                activateWindow();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::OnDisplayChange(const QSize& size) {
+    screenSize_ = size;
+    if (recordArea_ != nullptr && recordArea_->State() != 0)
+        recordArea_->OnDisplayChange();
+}
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    if (msg.sType != notify::kTabSelect || msg.pSender != leftTabBar_ || leftTabBar_ == nullptr)
+        return;
+    if (recordArea_ != nullptr)
+        recordArea_->SwitchMode(int(msg.wParam), int(msg.lParam));
+    if (settingArea_ != nullptr)
+        settingArea_->SetVisible(msg.wParam == 3);
+}
+
+CWindowWnd::HitTest CMainWnd::HitTestAt(const QPoint& point) const {
+    const HitTest test = CWindowWnd::HitTestAt(point);
+    if (test == HitTest::kCaption && titleBar_ != nullptr &&
+        Manager().FindControl(point) == titleBar_->Icon())
+        return HitTest::kSysMenu;
+    return test;
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event) {
+    if (settingArea_ != nullptr && settingArea_->CloseToHide()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    event->accept();
+    Log(LogLevel::Info, "main window: closed");
+    QCoreApplication::exit(0);
+}
+
+}  // namespace orvane

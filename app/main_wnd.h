@@ -1,0 +1,108 @@
+// CMainWnd: the program's main window, 960 x 593 with a 50-pixel caption strip, built from
+// MainWnd.xml. Owns the settings, the device lists found at start-up, the server services
+// and the control tree; dispatches the global hot keys; closes to "hide" or "exit" as the
+// settings page says. Reachable process-wide while it exists.
+#pragma once
+
+#include <QSize>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/control_create.h"
+#include "app/settings_store.h"
+#include "platform/pulse_audio.h"
+#include "platform/x11_hot_keys.h"
+#include "toolkit/window_wnd.h"
+
+class QSocketNotifier;
+
+namespace orvane {
+
+class CLeftTabBar;
+class CRecordArea;
+class CSettingArea;
+class CTitleBar;
+class IniFile;
+class ServerServices;
+
+class CMainWnd : public CWindowWnd, public INotifyUI {
+  public:
+    // Hot-key ids.
+    static constexpr uint32_t kHotKeyStartStop = 1000;
+    static constexpr uint32_t kHotKeyPauseContinue = 1001;
+    static constexpr uint32_t kHotKeySelectRegion = 1002;
+    static constexpr uint32_t kHotKeyShowHide = 1003;
+
+    struct Options {
+        // Start the server services (the program does; tests of the window need not).
+        bool startServer = true;
+        // Settings file; empty: the user's.
+        std::string settingsFile;
+    };
+
+    // Starts the server services; a failed network start is shown as a message box.
+    CMainWnd();
+    explicit CMainWnd(const Options& options);
+    ~CMainWnd() override;
+    static CMainWnd* Instance() { return instance_; }
+
+    // Builds the window: devices, settings, the control tree and its initialisation. False
+    // when the settings cannot be opened, the skin cannot be built or a page fails.
+    bool Create();
+
+    SettingsStore& Settings() { return store_; }
+    QSize ScreenSize() const { return screenSize_; }
+    const std::vector<AudioEndpoint>& Speakers() const { return speakers_; }
+    const std::vector<AudioEndpoint>& Microphones() const { return microphones_; }
+    const std::vector<std::string>& Cameras() const { return cameras_; }
+
+    // Global hot keys. `value`: virtual-key code in bits 24-31, modifiers in bits 0-2.
+    // False when the key cannot be had (another program holds it, or it is not offered).
+    bool RegisterHotKey(uint32_t id, uint32_t value);
+    void UnregisterHotKey(uint32_t id);
+    bool IsHotKeyRegistered(uint32_t id) const;
+    // Acts on a pressed hot key: only a registered id whose modifiers match counts.
+    void OnHotKey(uint32_t id, uint32_t modifiers);
+
+    // The screen's size changed: keep it and tell a running recording.
+    void OnDisplayChange(const QSize& size);
+
+    void Notify(TNotifyUI& msg) override;
+    HitTest HitTestAt(const QPoint& point) const override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    struct HotKeySlot {
+        uint32_t id = 0;
+        uint32_t modifiers = 0;
+        bool registered = false;
+    };
+
+    void ReadDevices();
+    void StartHotKeys();
+
+    inline static CMainWnd* instance_ = nullptr;
+    Options options_;
+    std::unique_ptr<IniFile> ini_;
+    std::unique_ptr<ServerServices> server_;
+    SettingsStore store_;
+    CControlCreate factory_{store_};
+    QSize screenSize_;
+    std::vector<AudioEndpoint> speakers_;
+    std::vector<AudioEndpoint> microphones_;
+    std::vector<std::string> cameras_;
+    CTitleBar* titleBar_ = nullptr;
+    CLeftTabBar* leftTabBar_ = nullptr;
+    CRecordArea* recordArea_ = nullptr;
+    CSettingArea* settingArea_ = nullptr;
+    X11HotKeys hotKeys_;
+    QSocketNotifier* hotKeyNotifier_ = nullptr;
+    std::array<HotKeySlot, 4> slots_{};
+};
+
+}  // namespace orvane

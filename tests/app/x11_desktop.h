@@ -1,0 +1,25 @@
+// Looking at and driving the test display from a test: xdotool for windows, keys and the
+// pointer, as a user (or a window manager) would.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QRect>
+
+namespace orvane::test {
+
+// Runs a shell command; its standard output.
+std::string RunCommand(const std::string& command);
+// The first visible window whose name contains `name`: its id, or nothing.
+std::optional<std::string> FindVisibleWindow(const std::string& name);
+// Position and size of a window as the X server has them.
+std::optional<QRect> WindowGeometry(const std::string& window);
+// Polls `condition` (every 50 ms) until it holds or `timeoutMs` passes; pumps Qt events
+// when an application exists.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+// Presses the left button at `from`, moves to `to` in steps, releases.
+void DragPointer(const QPoint& from, const QPoint& to);
+
+}  // namespace orvane::test

@@ -1,0 +1,137 @@
+// Reading the skin archive from memory, attribute lists and image descriptions, and drawing
+// images and texts onto a QImage.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "tests/toolkit/qt_test_app.h"
+#include "toolkit/attribute_list.h"
+#include "toolkit/draw_info.h"
+#include "toolkit/render_engine.h"
+#include "toolkit/resource_zip.h"
+
+namespace orvane {
+namespace {
+
+QByteArray Png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Three 10 x 10 cells: red, green, blue.
+QImage Strip() {
+    QImage image(30, 10, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 10, 10, Qt::red);
+    painter.fillRect(10, 0, 10, 10, Qt::green);
+    painter.fillRect(20, 0, 10, 10, Qt::blue);
+    return image;
+}
+
+TEST(ResourceZip, ReadsFilesFromMemoryAndRefusesWhatIsNotAnArchive) {
+    CResourceZip zip;
+    ASSERT_TRUE(zip.Open(test::MakeZip({{"a.xml", "<Window/>"}, {"img/b.png", "xyz"}})));
+    EXPECT_EQ(zip.Read("a.xml").value_or(""), "<Window/>");
+    EXPECT_EQ(zip.Read("img/b.png").value_or(""), "xyz");
+    EXPECT_FALSE(zip.Read("missing.png").has_value());
+    EXPECT_FALSE(zip.Open("not a zip archive"));
+    EXPECT_FALSE(zip.Read("a.xml").has_value());
+}
+
+TEST(AttributeList, KeepsInnerQuotesAndRefusesBrokenLists) {
+    const auto pairs = ParseAttributeList(
+        uR"(bordersize="1" normalimage="file='m.png' source='15,0,30,23'" inset='18, 8, 1, 1')");
+    ASSERT_TRUE(pairs.has_value());
+    ASSERT_EQ(pairs->size(), 3u);
+    EXPECT_EQ((*pairs)[1].first, "normalimage");
+    EXPECT_EQ((*pairs)[1].second, "file='m.png' source='15,0,30,23'");
+    EXPECT_EQ((*pairs)[2].second, "18, 8, 1, 1");
+    for (const char16_t* broken : {u"a=\"1", u"=\"1\"", u"a 1", u"a=1"})
+        EXPECT_FALSE(ParseAttributeList(broken).has_value())
+            << QString::fromUtf16(broken).toStdString();
+    EXPECT_EQ(ParseColor(u"#80FF0000").value_or(QColor()), QColor(255, 0, 0, 128));
+    EXPECT_FALSE(ParseColor(u"red").has_value());
+}
+
+TEST(DrawInfo, ParsesEveryPartAndSharesParsedDescriptions) {
+    const auto info = TDrawInfo::Parse(
+        "file='s.png' source='10,0,20,10' dest='2,3,12,13' corner='1,2,3,4' fade='100'");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->file, "s.png");
+    EXPECT_EQ(info->source, QRect(10, 0, 10, 10));
+    EXPECT_EQ(info->dest, QRect(2, 3, 10, 10));
+    EXPECT_EQ(info->corner, QMargins(1, 2, 3, 4));
+    EXPECT_EQ(info->fade, 100);
+    EXPECT_EQ(TDrawInfo::Parse("plain.png")->file, "plain.png");
+    EXPECT_EQ(TDrawInfo::Shared("file='x.png'"), TDrawInfo::Shared("file='x.png'"));
+}
+
+class Drawing : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::EnsureQtApplication();
+        ASSERT_TRUE(zip_.Open(test::MakeZip({{"strip.png", Png(Strip())}})));
+        CRenderEngine::SetResourceZip(&zip_);
+    }
+    void TearDown() override { CRenderEngine::SetResourceZip(nullptr); }
+
+    QImage Draw(const QString& description) {
+        QImage target(40, 20, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        drawn_ = CRenderEngine::DrawImage(painter, QRect(5, 5, 30, 10), description);
+        return target;
+    }
+
+    CResourceZip zip_;
+    bool drawn_ = false;
+};
+
+TEST_F(Drawing, SourceDestAndFadePickTheCellThePlaceAndTheOpacity) {
+    const QImage cell = Draw("file='strip.png' source='10,0,20,10' dest='0,0,10,10'");
+    EXPECT_TRUE(drawn_);
+    EXPECT_EQ(QColor(cell.pixel(8, 8)), QColor(Qt::green));
+    EXPECT_EQ(qAlpha(cell.pixel(20, 8)), 0);
+
+    const QImage faded = Draw("file='strip.png' source='20,0,30,10' dest='0,0,10,10' fade='128'");
+    EXPECT_NEAR(qAlpha(faded.pixel(8, 8)), 128, 2);
+
+    // Nine-slice: 10-pixel corners keep their colours, the stretched middle takes the
+    // middle cell.
+    const QImage sliced = Draw("file='strip.png' corner='10,0,10,0'");
+    EXPECT_EQ(QColor(sliced.pixel(6, 8)), QColor(Qt::red));
+    EXPECT_EQ(QColor(sliced.pixel(20, 8)), QColor(Qt::green));
+    EXPECT_EQ(QColor(sliced.pixel(33, 8)), QColor(Qt::blue));
+
+    Draw("file='missing.png'");
+    EXPECT_FALSE(drawn_);
+}
+
+TEST_F(Drawing, TextLandsInsideItsRectangle) {
+    QImage target(100, 30, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    QFont font;
+    font.setPixelSize(18);
+    CRenderEngine::DrawText(painter, QRect(50, 0, 50, 30), "录制", Qt::black, font,
+                            Qt::AlignLeft | Qt::AlignVCenter);
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (qGray(target.pixel(x, y)) < 128) {
+                EXPECT_GE(x, 50);
+                ++dark;
+            }
+        }
+    }
+    EXPECT_GT(dark, 10);
+}
+
+}  // namespace
+}  // namespace orvane
