@@ -1,0 +1,195 @@
+// orvane-bench-analyse: what a recording of a benchmark scene holds, as one JSON object.
+//
+//   orvane-bench-analyse FILE [--code] [--flash X,Y,SIZE --beep HZ] [--tone HZ]...
+//
+//   --code          count the distinct picture numbers the full-motion scene drew
+//   --flash, --beep find the sync scene's flashes (square at X,Y of SIZE) and beeps (HZ), pair
+//                   them and report the A/V offset at the start and end and the drift
+//   --tone HZ       the level of a tone in the sound (sound scene)
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/media_probe.h"
+#include "bench/sync_meter.h"
+#include "tests/support/flash_beep.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+
+namespace {
+
+using namespace orvane;
+
+// The flash is judged on a small patch at the square's centre.
+constexpr int kPatch = 16;
+
+std::string Number(double v, const char* format = "%.3f") {
+    if (!std::isfinite(v))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20)
+            continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string List(const std::vector<double>& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? ", " : "") + Number(values[i], "%.4f");
+    return out + "]";
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: orvane-bench-analyse FILE [--code] [--flash X,Y,SIZE --beep HZ] "
+                 "[--tone HZ]...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    av_log_set_level(AV_LOG_ERROR);
+    std::string path;
+    bool code = false;
+    int flashX = -1, flashY = -1, flashSize = 0;
+    double beepHz = 0;
+    std::vector<double> tones;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--code") {
+            code = true;
+        } else if (a == "--flash" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d,%d,%d", &flashX, &flashY, &flashSize) != 3)
+                return Usage();
+        } else if (a == "--beep" && i + 1 < argc) {
+            beepHz = std::atof(argv[++i]);
+        } else if (a == "--tone" && i + 1 < argc) {
+            tones.push_back(std::atof(argv[++i]));
+        } else if (!a.empty() && a[0] != '-' && path.empty()) {
+            path = a;
+        } else {
+            return Usage();
+        }
+    }
+    const bool sync = flashSize > 0 && beepHz > 0;
+    if (path.empty() || ((flashSize > 0) != (beepHz > 0)))
+        return Usage();
+
+    const test::MediaSummary media = test::ReadMediaFile(path);
+    if (!media.opened) {
+        std::printf("{\"file\": %s, \"error\": %s}\n", Quoted(path).c_str(),
+                    Quoted(media.error).c_str());
+        return 1;
+    }
+    struct stat st {};
+    stat(path.c_str(), &st);
+    double start = INFINITY, end = -INFINITY;
+    int64_t videoPackets = 0;
+    std::string streams;
+    for (const test::StreamSummary& s : media.streams) {
+        if (s.packets == 0)
+            continue;
+        start = std::min(start, s.startSeconds);
+        end = std::max(end, s.endSeconds);
+        if (s.isVideo)
+            videoPackets += s.packets;
+        if (!streams.empty())
+            streams += ", ";
+        streams +=
+            "{\"codec\": " + Quoted(s.codec) + ", \"video\": " + (s.isVideo ? "true" : "false") +
+            ", \"packets\": " + std::to_string(s.packets) +
+            ", \"start\": " + Number(s.startSeconds) + ", \"end\": " + Number(s.endSeconds) + "}";
+    }
+
+    std::printf(
+        "{\"file\": %s, \"size_bytes\": %lld, \"duration_s\": %s, \"video_pictures\": %lld, "
+        "\"streams\": [%s], \"x264\": %s",
+        Quoted(path).c_str(), (long long)st.st_size, Number(end - start).c_str(),
+        (long long)videoPackets, streams.c_str(), Quoted(bench::ReadX264Settings(path)).c_str());
+
+    if (code || sync) {
+        std::set<uint32_t> distinct;
+        uint32_t first = 0, last = 0;
+        size_t pictures = 0;
+        std::vector<test::DecodedPicture> patches;
+        bench::ForEachPicture(path, [&](const AVFrame& picture, double seconds) {
+            if (code) {
+                const uint32_t n = bench::ReadPictureCode(picture);
+                if (distinct.empty())
+                    first = n;
+                last = n;
+                distinct.insert(n);
+            }
+            if (sync) {
+                patches.push_back(
+                    bench::CropPicture(picture, seconds, flashX + flashSize / 2 - kPatch / 2,
+                                       flashY + flashSize / 2 - kPatch / 2, kPatch, kPatch));
+            }
+            ++pictures;
+            return true;
+        });
+        std::printf(", \"decoded_pictures\": %zu", pictures);
+        if (code) {
+            std::printf(", \"code\": {\"distinct\": %zu, \"first\": %u, \"last\": %u}",
+                        distinct.size(), first, last);
+        }
+        if (sync) {
+            const std::vector<double> flashes = test::FindFlashes(patches, kPatch / 2, kPatch / 2);
+            const bench::TimedSound timed = bench::DecodeTimedSound(path);
+            std::vector<double> beeps;
+            for (double t : test::FindBeeps(timed.sound, beepHz)) {
+                beeps.push_back(timed.SecondsAt(size_t(std::llround(t * timed.sound.rate))));
+            }
+            const bench::SyncReport r = bench::MeasureSync(flashes, beeps);
+            std::vector<double> offsets;
+            for (const bench::SyncPair& p : r.pairs)
+                offsets.push_back(p.OffsetMs());
+            std::printf(
+                ", \"sync\": {\"flashes\": %s, \"beeps\": %s, \"pairs\": %zu, \"offsets_ms\": %s, "
+                "\"unpaired_flashes\": %zu, \"unpaired_beeps\": %zu, \"offset_start_ms\": %s, "
+                "\"offset_end_ms\": %s, \"offset_median_ms\": %s, \"drift_ms_per_min\": %s, "
+                "\"audio_jump_ms\": %s}",
+                List(flashes).c_str(), List(beeps).c_str(), r.pairs.size(), List(offsets).c_str(),
+                r.unpairedFlashes, r.unpairedBeeps, Number(r.offsetStartMs, "%.2f").c_str(),
+                Number(r.offsetEndMs, "%.2f").c_str(), Number(r.offsetMedianMs, "%.2f").c_str(),
+                Number(r.driftMsPerMinute, "%.2f").c_str(),
+                Number(timed.maxJumpSeconds * 1000, "%.2f").c_str());
+        }
+    }
+    if (!tones.empty()) {
+        const test::DecodedSound sound = test::DecodeSound(path);
+        std::string levels;
+        for (double hz : tones) {
+            // The middle of the recording: the edges may hold the recorder's start and stop.
+            const double level = test::ToneLevelBetween(sound.samples, sound.rate, hz, 0.5,
+                                                        std::max(0.5, sound.Seconds() - 0.5));
+            if (!levels.empty())
+                levels += ", ";
+            levels += "\"" + Number(hz, "%.0f") + "\": " + Number(level, "%.4f");
+        }
+        std::printf(", \"tones\": {%s}", levels.c_str());
+    }
+    std::printf("}\n");
+    return 0;
+}

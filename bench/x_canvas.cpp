@@ -1,0 +1,159 @@
+#include "bench/x_canvas.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/test_pattern_video.h"
+
+namespace orvane::bench {
+
+namespace {
+
+// A desktop-like picture: soft gradients, a grid of coloured tiles with darker frames and
+// rows of text-like strokes. Smooth enough that the encoder finds motion in it, detailed
+// enough that every moved pixel really changes.
+uint32_t TexturePixel(int x, int y, int ripple) {
+    const int tileX = x / 160, tileY = y / 120, inX = x % 160, inY = y % 120;
+    const uint32_t base = uint32_t(0x30 + ((tileX * 37 + tileY * 91) % 5) * 0x20);
+    int r = int(base) + (x * 64) / 2560;
+    int g = 0x50 + ((tileX * 13 + tileY * 7) % 7) * 0x18 + (y * 48) / 1440;
+    int b = 0x90 + ((tileX + tileY) % 3) * 0x20 - (x * 32) / 2560;
+    if (inX < 3 || inY < 3)
+        r = g = b = 0x20;  // tile frames
+    // Text-like strokes in the lower half of each tile.
+    if (inY > 60 && inY < 108 && (inY / 6) % 2 == 0 && inX > 12 && inX < 148 &&
+        ((inX / 7 + inY / 12 + tileX) % 5) != 0) {
+        r = g = b = 0xF0;
+    }
+    auto clamp = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return clamp(r + ripple) << 16 | clamp(g + ripple) << 8 | clamp(b + ripple);
+}
+
+}  // namespace
+
+XCanvas::XCanvas(const char* display) : display_(XOpenDisplay(display)) {
+    if (!display_)
+        return;
+    const int screen = DefaultScreen(display_);
+    width_ = DisplayWidth(display_, screen);
+    height_ = DisplayHeight(display_, screen);
+    gc_ = XCreateGC(display_, DefaultRootWindow(display_), 0, nullptr);
+    // A larger core font reads better in the recordings; the built-in "fixed" always exists.
+    XFontStruct* font = XLoadQueryFont(display_, "-misc-fixed-medium-r-normal--20-*-*-*-*-*-*-*");
+    if (!font)
+        font = XLoadQueryFont(display_, "fixed");
+    if (font) {
+        XSetFont(display_, gc_, font->fid);
+        fontWidth_ = font->max_bounds.width;
+        fontAscent_ = font->ascent;
+        fontHeight_ = font->ascent + font->descent;
+        font_ = font;
+    }
+    ok_ = UploadTexture();
+}
+
+XCanvas::~XCanvas() {
+    if (!display_)
+        return;
+    if (font_)
+        XFreeFont(display_, static_cast<XFontStruct*>(font_));
+    if (texture_)
+        XFreePixmap(display_, texture_);
+    if (gc_)
+        XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
+}
+
+bool XCanvas::UploadTexture() {
+    const int screen = DefaultScreen(display_);
+    if (DefaultDepth(display_, screen) != 24)
+        return false;
+    const int w = width_ + kPanX, h = height_ + kPanY;
+    // XDestroyImage frees the pixels with free(), so they come from malloc.
+    auto* pixels = static_cast<uint32_t*>(std::malloc(size_t(w) * h * 4));
+    if (!pixels)
+        return false;
+    // Gentle ripples everywhere, from tables: the scene has to be up in a moment.
+    std::vector<double> waveX(static_cast<size_t>(w)), waveY(static_cast<size_t>(h));
+    for (int x = 0; x < w; ++x)
+        waveX[size_t(x)] = 12 * std::sin(x * 0.05);
+    for (int y = 0; y < h; ++y)
+        waveY[size_t(y)] = std::cos(y * 0.07);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] =
+                TexturePixel(x, y, int(waveX[size_t(x)] * waveY[size_t(y)]));
+    XImage* image = XCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels), unsigned(w), unsigned(h), 32, 0);
+    if (!image) {
+        std::free(pixels);
+        return false;
+    }
+    texture_ = XCreatePixmap(display_, DefaultRootWindow(display_), unsigned(w), unsigned(h), 24);
+    XPutImage(display_, texture_, gc_, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+    XDestroyImage(image);
+    Sync();
+    return true;
+}
+
+unsigned long XCanvas::ShowWindow(int x, int y, int width, int height, uint32_t rgb) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb;  // TrueColor 24-bit: the pixel value is 0xRRGGBB
+    const Window window = XCreateWindow(
+        display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, window);
+    Sync();
+    return window;
+}
+
+void XCanvas::DrawTexture(unsigned long window, int srcX, int srcY, int x, int y, int width,
+                          int height) {
+    XCopyArea(display_, texture_, window, gc_, srcX, srcY, unsigned(width), unsigned(height), x, y);
+}
+
+void XCanvas::FillRect(unsigned long window, int x, int y, int width, int height, uint32_t rgb) {
+    XSetForeground(display_, gc_, rgb);
+    XFillRectangle(display_, window, gc_, x, y, unsigned(width), unsigned(height));
+}
+
+int XCanvas::DrawText(unsigned long window, int x, int y, const std::string& text, uint32_t rgb,
+                      uint32_t background) {
+    XSetForeground(display_, gc_, rgb);
+    XSetBackground(display_, gc_, background);
+    XDrawImageString(display_, window, gc_, x, y + fontAscent_, text.data(), int(text.size()));
+    return int(text.size()) * fontWidth_;
+}
+
+void XCanvas::DrawCode(unsigned long window, uint32_t number) {
+    // A dark band under and beside the blocks keeps the texture's colours from bleeding into
+    // them through the encoder's 4:2:0 chroma and its loop filter.
+    FillRect(window, 0, 0, kCodeBits * kCodeBlock + 8, kCodeBlock + 8, 0x000000);
+    XSetForeground(display_, gc_, 0xFFFFFF);
+    for (int bit = 0; bit < kCodeBits; ++bit) {
+        if ((number >> (kCodeBits - 1 - bit)) & 1) {
+            XFillRectangle(display_, window, gc_, bit * kCodeBlock, 0, kCodeBlock, kCodeBlock);
+        }
+    }
+}
+
+void XCanvas::MovePointer(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XFlush(display_);
+}
+
+void XCanvas::Sync() {
+    XSync(display_, False);
+}
+
+void XCanvas::Flush() {
+    XFlush(display_);
+}
+
+}  // namespace orvane::bench
