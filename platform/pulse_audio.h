@@ -62,7 +62,7 @@ class PulseConnection {
     pa_context* context_ = nullptr;
 };
 
-// True when `format` maps onto the server's sample specification and channel map.
+// True when `format` maps onto a sample format, rate and channel map the server accepts.
 bool PulseCanCarry(const PulseStreamFormat& format);
 
 // A record stream on one source. Created corked; Start() lets data flow. The server's event

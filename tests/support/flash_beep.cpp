@@ -25,8 +25,9 @@ constexpr int kBlock = kRate / 200;  // 5 ms
 
 bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
     pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, 1};
-    // A short playback buffer keeps the latency small and steady.
-    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 6), uint32_t(-1), uint32_t(-1),
+    // 100 ms of playback buffer: enough not to run dry on a busy machine; its latency is
+    // measured and waited out before each flash.
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 20), uint32_t(-1), uint32_t(-1),
                         uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK,
@@ -101,16 +102,18 @@ std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz) {
     const size_t window = size_t(sound.rate / 200);  // 5 ms
     size_t quiet = 0;
     for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
-        const double level = ToneLevel(std::span<const float>(sound.samples).subspan(at, window),
-                                       sound.rate, beepHz);
-        if (level > 0.05 && quiet >= 10) {
-            // The first clearly loud sample of the window is the onset.
-            size_t first = at;
-            while (first < at + window && std::fabs(sound.samples[first]) < 0.02)
-                ++first;
-            onsets.push_back(double(first) / sound.rate);
+        const double level = ToneLevel(std::span<const float>(sound.samples).subspan(at, window), sound.rate, beepHz);
+        if (level > 0.05) {
+            if (quiet >= 10) {
+                // The beep may have begun in the window before, which was only half loud.
+                size_t first = at >= window ? at - window : 0;
+                while (first < at + window && std::fabs(sound.samples[first]) < 0.02) ++first;
+                onsets.push_back(double(first) / sound.rate);
+            }
+            quiet = 0;
+        } else if (level < 0.01) {
+            ++quiet;
         }
-        quiet = level < 0.01 ? quiet + 1 : 0;
     }
     return onsets;
 }
