@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,35 @@ std::string Quoted(const std::string& s) {
         out += c;
     }
     return out + "\"";
+}
+
+// The beep onsets, from two passes of the tests' finder half a window apart. The finder
+// looks at 5 ms windows and wants a clearly loud window right after quiet ones; a beep that
+// starts near the end of a window makes that window only half loud, and the beep is missed.
+// The beeps come a whole number of windows apart, so then every beep of the file is missed;
+// in the shifted pass the same beeps start mid-window.
+std::vector<double> FindBeepsAnyPhase(const test::DecodedSound& sound, double hz) {
+    std::vector<double> found = test::FindBeeps(sound, hz);
+    const size_t shift = size_t(sound.rate / 400);  // half of the finder's window
+    if (sound.rate <= 0 || sound.samples.size() <= shift)
+        return found;
+    test::DecodedSound shifted;
+    shifted.rate = sound.rate;
+    shifted.samples.assign(sound.samples.begin() + long(shift), sound.samples.end());
+    for (double t : test::FindBeeps(shifted, hz)) {
+        const double at = t + double(shift) / sound.rate;
+        bool known = false;
+        for (double& f : found) {
+            if (std::fabs(f - at) < 0.05) {
+                f = std::min(f, at);
+                known = true;
+            }
+        }
+        if (!known)
+            found.push_back(at);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 std::string List(const std::vector<double>& values) {
@@ -158,7 +188,7 @@ int main(int argc, char** argv) {
             const std::vector<double> flashes = test::FindFlashes(patches, kPatch / 2, kPatch / 2);
             const bench::TimedSound timed = bench::DecodeTimedSound(path);
             std::vector<double> beeps;
-            for (double t : test::FindBeeps(timed.sound, beepHz)) {
+            for (double t : FindBeepsAnyPhase(timed.sound, beepHz)) {
                 beeps.push_back(timed.SecondsAt(size_t(std::llround(t * timed.sound.rate))));
             }
             const bench::SyncReport r = bench::MeasureSync(flashes, beeps);

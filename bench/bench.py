@@ -372,8 +372,8 @@ class Bench:
 
 # --- report ----------------------------------------------------------------------------------
 
-def fmt(v, spec="{:.2f}"):
-    return "–" if v is None else spec.format(v)
+def fmt(v, pattern="{:.2f}"):
+    return "–" if v is None else pattern.format(v)
 
 
 def ratio(a, b):
@@ -452,7 +452,8 @@ def raw_runs(bench):
         if "offset_start_ms" in r:
             sync = f"{fmt(r['offset_start_ms'], '{:+.1f}')} / {fmt(r['offset_end_ms'], '{:+.1f}')}"
         st = r["scene_stats"]
-        rows.append(f"| {r['rep']} | {r['scene']} | {r['recorder']} | {fmt(r['cpu_s'])} | "
+        rep = f"{r['session']}.{r['rep']}" if "session" in r else str(r["rep"])
+        rows.append(f"| {rep} | {r['scene']} | {r['recorder']} | {fmt(r['cpu_s'])} | "
                     f"{fmt(r.get('cpu_s_per_min'))} | {fmt(r['peak_rss_mb'], '{:.0f}')} | "
                     f"{fmt(r.get('pictures'), '{}')} | {fmt(r.get('distinct'), '{}')} | {fmt(r.get('size_mb'))} | "
                     f"{sync} | {fmt(r.get('drift_ms_per_min'), '{:+.1f}')} | {fmt(r.get('other_load'))} | "
@@ -469,21 +470,25 @@ def command_text(bench, scene):
     return " ".join(shlex.quote(x) for x in o), " ".join(shlex.quote(x) for x in f)
 
 
-def write_results(bench, path, started, load_before, load_after, invocation):
-    a = bench.args
-    try:
-        ffmpeg_version = subprocess.check_output(["ffmpeg", "-version"], text=True).splitlines()[0]
-    except (OSError, subprocess.CalledProcessError):
-        ffmpeg_version = "unknown"
+def source_commit():
+    """The checked-out commit, read-only; marked when the working tree differs from it."""
     try:
         src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         commit = subprocess.check_output(["git", "-C", src, "rev-parse", "--short", "HEAD"], text=True,
                                          stderr=subprocess.DEVNULL).strip()
         dirty = subprocess.check_output(["git", "-C", src, "status", "--porcelain", "--untracked-files=no"],
                                         text=True, stderr=subprocess.DEVNULL).strip()
-        commit += " (with uncommitted changes)" if dirty else ""
+        return commit + (" (with uncommitted changes)" if dirty else "")
     except (OSError, subprocess.CalledProcessError):
-        commit = "unknown"
+        return "unknown"
+
+
+def write_results(bench, path, sessions):
+    a = bench.args
+    try:
+        ffmpeg_version = subprocess.check_output(["ffmpeg", "-version"], text=True).splitlines()[0]
+    except (OSError, subprocess.CalledProcessError):
+        ffmpeg_version = "unknown"
     other = median([r.get("other_load") for r in bench.runs])
     other_max = max([r.get("other_load") or 0 for r in bench.runs] or [0])
     s = bench.settings
@@ -493,17 +498,22 @@ def write_results(bench, path, started, load_before, load_after, invocation):
         "Re-run with `bash bench/run.sh` whenever the engine's hot paths change (capture, conversion,",
         "change detection, encoding); it rewrites this file.",
         "",
-        f"- Date: {started.strftime('%Y-%m-%d %H:%M %Z').strip()}",
         f"- CPU: {cpu_model()}, {os.cpu_count()} cores; {platform.system()} {platform.release()}",
-        f"- Source: {commit}; orvane-record built in Release; {ffmpeg_version}",
+        f"- orvane-record built in Release; {ffmpeg_version}",
         f"- Display: Xvfb 1920x1080x24 and PulseAudio with null sinks, started by the bench "
         f"(tests/support/virtual-devices.sh)",
-        f"- Runs: {a.repeat} repetitions × {len(a.scenes)} scenes × 2 recorders, {a.seconds} s each, "
-        f"alternating which recorder goes first; figures are medians",
-        f"- Machine load: load average {load_before[0]:.2f} / {load_before[1]:.2f} / {load_before[2]:.2f} "
-        f"before, {load_after[0]:.2f} / {load_after[1]:.2f} / {load_after[2]:.2f} after; other processes kept "
-        f"{fmt(other)} cores busy during a run (median; at most {other_max:.2f})",
-        f"- Command: `{invocation}`",
+        f"- Runs: {len(bench.runs) // 2} pairs ({', '.join(a.scenes)}), {fmt(a.seconds, '{:g}')} s each, alternating "
+        f"which recorder goes first; figures are medians",
+        f"- Machine load: other processes kept {fmt(other)} cores busy during a run (median; at most "
+        f"{other_max:.2f}); see \"other load\" for each run below",
+    ]
+    for i, sess in enumerate(sessions, 1):
+        lb, la = sess.get("load_before") or [0, 0, 0], sess.get("load_after") or [0, 0, 0]
+        lines.append(f"- Session {i}: {sess.get('started', '?')} to {sess.get('finished', '?')}, source "
+                     f"{sess.get('commit', '?')}, load average {lb[0]:.2f} / {lb[1]:.2f} / {lb[2]:.2f} before and "
+                     f"{la[0]:.2f} / {la[1]:.2f} / {la[2]:.2f} after; `{sess.get('invocation', '?')}`")
+    lines += [f"- {note}" for note in getattr(a, "note", [])]
+    lines += [
         "",
         "## Settings (read from orvane-record's opened encoder by `orvane-bench-settings`)",
         "",
@@ -566,11 +576,30 @@ def write_results(bench, path, started, load_before, load_after, invocation):
         f.write("\n".join(lines))
 
 
+def report_from(paths, args):
+    """A report over the runs saved by earlier sessions (--json), e.g. to pool several."""
+    runs, sessions, settings = [], [], None
+    for i, path in enumerate(paths, 1):
+        with open(path) as f:
+            saved = json.load(f)
+        settings = settings or saved["settings"]
+        sessions.append(saved.get("session", {}))
+        for k, v in saved.get("args", {}).items():
+            setattr(args, k, v)
+        for r in saved["runs"]:
+            r["session"] = i
+            runs.append(r)
+    bench = Bench.__new__(Bench)
+    bench.args, bench.runs, bench.settings = args, runs, settings
+    bench.recorder, bench.out_dir, bench.display = "orvane-record", "OUTDIR", ":N"
+    return bench, sessions
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__)
-    p.add_argument("--bin-dir", required=True, help="build folder with cli/orvane-record and bench/ tools")
+    p.add_argument("--bin-dir", help="build folder with cli/orvane-record and bench/ tools")
     p.add_argument("--state-dir", help="the virtual devices' state folder (for the servers' CPU)")
-    p.add_argument("--work-dir", required=True, help="folder for recordings and logs")
+    p.add_argument("--work-dir", help="folder for recordings and logs")
     p.add_argument("--smoke", action="store_true", help="a few seconds per scene, one repetition")
     p.add_argument("--repeat", type=int, default=5)
     p.add_argument("--seconds", type=float, default=30)
@@ -583,24 +612,36 @@ def main():
     p.add_argument("--keep", action="store_true", help="keep the recordings")
     p.add_argument("--results", help="write the report here (Markdown)")
     p.add_argument("--json", help="write every run's measurements here")
+    p.add_argument("--report-from", nargs="+", metavar="JSON",
+                   help="measure nothing: write the report over the runs saved in these --json files")
     p.add_argument("--invocation", default="bash bench/run.sh")
+    p.add_argument("--note", action="append", default=[], help="a line for the report's header")
     args = p.parse_args()
     args.scenes = [s for s in args.scenes.split(",") if s]
     for s in args.scenes:
         if s not in SCENES:
             p.error(f"unknown scene {s} (known: {', '.join(SCENES)})")
+    if args.report_from:
+        bench, sessions = report_from(args.report_from, args)
+        print(table(bench))
+        if args.results:
+            write_results(bench, args.results, sessions)
+            log(f"results written to {args.results}")
+        return 0
+    if not args.bin_dir or not args.work_dir:
+        p.error("--bin-dir and --work-dir are needed to measure")
     if args.smoke:
         args.repeat = 1
         args.seconds = min(args.seconds, 2)
         args.settle = min(args.settle, 0.3)
         args.pause = 0
 
-    started = datetime.datetime.now().astimezone()
-    load_before = os.getloadavg()
+    session = {"started": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
+               "load_before": os.getloadavg(), "commit": source_commit(), "invocation": args.invocation}
     bench = Bench(args)
     log(f"orvane-record settings: {json.dumps(bench.settings)}")
     bench.run()
-    load_after = os.getloadavg()
+    session.update(finished=datetime.datetime.now().astimezone().strftime("%H:%M"), load_after=os.getloadavg())
 
     print()
     print(table(bench))
@@ -609,10 +650,13 @@ def main():
         print(targets(bench))
         print()
     if args.json:
+        saved_args = {k: getattr(args, k) for k in ("scenes", "repeat", "seconds", "fps", "video_quality",
+                                                      "audio_quality", "smoke")}
         with open(args.json, "w") as f:
-            json.dump({"settings": bench.settings, "runs": bench.runs}, f, indent=1, default=str)
+            json.dump({"settings": bench.settings, "session": session, "args": saved_args, "runs": bench.runs},
+                      f, indent=1, default=str)
     if args.results:
-        write_results(bench, args.results, started, load_before, load_after, args.invocation)
+        write_results(bench, args.results, [session])
         log(f"results written to {args.results}")
     bad = bench.failures()
     for b in bad:

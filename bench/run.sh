@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
         --smoke) smoke=1; pass+=("$1"); shift ;;
         --keep) keep=1; pass+=("$1"); shift ;;
         --results) results=$2; shift 2 ;;
-        -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) pass+=("$1"); shift ;;
     esac
 done
