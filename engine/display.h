@@ -108,10 +108,17 @@ class CDisplay final : public StreamSource {
     int64_t FrameTicks() const { return frameTicks_; }
 
     // Encode side (display_encode.cpp).
+    enum class Conversion : uint8_t {
+        ByRects,  // YUV 4:2:0 of the same size: only what changed is converted
+        Copy,     // the encoder takes BGRA of the same size
+        Scale,    // anything else: the whole picture through the scaler
+    };
     bool EncodeFrame(CaptureStream& s, ScreenFrame& frame);
     bool SetUpConversion(const AVCodecContext* codec, const ScreenFrame& frame);
+    void MarkDirty(const ScreenFrame& frame, const ScreenRect& rect);
+    bool UpdatePicture(const ScreenFrame& frame);
     // Returns false when the picture lies after the stop: the rest of the frame is dropped.
-    bool Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks);
+    bool Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks, const ScreenRect& cursor);
 
     std::unique_ptr<X11Screen> screen_;
     RegionRect requested_;
@@ -125,6 +132,10 @@ class CDisplay final : public StreamSource {
     uint16_t generation_ = 0;
     bool needFullCopy_ = false;
     ScreenFrame* pending_ = nullptr;
+    // Screen pictures in existence (capture thread), at most kMaxScreenFrames: the one
+    // pending, a few waiting for the encoder, the one it converts.
+    static constexpr int kMaxScreenFrames = 4;
+    int framesAlive_ = 0;
     CursorImage cursorImage_;
     CursorState lastCursor_;
     bool cursorKnown_ = false;
@@ -136,12 +147,16 @@ class CDisplay final : public StreamSource {
     SpinLock freePatchesLock_;
     IntrusiveList<CursorPatch> freePatches_;
 
-    // Encode thread only.
-    static constexpr int kOutFrames = 16;
-    FramePtr outFrames_[kOutFrames];
-    int ring_ = 0;
+    // Encode thread only. `picture_` is the encoder's input and, when converting by
+    // rectangles, also the memory of what it last showed: `dirty_` lists where the screen
+    // picture now differs from it, `pictureCursor_` where it shows a cursor.
+    FramePtr picture_;
+    Conversion conversion_ = Conversion::Scale;
+    bool pictureValid_ = false;
+    int pictureSourceWidth_ = 0, pictureSourceHeight_ = 0;
+    ScreenRect pictureCursor_;
+    std::vector<ScreenRect> dirty_;
     SwsContext* scaler_ = nullptr;
-    int scalerSourceWidth_ = 0, scalerSourceHeight_ = 0;
     const uint8_t* sourceData_ = nullptr;
     int sourceStride_ = 0;
     std::vector<uint8_t> background_;

@@ -7,6 +7,7 @@
 #include "engine/capture.h"
 #include "engine/display.h"
 #include "engine/pixel_ops.h"
+#include "engine/screen_convert.h"
 
 namespace orvane {
 
@@ -17,22 +18,6 @@ namespace {
 constexpr int64_t kIdleWait100ns = 10 * 10'000;
 // A damage-driven grab waits at most this long for something to happen.
 constexpr int kDamageWaitMs = 300;
-
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width),
-              y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
-    if (a.width <= 0 || a.height <= 0)
-        return b;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width),
-              y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 }  // namespace
 
@@ -193,6 +178,7 @@ void CDisplay::GrabPolled(int64_t t) {
         if (!frame)
             return;
         std::memcpy(frame->pixels.data(), image, bytes);
+        frame->changed = {0, 0, frame->width, frame->height};
         stats_.fullCopies.fetch_add(1, std::memory_order_relaxed);
         needFullCopy_ = false;
     }
@@ -230,7 +216,7 @@ void CDisplay::GrabDamage(int timeoutMs) {
     ScreenRect touched;
     for (const ScreenRect& r : events.damage) {
         if (r.Overlaps(captureRect_))
-            touched = Union(touched, Intersect(r, captureRect_));
+            touched = UnionRect(touched, IntersectRect(r, captureRect_));
     }
     const bool damaged = touched.width > 0 && touched.height > 0;
     const bool changed = damaged || !pending_ || needFullCopy_;
@@ -268,9 +254,12 @@ void CDisplay::GrabDamage(int timeoutMs) {
             CopyRect(image, area.width, area.height, 0, 0, frame->pixels.data(), frame->width,
                      frame->height, area.x - captureRect_.x, area.y - captureRect_.y, area.width,
                      area.height, 0);
+            frame->changed = {area.x - captureRect_.x, area.y - captureRect_.y, area.width,
+                              area.height};
             stats_.partialCopies.fetch_add(1, std::memory_order_relaxed);
         } else {
             std::memcpy(frame->pixels.data(), image, frame->ByteSize());
+            frame->changed = {0, 0, frame->width, frame->height};
             stats_.fullCopies.fetch_add(1, std::memory_order_relaxed);
         }
         needFullCopy_ = false;
@@ -365,6 +354,8 @@ void CDisplay::Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool s
 
     if (!patch) {
         if (replaces) {
+            // The replaced picture never reaches the encoder: its changes become this one's.
+            frame->changed = UnionRect(frame->changed, pending_->changed);
             RecycleFrame(pending_);
             pending_ = nullptr;
         }
@@ -395,6 +386,7 @@ void CDisplay::Publish(ScreenFrame* frame, CursorPatch* patch, int64_t t, bool s
         if (replaces) {
             RecyclePatch(pending_->patches.PopBack());
             if (pending_->patches.Empty()) {
+                frame->changed = UnionRect(frame->changed, pending_->changed);
                 RecycleFrame(pending_);
                 pending_ = nullptr;
             }
@@ -439,16 +431,22 @@ ScreenFrame* CDisplay::AcquireFrame() {
     while ((frame = freeFrames_.PopFront()) && (frame->width != w || frame->height != h)) {
         freeFramesLock_.Unlock();
         delete frame;
+        --framesAlive_;
         freeFramesLock_.Lock();
     }
     freeFramesLock_.Unlock();
     if (frame)
         return frame;
+    // An encoder that falls behind would otherwise make us hold one screen after another;
+    // past a few, the newest change waits for a free picture instead.
+    if (framesAlive_ >= kMaxScreenFrames)
+        return nullptr;
     try {
         frame = new ScreenFrame;
         frame->width = w;
         frame->height = h;
         frame->pixels.resize(frame->ByteSize());
+        ++framesAlive_;
     } catch (const std::bad_alloc&) {
         delete frame;
         return nullptr;

@@ -1,6 +1,7 @@
 // The encode side of CDisplay: one output picture per screen frame, or per cursor patch when
 // the cursor is recorded, converted to the encoder's format and stamped from the recording
-// clock in the stream's time base.
+// clock in the stream's time base. The encoder's picture is kept between pictures, so a
+// screen that barely changed costs only the conversion of what did.
 #include <algorithm>
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 #include "engine/capture.h"
 #include "engine/display.h"
 #include "engine/pixel_ops.h"
+#include "engine/screen_convert.h"
 
 namespace orvane {
 
@@ -22,17 +24,14 @@ bool IsBgr32(AVPixelFormat f) {
 }  // namespace
 
 bool CDisplay::PrepareEncoder(const AVCodecContext* codec) {
-    for (FramePtr& out : outFrames_) {
-        out.reset(av_frame_alloc());
-        if (!out)
-            return false;
-        out->format = codec->pix_fmt;
-        out->width = codec->width;
-        out->height = codec->height;
-        if (av_frame_get_buffer(out.get(), 0) < 0)
-            return false;
-    }
-    return true;
+    picture_.reset(av_frame_alloc());
+    if (!picture_)
+        return false;
+    picture_->format = codec->pix_fmt;
+    picture_->width = codec->width;
+    picture_->height = codec->height;
+    pictureValid_ = false;
+    return av_frame_get_buffer(picture_.get(), 0) >= 0;
 }
 
 void CDisplay::RunEncode(CaptureStream& s) {
@@ -62,20 +61,37 @@ void CDisplay::RunEncode(CaptureStream& s) {
 }
 
 bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& frame) {
-    if (IsBgr32(codec->pix_fmt) && codec->width == frame.width && codec->height == frame.height) {
+    Conversion wanted = Conversion::Scale;
+    if (frame.rows == RowOrder::TopDown && CanConvertByRects(*picture_, frame.width, frame.height))
+        wanted = Conversion::ByRects;
+    else if (IsBgr32(codec->pix_fmt) && codec->width == frame.width &&
+             codec->height == frame.height)
+        wanted = Conversion::Copy;
+    const bool sameSource =
+        pictureSourceWidth_ == frame.width && pictureSourceHeight_ == frame.height;
+    if (wanted != conversion_ || !sameSource)
+        pictureValid_ = false;
+    conversion_ = wanted;
+    pictureSourceWidth_ = frame.width;
+    pictureSourceHeight_ = frame.height;
+    if (wanted != Conversion::Scale) {
         sws_freeContext(scaler_);
         scaler_ = nullptr;
         return true;
     }
-    if (scaler_ && scalerSourceWidth_ == frame.width && scalerSourceHeight_ == frame.height)
+    if (scaler_ && sameSource)
         return true;
     sws_freeContext(scaler_);
     const AVPixelFormat source = IsBgr32(codec->pix_fmt) ? codec->pix_fmt : AV_PIX_FMT_BGRA;
     scaler_ = sws_getContext(frame.width, frame.height, source, codec->width, codec->height,
                              codec->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    scalerSourceWidth_ = frame.width;
-    scalerSourceHeight_ = frame.height;
     return scaler_ != nullptr;
+}
+
+void CDisplay::MarkDirty(const ScreenFrame& frame, const ScreenRect& rect) {
+    const ScreenRect inside = IntersectRect(rect, {0, 0, frame.width, frame.height});
+    if (inside.width > 0 && inside.height > 0)
+        dirty_.push_back(inside);
 }
 
 bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
@@ -89,19 +105,26 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
         sourceData_ = frame.pixels.data();
         sourceStride_ = stride;
     }
+    // What the encoder's picture shows that this frame does not: the frame's own changes and
+    // the cursor drawn into the picture for the previous one.
+    MarkDirty(frame, frame.changed);
+    MarkDirty(frame, pictureCursor_);
     if (frame.patches.Empty())
-        return Emit(s, frame, frame.ticks);
+        return Emit(s, frame, frame.ticks, {});
 
     const int frameMode = frame.rows == RowOrder::BottomUp ? 1 : 0;
     uint8_t* pixels = frame.pixels.data();
     bool saved = false;
-    int savedX = 0, savedY = 0, savedW = 0, savedH = 0;
+    ScreenRect savedRect;
     for (CursorPatch* p = frame.patches.First(); p; p = frame.patches.Next(p)) {
         if (saved) {
-            CopyRect(background_.data(), savedW, savedH, 0, 0, pixels, frame.width, frame.height,
-                     savedX, savedY, savedW, savedH, frameMode * kDestinationBottomUp);
+            CopyRect(background_.data(), savedRect.width, savedRect.height, 0, 0, pixels,
+                     frame.width, frame.height, savedRect.x, savedRect.y, savedRect.width,
+                     savedRect.height, frameMode * kDestinationBottomUp);
+            MarkDirty(frame, savedRect);
             saved = false;
         }
+        const ScreenRect patchRect{p->x, p->y, p->width, p->height};
         const bool last = frame.patches.Next(p) == nullptr;
         if (p->visible && !last) {
             // Keep what the cursor covers, to take it away before the next patch is drawn.
@@ -111,33 +134,63 @@ bool CDisplay::EncodeFrame(CaptureStream& s, ScreenFrame& frame) {
             CopyRect(pixels, frame.width, frame.height, p->x, p->y, background_.data(), p->width,
                      p->height, 0, 0, p->width, p->height, frameMode * kSourceBottomUp);
             saved = true;
-            savedX = p->x, savedY = p->y, savedW = p->width, savedH = p->height;
+            savedRect = patchRect;
         }
         if (p->visible) {
             const int mode = (p->rows == RowOrder::BottomUp ? kSourceBottomUp : 0) |
                              frameMode * kDestinationBottomUp;
             CopyRect(p->pixels.data(), p->width, p->height, 0, 0, pixels, frame.width, frame.height,
                      p->x, p->y, p->width, p->height, mode);
+            MarkDirty(frame, patchRect);
         }
-        if (!Emit(s, frame, p->ticks))
+        if (!Emit(s, frame, p->ticks, p->visible ? patchRect : ScreenRect{}))
             break;
     }
     return true;
 }
 
-bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks) {
+// Brings the encoder's picture up to the screen picture as it stands. False when no memory
+// could be had for it; the picture is then converted whole next time.
+bool CDisplay::UpdatePicture(const ScreenFrame& frame) {
+    AVFrame* out = picture_.get();
+    if (conversion_ != Conversion::ByRects) {
+        if (!PrepareForOverwrite(out))
+            return false;
+        if (scaler_) {
+            sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data,
+                      out->linesize);
+        } else {
+            av_image_copy_plane(out->data[0], out->linesize[0], sourceData_, sourceStride_,
+                                frame.width * 4, frame.height);
+        }
+        return true;
+    }
+    // An encoder still holding the last picture gets it copied away, content and all.
+    if (av_frame_make_writable(out) < 0)
+        return false;
+    if (!pictureValid_) {
+        dirty_.assign(1, ScreenRect{0, 0, frame.width, frame.height});
+        pictureValid_ = true;
+    }
+    for (const ScreenRect& r : dirty_)
+        ConvertRectToI420(sourceData_, sourceStride_, frame.width, frame.height, r, *out);
+    return true;
+}
+
+bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks,
+                    const ScreenRect& cursor) {
     const RecordingClock& clock = s.owner->Clock();
     // Pictures taken after the stop are not part of the recording.
-    if (clock.Stopped() && ticks > clock.StopTicks())
+    if (clock.Stopped() && ticks > clock.StopTicks()) {
+        pictureValid_ = false;
         return false;
-    AVFrame* out = outFrames_[ring_].get();
-    if (!PrepareForOverwrite(out))
+    }
+    const bool updated = UpdatePicture(frame);
+    dirty_.clear();
+    pictureCursor_ = cursor;
+    if (!updated) {
+        pictureValid_ = false;
         return true;
-    if (scaler_) {
-        sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data, out->linesize);
-    } else {
-        av_image_copy_plane(out->data[0], out->linesize[0], sourceData_, sourceStride_,
-                            frame.width * 4, frame.height);
     }
     const AVRational tb = s.stream->time_base;
     const int64_t pts = clock.TicksToUnits(ticks, tb.num, tb.den);
@@ -145,10 +198,10 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks) {
     if (pts <= lastPts_)
         return true;
     lastPts_ = pts;
+    AVFrame* out = picture_.get();
     out->pts = pts;
     avcodec_send_frame(s.codec.get(), out);
     drain_.Drain(s, true);
-    ring_ = (ring_ + 1) % kOutFrames;
     stats_.picturesEncoded.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/intrusive_list.h"
+#include "platform/x11_screen.h"
 
 namespace orvane {
 
@@ -35,6 +36,9 @@ struct ScreenFrame : ListLink {
     std::vector<uint8_t> pixels;  // BGRX, stride width × 4
     int64_t ticks = 0;
     RowOrder rows = RowOrder::TopDown;
+    // Where it differs from the picture handed on before it (all of it when unknown), so that
+    // the encoder converts only that.
+    ScreenRect changed;
     IntrusiveList<CursorPatch> patches;
 
     size_t ByteSize() const { return size_t(width) * height * 4; }

@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libzip-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxcb-randr0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
-  libpulse-dev libgtest-dev
+  libpulse-dev libgtest-dev libyuv-dev
   # run and test
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
   libcpp-httplib-dev clang libclang-rt-14-dev

@@ -200,6 +200,45 @@ TEST_P(DesktopCapture, DrawsTheCursorWhereThePointerWasWithoutCopyingTheScreen) 
         EXPECT_FALSE(cursorNear(last, pt[0], pt[1])) << "cursor left the region";
 }
 
+// Drawing in far-apart places within one picture period, then taking one away: every change
+// reaches the file, however the pictures in between were merged, and the cursor leaves no
+// trace behind.
+TEST_P(DesktopCapture, EveryChangeReachesThePictureWhereverItWasDrawn) {
+    DesktopVideoOptions o = Options();
+    o.recordMouse = true;
+    o.fps = 5;  // a long picture period, so that the three windows fall into one
+    x_.MovePointer(700, 300);
+    Recording r = StartDesktop(dir_, o);
+    ASSERT_TRUE(r.display);
+    SleepMs(300);
+    const unsigned long red = x_.ShowWindow(100, 100, 120, 80, kRed);
+    SleepMs(60);
+    const unsigned long green = x_.ShowWindow(900, 100, 120, 80, kGreen);
+    SleepMs(60);
+    const unsigned long blue = x_.ShowWindow(1500, 800, 120, 80, kBlue);
+    x_.MovePointer(1000, 500);
+    SleepMs(300);
+    x_.Destroy(red);
+    x_.MovePointer(x_.ScreenWidth() - 1, x_.ScreenHeight() - 1);
+    SleepMs(300);
+    Finish(r);
+    x_.Destroy(green);
+    x_.Destroy(blue);
+
+    const std::vector<DecodedPicture> pictures = test::DecodePictures(r.job->FileName());
+    ASSERT_FALSE(pictures.empty());
+    const DecodedPicture& last = pictures.back();
+    EXPECT_TRUE(ColorsClose(last.Rgb(160, 140), kGrey)) << "the removed window stays";
+    EXPECT_TRUE(ColorsClose(last.Rgb(960, 140), kGreen)) << std::hex << last.Rgb(960, 140);
+    EXPECT_TRUE(ColorsClose(last.Rgb(1560, 840), kBlue)) << std::hex << last.Rgb(1560, 840);
+    for (const auto& [x, y] : {std::pair{700, 300}, std::pair{1000, 500}}) {
+        for (int dy = 0; dy <= 10; dy += 2)
+            for (int dx = 0; dx <= 10; dx += 2)
+                ASSERT_TRUE(ColorsClose(last.Rgb(x + dx, y + dy), kGrey, 40))
+                    << "a cursor trace at " << x + dx << "," << y + dy;
+    }
+}
+
 // Stopping: nothing after the stop time, the last packet ends there, and a pause is cut out
 // of the timeline.
 TEST_P(DesktopCapture, PausesAreCutAndNothingFollowsTheStop) {
