@@ -11,9 +11,11 @@
 #include "app/ini_file.h"
 #include "app/left_tab_bar.h"
 #include "app/product.h"
+#include "app/server_log_sink.h"
 #include "app/title_bar.h"
 #include "camera/camera_mode.h"
 #include "platform/log.h"
+#include "server/server_log.h"
 #include "server/server_services.h"
 #include "toolkit/render_engine.h"
 #include "ui/file_list.h"
@@ -39,6 +41,9 @@ CMainWnd::CMainWnd(const Options& options) : options_(options) {
         slots_[k].id = kHotKeyStartStop + uint32_t(k);
     if (!options_.startServer)
         return;
+    // Connected before the services start, so that why they are off or what the server
+    // answered reaches the log.
+    SetServerLogSink(&LogServerLine);
     const std::string folder = ExecutableFolder();
     ini_ = std::make_unique<IniFile>();
     ini_->Open(IniFile::ChoosePath(folder));

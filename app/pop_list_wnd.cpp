@@ -3,14 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 
 #include <algorithm>
 
 #include "toolkit/container_ui.h"
+#include "toolkit/popup_place.h"
 #include "toolkit/vertical_layout_ui.h"
 
 namespace orvane {
@@ -27,29 +26,11 @@ CPopListWnd::CPopListWnd() : CWindowWnd(nullptr, Qt::Popup | Qt::FramelessWindow
     layout_->SetBorderSize(0);
     layout_->EnableScrollBar(true);
     layout_->show();
-    // Another program taking the focus closes the list as a click elsewhere does.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive && isVisible())
-                    close();
-            });
+    CloseOnDeactivation();
 }
 
 CPopListWnd::~CPopListWnd() {
     GiveRowsBack();
-}
-
-QRect CPopListWnd::Place(const QRect& base, const QSize& size, const QRect& work) {
-    QRect rc(base.left(), base.bottom() + 1, size.width(), size.height());
-    if (rc.bottom() > work.bottom())
-        rc.moveBottom(work.bottom());
-    else if (rc.top() < work.top())
-        rc.moveTop(work.top());
-    if (rc.right() > work.right())
-        rc.moveRight(work.right());
-    else if (rc.left() < work.left())
-        rc.moveLeft(work.left());
-    return rc;
 }
 
 bool CPopListWnd::Show(CControlUI* anchor, const std::vector<CControlUI*>& rows,
@@ -76,10 +57,7 @@ bool CPopListWnd::Show(CControlUI* anchor, const std::vector<CControlUI*>& rows,
             QSize(rows.front()->GetFixedWidth(), int(rows.size()) * rows.front()->GetFixedHeight());
     }
     const QSize size(content.width() + extraWidth, content.height() + extraHeight);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work =
-        screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-    setGeometry(Place(base, size, work));
+    setGeometry(PlacePopup(base, size, PrimaryWorkArea(), PopupOverflow::kPinToWorkBottom));
     layout_->SetItemRect(QRect(QPoint(0, 0), size));
     if (!attributes.isEmpty())
         layout_->ApplyAttributeList(attributes);
@@ -122,7 +100,8 @@ bool CPopListWnd::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void CPopListWnd::showEvent(QShowEvent*) {
+void CPopListWnd::showEvent(QShowEvent* event) {
+    CWindowWnd::showEvent(event);
     qApp->installEventFilter(this);
 }
 

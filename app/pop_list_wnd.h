@@ -38,9 +38,6 @@ class CPopListWnd : public CWindowWnd {
     // Give the focus back to the anchor on closing (on by default).
     void SetFocusAnchor(bool value) { focusAnchor_ = value; }
 
-    // Where a pop-up of `size` goes for a base rectangle, inside `work`.
-    static QRect Place(const QRect& base, const QSize& size, const QRect& work);
-
   protected:
     // A press in any other window of the program closes the list.
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,7 +15,7 @@ packages=(
   # run and test
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
   libcpp-httplib-dev clang libclang-rt-14-dev
-  xdotool
+  xdotool openbox
 )
 
 missing=()

@@ -42,6 +42,10 @@ ServerServices::ServerServices(IniValues& ini, Options options) {
 
     const MachineIdentity machine(options.sysRoot);
     settings_ = ServerSettings::Load(ini, std::move(baseUrl), machine);
+    // Before any thread can log: the token must never reach the log, even when a reply
+    // quotes it.
+    AddServerLogSecret(settings_.token);
+    tokenMasked_ = !settings_.token.empty();
 
     std::vector<std::string> macs;
     std::vector<std::string> smbios;
@@ -72,6 +76,8 @@ ServerServices::~ServerServices() {
     // Only after every thread that used libcurl has ended.
     if (networkStarted_)
         curl_global_cleanup();
+    if (tokenMasked_)
+        RemoveServerLogSecret(settings_.token);
 }
 
 std::string ServerServices::ReportRequest(int detail) const {

@@ -69,6 +69,7 @@ class ServerServices {
 
     State state_ = State::kDisabled;
     bool networkStarted_ = false;
+    bool tokenMasked_ = false;
     std::string updaterPath_;
     ServerSettings settings_;
     std::atomic<bool> stopping_{false};

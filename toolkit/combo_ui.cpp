@@ -1,15 +1,30 @@
 #include "toolkit/combo_ui.h"
 
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "toolkit/attribute_list.h"
+#include "toolkit/combo_wnd.h"
 #include "toolkit/list_label_element_ui.h"
 #include "toolkit/render_engine.h"
 
 namespace orvane {
 
 CComboUI::CComboUI() = default;
+
+CComboUI::~CComboUI() {
+    // The open list draws this combo's items; it goes first.
+    delete dropDown_.data();
+}
+
+void CComboUI::SetAttribute(const QString& name, const QString& value) {
+    if (name == u"dropboxsize")
+        dropBoxSize_ = ParseSize(value).value_or(QSize());
+    else if (name == u"dropbox")
+        dropBoxAttributes_ = value;
+    else
+        CContainerUI::SetAttribute(name, value);
+}
 
 bool CComboUI::AddAt(CControlUI* control, int index) {
     auto* item = dynamic_cast<CListLabelElementUI*>(control);
@@ -73,17 +88,17 @@ QString CComboUI::GetSelectedText() const {
     return item != nullptr ? item->GetText() : QString();
 }
 
+CComboWnd* CComboUI::GetDropDown() const {
+    return dropDown_.data();
+}
+
 void CComboUI::ShowDropDown() {
-    QMenu menu(this);
-    menu.setMinimumWidth(width());
-    for (int k = 0; k < GetCount(); ++k) {
-        QAction* action = menu.addAction(GetItemAt(k)->GetText());
-        action->setCheckable(true);
-        action->setChecked(k == curSel_);
-        action->setData(k);
+    if (dropDown_ != nullptr) {
+        dropDown_->close();
+        return;
     }
-    if (QAction* chosen = menu.exec(mapToGlobal(QPoint(0, height()))))
-        SelectItem(chosen->data().toInt());
+    dropDown_ = new CComboWnd(this);
+    dropDown_->Open();
 }
 
 void CComboUI::PaintStatusImage(QPainter& painter) {

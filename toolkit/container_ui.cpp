@@ -4,6 +4,7 @@
 
 #include "toolkit/attribute_list.h"
 #include "toolkit/paint_manager_ui.h"
+#include "toolkit/scroll_bar_ui.h"
 
 namespace orvane {
 
@@ -19,6 +20,10 @@ void CContainerUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool
     CControlUI::SetManager(manager, parent, init);
     for (CControlUI* control : items_)
         control->SetManager(manager, this, init);
+    if (vbar_ != nullptr) {
+        vbar_->SetManager(manager, this, init);
+        VerticalScrollBar();
+    }
 }
 
 CControlUI* CContainerUI::GetItemAt(int index) const {
@@ -80,7 +85,62 @@ void CContainerUI::SetChildPadding(int padding) {
 
 void CContainerUI::EnableScrollBar(bool vertical) {
     vscroll_ = vertical;
+    if (vertical)
+        VerticalScrollBar();
     LayoutChildren();
+}
+
+CScrollBarUI* CContainerUI::VerticalScrollBar() {
+    if (vbar_ == nullptr) {
+        vbar_ = new CScrollBarUI;
+        vbar_->setParent(this);
+        vbar_->SetOwner(this);
+        vbar_->SetManager(GetManager(), this, true);
+        vbar_->hide();
+    }
+    // The window's default look comes once, as soon as there is a window to ask; what the
+    // container's own attributes say afterwards wins.
+    if (!vbarStyled_ && GetManager() != nullptr) {
+        vbarStyled_ = true;
+        const QString defaults =
+            GetManager()->GetDefaultAttributeList(QStringLiteral("VScrollBar"));
+        if (!defaults.isEmpty())
+            vbar_->ApplyAttributeList(defaults);
+    }
+    return vbar_;
+}
+
+int CContainerUI::ScrollBarWidth() const {
+    if (vbar_ == nullptr)
+        return 0;
+    return vbar_->GetFixedWidth() > 0 ? vbar_->GetFixedWidth() : CScrollBarUI::kDefaultWidth;
+}
+
+QRect CContainerUI::InnerRect() const {
+    QRect inner = rect().marginsRemoved(inset_);
+    if (vbarShown_)
+        inner.setRight(inner.right() - ScrollBarWidth());
+    return inner;
+}
+
+void CContainerUI::SetScrollPos(int y) {
+    if (!vscroll_ || y == scrollY_)
+        return;
+    scrollY_ = y;
+    LayoutChildren();
+}
+
+void CContainerUI::PlaceScrollBar() {
+    if (vbar_ == nullptr)
+        return;
+    const QRect area = rect().marginsRemoved(inset_);
+    const int width = ScrollBarWidth();
+    vbar_->setGeometry(area.right() + 1 - width, area.top(), width, area.height());
+    vbar_->SetScrollRange(qMax(0, contentHeight_ - area.height()), area.height());
+    vbar_->SetScrollPos(scrollY_);
+    vbar_->setVisible(vbarShown_);
+    if (vbarShown_)
+        vbar_->raise();
 }
 
 void CContainerUI::SetAttribute(const QString& name, const QString& value) {
@@ -90,6 +150,8 @@ void CContainerUI::SetAttribute(const QString& name, const QString& value) {
         SetChildPadding(value.toInt());
     else if (name == u"vscrollbar")
         EnableScrollBar(ParseBool(value));
+    else if (name == u"vscrollbarstyle")
+        VerticalScrollBar()->ApplyAttributeList(value);
     else
         CControlUI::SetAttribute(name, value);
 }
@@ -124,8 +186,18 @@ void CContainerUI::PlaceChild(CControlUI* child, const QRect& rc) {
 
 void CContainerUI::SetContentHeight(int height) {
     contentHeight_ = height;
-    const int room = qMax(0, contentHeight_ - InnerRect().height());
-    scrollY_ = vscroll_ ? qBound(0, scrollY_, room) : 0;
+    const int room = qMax(0, contentHeight_ - rect().marginsRemoved(inset_).height());
+    const int scrollY = vscroll_ ? qBound(0, scrollY_, room) : 0;
+    const bool shown = vscroll_ && room > 0;
+    if (scrollY != scrollY_ || shown != vbarShown_) {
+        // The bar takes width from the children, and a shorter room moves them: once more.
+        // The second pass finds the same room, so it ends there.
+        scrollY_ = scrollY;
+        vbarShown_ = shown;
+        LayoutChildren();
+        return;
+    }
+    PlaceScrollBar();
 }
 
 void CContainerUI::LayoutChildren() {
@@ -152,12 +224,11 @@ void CContainerUI::resizeEvent(QResizeEvent*) {
 }
 
 void CContainerUI::wheelEvent(QWheelEvent* event) {
-    if (!vscroll_ || contentHeight_ <= InnerRect().height()) {
+    if (!vscroll_ || !vbarShown_) {
         event->ignore();
         return;
     }
-    scrollY_ -= event->angleDelta().y() / 120 * 24;
-    LayoutChildren();
+    SetScrollPos(scrollY_ - event->angleDelta().y() / 120 * 24);
     event->accept();
 }
 

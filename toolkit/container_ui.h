@@ -9,6 +9,8 @@
 
 namespace orvane {
 
+class CScrollBarUI;
+
 class CContainerUI : public CControlUI {
   public:
     CContainerUI() = default;
@@ -33,8 +35,14 @@ class CContainerUI : public CControlUI {
     void SetInset(const QMargins& inset);
     int GetChildPadding() const { return childPadding_; }
     void SetChildPadding(int padding);
+    // The vertical scroll bar shows at the right, inside the inset, whenever the content is
+    // taller than the container; it takes the look the window's "VScrollBar" default gives,
+    // then the container's "vscrollbarstyle".
     void EnableScrollBar(bool vertical);
     int GetScrollPos() const { return scrollY_; }
+    void SetScrollPos(int y);
+    // Null until scrolling is enabled.
+    CScrollBarUI* GetVerticalScrollBar() const { return vbar_; }
 
     void SetAttribute(const QString& name, const QString& value) override;
     CControlUI* FindControlAt(const QPoint& point) override;
@@ -44,7 +52,8 @@ class CContainerUI : public CControlUI {
     virtual void LayoutChildren();
 
   protected:
-    QRect InnerRect() const { return rect().marginsRemoved(inset_); }
+    // The children's area: inside the inset, left of a shown scroll bar.
+    QRect InnerRect() const;
     // Places floating children; true for a float child.
     bool PlaceFloat(CControlUI* child);
     void PlaceChild(CControlUI* child, const QRect& rc);
@@ -58,6 +67,9 @@ class CContainerUI : public CControlUI {
 
   private:
     void Detach(CControlUI* control);
+    CScrollBarUI* VerticalScrollBar();
+    int ScrollBarWidth() const;
+    void PlaceScrollBar();
 
     QMargins inset_;
     int childPadding_ = 0;
@@ -65,6 +77,9 @@ class CContainerUI : public CControlUI {
     bool vscroll_ = false;
     int scrollY_ = 0;
     int contentHeight_ = 0;
+    CScrollBarUI* vbar_ = nullptr;  // a child widget, not one of the items
+    bool vbarShown_ = false;
+    bool vbarStyled_ = false;
 };
 
 }  // namespace orvane

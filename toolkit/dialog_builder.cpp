@@ -64,6 +64,8 @@ class Builder {
         const auto a = xml_.attributes();
         if (a.hasAttribute(QStringLiteral("size")))
             manager_->SetInitSize(ParseSize(a.value(QStringLiteral("size"))).value_or(QSize()));
+        if (a.hasAttribute(QStringLiteral("layered")))
+            manager_->SetLayered(ParseBool(a.value(QStringLiteral("layered"))));
         if (a.hasAttribute(QStringLiteral("caption"))) {
             manager_->SetCaptionRect(
                 ParseMargins(a.value(QStringLiteral("caption"))).value_or(QMargins()));

@@ -40,6 +40,9 @@ class CPaintManagerUI : public QObject {
     // "l,t,r,b" of the layout: r counts from the right edge, b is the strip's bottom.
     QMargins GetCaptionRect() const { return caption_; }
     void SetCaptionRect(const QMargins& caption) { caption_ = caption; }
+    // <Window layered="true">: the window is shaped and see-through where the skin is.
+    bool IsLayered() const { return layered_; }
+    void SetLayered(bool layered) { layered_ = layered; }
 
     // <Font id name size bold>: size is the pixel height. The Chinese fallback face comes
     // after the named one.
@@ -87,6 +90,7 @@ class CPaintManagerUI : public QObject {
     CControlUI* root_ = nullptr;
     QSize initSize_;
     QMargins caption_;
+    bool layered_ = false;
     QHash<int, QFont> fonts_;
     QHash<QString, QString> defaults_;
     QHash<QString, QList<CControlUI*>> groups_;

@@ -1,8 +1,11 @@
 #include "toolkit/window_wnd.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 
 #include "toolkit/button_ui.h"
@@ -26,6 +29,12 @@ CControlUI* CWindowWnd::BuildSkin(const QString& layout, IDialogBuilderCallback*
         return nullptr;
     root->setParent(this);
     manager_.AttachDialog(root);
+    if (manager_.IsLayered()) {
+        // Qt gives such a window an ARGB visual; this must be set before the native window
+        // exists, which it does not until the window is first shown.
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
     const QSize size = manager_.GetInitSize();
     if (size.isValid() && !size.isEmpty())
         setFixedSize(size);
@@ -54,6 +63,14 @@ CWindowWnd::HitTest CWindowWnd::HitTestAt(const QPoint& point) const {
     return HitTest::kCaption;
 }
 
+void CWindowWnd::CloseOnDeactivation() {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive && isVisible())
+                    close();
+            });
+}
+
 void CWindowWnd::ShowSystemMenu(const QPoint& globalPos) {
     QMenu menu(this);
     QAction* minimise = menu.addAction(QStringLiteral("最小化"));
@@ -66,9 +83,40 @@ void CWindowWnd::ShowSystemMenu(const QPoint& globalPos) {
         this->close();
 }
 
+void CWindowWnd::UpdateLayeredShape() {
+    CControlUI* root = manager_.GetRoot();
+    if (!manager_.IsLayered() || root == nullptr || size().isEmpty())
+        return;
+    // Per-pixel alpha alone shows black where the skin is transparent when no compositor
+    // runs; a shape of the drawn pixels shows the desktop there with or without one, and
+    // with one the alpha of the edges still blends.
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    root->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRegion shape;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();) {
+            while (x < image.width() && qAlpha(line[x]) == 0)
+                ++x;
+            const int start = x;
+            while (x < image.width() && qAlpha(line[x]) != 0)
+                ++x;
+            if (x > start)
+                shape += QRect(start, y, x - start, 1);
+        }
+    }
+    setMask(shape);
+}
+
 void CWindowWnd::resizeEvent(QResizeEvent*) {
     if (CControlUI* root = manager_.GetRoot())
         root->SetItemRect(rect());
+    UpdateLayeredShape();
+}
+
+void CWindowWnd::showEvent(QShowEvent*) {
+    UpdateLayeredShape();
 }
 
 void CWindowWnd::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 // CWindowWnd: a frameless top-level window whose content is a skin layout. The caption
-// strip of the layout drags the window; subclasses decide what in it is a control.
+// strip of the layout drags the window; subclasses decide what in it is a control. A
+// layered layout makes a window with per-pixel alpha, shaped to the skin's visible pixels.
 #pragma once
 
 #include <QPoint>
@@ -22,20 +23,28 @@ class CWindowWnd : public QWidget {
 
     CPaintManagerUI& Manager() { return manager_; }
     const CPaintManagerUI& Manager() const { return manager_; }
-    // Builds the layout into this window; its <Window size> fixes the window's size. Null
-    // when the layout cannot be built.
+    // Builds the layout into this window; its <Window size> fixes the window's size, and
+    // <Window layered="true"> makes it see-through where the skin is transparent. Null when
+    // the layout cannot be built.
     CControlUI* BuildSkin(const QString& layout, IDialogBuilderCallback* callback);
     // Centre on the work area of the primary screen.
     void CenterOnWorkArea();
+    // A layered window's shape: every pixel the skin draws with some opacity. Done when the
+    // window is shown or resized; call it again when the skin's outline changes.
+    void UpdateLayeredShape();
 
     // Point in window coordinates. The default: the layout's caption strip drags, except
     // where a button is.
     virtual HitTest HitTestAt(const QPoint& point) const;
 
   protected:
+    // For drop-down windows: another program taking the focus closes the window, as a click
+    // elsewhere does.
+    void CloseOnDeactivation();
     // The small menu of the window's icon: minimise and close.
     virtual void ShowSystemMenu(const QPoint& globalPos);
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,5 +1,8 @@
 #include "ui/record_area.h"
 
+#include <mutex>
+
+#include "engine/capture.h"
 #include "platform/log.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/label_ui.h"
@@ -90,7 +93,16 @@ void CRecordArea::SelectRegion() {
     Log(LogLevel::Info, "record: region selection asked");
 }
 
-void CRecordArea::OnDisplayChange() {}
+void CRecordArea::SetCaptureJob(CCapture* job) {
+    std::lock_guard<SpinLock> lock(jobLock_);
+    job_ = job;
+}
+
+void CRecordArea::OnDisplayChange() {
+    std::lock_guard<SpinLock> lock(jobLock_);
+    if (job_ != nullptr)
+        job_->displayGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void CRecordArea::UpdateButtons() {
     selRgnArea_->SetVisible(mode_ == 0 && state_ == 0);

@@ -4,12 +4,14 @@
 // the modes; the recording itself comes with the record area's own issue.
 #pragma once
 
+#include "engine/spin_lock.h"
 #include "toolkit/vertical_layout_ui.h"
 
 namespace orvane {
 
 class CAudioArea;
 class CButtonUI;
+class CCapture;
 class CCameraArea;
 class CDesktopArea;
 
@@ -32,7 +34,11 @@ class CRecordArea : public CVerticalLayoutUI {
     void StartStop(bool force);
     void PauseContinue();
     void SelectRegion();
-    // The screen changed while a recording may be running.
+    // The running recording job, or null. Set by the recording thread once the job exists
+    // and cleared before the job is destroyed; the record area never owns it through this.
+    void SetCaptureJob(CCapture* job);
+    // The screen changed while a recording may be running: a running job's desktop capture
+    // is told to look at the screen again.
     void OnDisplayChange();
     void UpdateButtons();
 
@@ -47,6 +53,10 @@ class CRecordArea : public CVerticalLayoutUI {
     CButtonUI* startStop_ = nullptr;
     int state_ = 0;
     int mode_ = -1;
+    // Guards job_: the recording thread may clear and destroy the job at any moment, so the
+    // UI thread touches the job only while holding it.
+    SpinLock jobLock_;
+    CCapture* job_ = nullptr;
 };
 
 }  // namespace orvane

@@ -11,13 +11,10 @@
 #include "app/main_wnd.h"
 #include "app/pop_list_wnd.h"
 #include "platform/x11_hot_keys.h"
-#include "skin/skin_archive.h"
+#include "tests/app/program_skin.h"
 #include "tests/app/test_home.h"
 #include "tests/app/x11_desktop.h"
-#include "tests/toolkit/qt_test_app.h"
 #include "toolkit/button_ui.h"
-#include "toolkit/render_engine.h"
-#include "toolkit/resource_zip.h"
 #include "toolkit/vertical_layout_ui.h"
 
 namespace orvane {
@@ -31,10 +28,7 @@ class ShellInProcess : public testing::Test {
     static void SetUpTestSuite() {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
         qputenv("QT_QPA_PLATFORM", "xcb");
-        test::EnsureQtApplication();
-        zip_ = new CResourceZip;
-        ASSERT_TRUE(zip_->Open(SkinArchiveBytes()));
-        CRenderEngine::SetResourceZip(zip_);
+        ASSERT_TRUE(test::UseProgramSkin());
     }
     void SetUp() override {
         window_ = std::make_unique<CMainWnd>(
@@ -45,7 +39,6 @@ class ShellInProcess : public testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
 
-    inline static CResourceZip* zip_ = nullptr;
     std::unique_ptr<CMainWnd> window_;
 };
 

@@ -1,5 +1,5 @@
 // The main window built headless: the left tab bar's stored mode, the mode switch it
-// drives, the pop-up list's placement rule, and pictures of the window for a person to
+// drives, display changes reaching a recording job, and pictures of the window for a person to
 // look at (saved under the build's artifacts folder).
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include "app/left_tab_bar.h"
 #include "app/main_wnd.h"
-#include "app/pop_list_wnd.h"
 #include "app/settings_table.h"
+#include "engine/capture.h"
 #include "skin/skin_archive.h"
 #include "tests/app/test_home.h"
 #include "tests/toolkit/qt_test_app.h"
@@ -135,10 +135,29 @@ TEST_F(MainWindow, TheCaptionIconOpensTheSystemMenuAndTheCaptionElseDrags) {
     EXPECT_EQ(entries.join(',').toStdString(), "最小化,,关闭");
 }
 
-TEST_F(MainWindow, ADisplayChangeIsKeptAsTheScreenSize) {
+TEST_F(MainWindow, ADisplayChangeIsKeptAndRaisesTheGenerationOfAHandedOverJobOnly) {
     auto window = Open();
     window->OnDisplayChange(QSize(1280, 720));
     EXPECT_EQ(window->ScreenSize(), QSize(1280, 720));
+
+    CRecordArea* area = CRecordArea::Instance();
+    ASSERT_NE(area, nullptr);
+    // With no job there is nothing to tell.
+    area->OnDisplayChange();
+    auto job = CCapture::Create(RecordMode::Desktop, test::TestHomePath());
+    ASSERT_NE(job, nullptr);
+    area->OnDisplayChange();
+    EXPECT_EQ(job->displayGeneration.load(), 0) << "a job the area does not know is left alone";
+
+    area->SetCaptureJob(job.get());
+    area->OnDisplayChange();
+    area->OnDisplayChange();
+    EXPECT_EQ(job->displayGeneration.load(), 2) << "one step per change";
+
+    // Taken back by the recording thread before it destroys the job.
+    area->SetCaptureJob(nullptr);
+    area->OnDisplayChange();
+    EXPECT_EQ(job->displayGeneration.load(), 2);
 }
 
 TEST_F(MainWindow, TheCloseOptionSetsTheCloseButtonsTooltipAndIsStored) {
@@ -149,21 +168,6 @@ TEST_F(MainWindow, TheCloseOptionSetsTheCloseButtonsTooltipAndIsStored) {
     dynamic_cast<COptionUI*>(window->Manager().FindControl("close_to_exit"))->Selected(true);
     EXPECT_EQ(window->Manager().FindControl("main_closebtn")->GetToolTip(), "退出程序");
     EXPECT_EQ(ReadSetting(window->Settings(), settings::CloseTo()), 1u);
-}
-
-TEST(PopListPlacement, OpensUnderItsAnchorAndStaysInsideTheWorkArea) {
-    const QRect work(0, 0, 1920, 1040);
-    const struct {
-        QRect anchor;
-        QRect expected;
-    } cases[] = {
-        {{100, 100, 24, 24}, {100, 124, 200, 80}},    // room below: under the anchor
-        {{100, 1000, 24, 24}, {100, 960, 200, 80}},   // near the bottom: ends at the bottom
-        {{1900, 100, 24, 24}, {1720, 124, 200, 80}},  // near the right: shifted left
-        {{-50, -200, 24, 24}, {0, 0, 200, 80}},       // above and left of the screen
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CPopListWnd::Place(c.anchor, {200, 80}, work), c.expected) << c.anchor.y();
 }
 
 TEST_F(MainWindow, PicturesOfTheWindowAndEachPageAreSaved) {
