@@ -56,13 +56,22 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
             }
             pa_simple_write(stream, block.data(), block.size() * sizeof(int16_t), &err);
             if (beep && inPeriod == 0) {
-                // The block just written ends `latency` from now; the beep starts at its start.
-                const pa_usec_t latency = pa_simple_get_latency(stream, &err);
-                const auto starts = std::chrono::steady_clock::now() +
-                                    std::chrono::microseconds(latency) -
-                                    std::chrono::microseconds(int64_t(kBlock) * 1'000'000 / kRate);
                 std::lock_guard guard(lock);
-                flashAt.push_back(starts);
+                if (flashAt.empty()) {
+                    // The block just written ends `latency` from now; the beep starts at its
+                    // start.
+                    const pa_usec_t latency = pa_simple_get_latency(stream, &err);
+                    flashAt.push_back(
+                        std::chrono::steady_clock::now() + std::chrono::microseconds(latency) -
+                        std::chrono::microseconds(int64_t(kBlock) * 1'000'000 / kRate));
+                } else {
+                    // Later beeps follow by sample count: the sound server plays at the system
+                    // clock's pace, while its interpolated latency readings drift by about
+                    // 0.2 ms a second and would move the flashes away from the beeps.
+                    flashAt.push_back(flashAt.front() +
+                                      std::chrono::microseconds(int64_t(b - periodBlocks) * kBlock *
+                                                                1'000'000 / kRate));
+                }
             }
         }
         pa_simple_drain(stream, &err);
@@ -102,12 +111,14 @@ std::vector<double> FindBeeps(const DecodedSound& sound, double beepHz) {
     const size_t window = size_t(sound.rate / 200);  // 5 ms
     size_t quiet = 0;
     for (size_t at = 0; at + window <= sound.samples.size(); at += window) {
-        const double level = ToneLevel(std::span<const float>(sound.samples).subspan(at, window), sound.rate, beepHz);
+        const double level = ToneLevel(std::span<const float>(sound.samples).subspan(at, window),
+                                       sound.rate, beepHz);
         if (level > 0.05) {
             if (quiet >= 10) {
                 // The beep may have begun in the window before, which was only half loud.
                 size_t first = at >= window ? at - window : 0;
-                while (first < at + window && std::fabs(sound.samples[first]) < 0.02) ++first;
+                while (first < at + window && std::fabs(sound.samples[first]) < 0.02)
+                    ++first;
                 onsets.push_back(double(first) / sound.rate);
             }
             quiet = 0;
