@@ -23,7 +23,7 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::unique_ptr<CCapture> job(new CCapture(mode, BuildOutputName(folder, local, mode), clock));
+    std::unique_ptr<CCapture> job(new CCapture(mode, FreeOutputName(folder, local, mode), clock));
 
     // No format given: FFmpeg picks the MP4-family muxer from the extension.
     int rc = avformat_alloc_output_context2(&job->formatContext_, nullptr, nullptr,

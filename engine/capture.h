@@ -38,7 +38,7 @@ namespace orvane {
 
 class CCapture {
   public:
-    // Names the file after the local time in `folder` (see BuildOutputName) and creates the
+    // Names the file after the local time in `folder` (see FreeOutputName) and creates the
     // output context. Null when the context or the start gate cannot be created; `error`
     // then says why.
     static std::unique_ptr<CCapture> Create(RecordMode mode, std::string_view folder,
