@@ -9,84 +9,22 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include "engine/test_pattern_video.h"
+#include "tests/support/media_decode.h"
 
 namespace orvane::bench {
 
-namespace {
-
-// Decodes the best stream of `type`: `onOpen` sees the opened decoder, then `onFrame` every
-// decoded frame with the stream's time base until it returns false.
-template <typename OnOpen, typename OnFrame>
-bool DecodeStream(const std::string& path, AVMediaType type, OnOpen onOpen, OnFrame onFrame) {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
-        return false;
-    const AVCodec* codec = nullptr;
-    int index = -1;
-    if (avformat_find_stream_info(input, nullptr) >= 0) {
-        index = av_find_best_stream(input, type, -1, -1, &codec, 0);
-    }
-    AVCodecContext* decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
-    bool opened =
-        decoder && avcodec_parameters_to_context(decoder, input->streams[index]->codecpar) >= 0;
-    if (opened) {
-        // Lets the decoder move the time stamp of a block whose start it drops (the encoder's
-        // priming samples that an MP4 edit list tells it to skip).
-        decoder->pkt_timebase = input->streams[index]->time_base;
-        // Analysing a minute of 1080p goes twice as fast on both cores.
-        decoder->thread_count = 0;
-        opened = avcodec_open2(decoder, codec, nullptr) >= 0;
-    }
-    if (!opened) {
-        avcodec_free_context(&decoder);
-        avformat_close_input(&input);
-        return false;
-    }
-    onOpen(decoder);
-    const AVRational tb = input->streams[index]->time_base;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    bool more = true;
-    auto receive = [&] {
-        while (more && avcodec_receive_frame(decoder, frame) >= 0) {
-            more = onFrame(frame, tb);
-            av_frame_unref(frame);
-        }
-    };
-    while (more && av_read_frame(input, packet) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(decoder, packet);
-            receive();
-        }
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(decoder, nullptr);
-    receive();
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&input);
-    return true;
-}
-
-double FrameSeconds(const AVFrame* frame, AVRational tb) {
-    const int64_t ts =
-        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    return ts == AV_NOPTS_VALUE ? 0 : double(ts) * av_q2d(tb);
-}
-
-}  // namespace
-
 bool ForEachPicture(const std::string& path,
                     const std::function<bool(const AVFrame& picture, double seconds)>& onPicture) {
-    return DecodeStream(
-        path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext*) {},
-        [&](AVFrame* frame, AVRational tb) { return onPicture(*frame, FrameSeconds(frame, tb)); });
+    // Analysing a minute of 1080p goes twice as fast on both cores.
+    return test::DecodeBestStream(
+        path, AVMEDIA_TYPE_VIDEO, 0, [](AVCodecContext*) {},
+        [&](AVFrame* frame, AVRational tb) {
+            return onPicture(*frame, test::FrameSeconds(frame, tb));
+        });
 }
 
 test::DecodedPicture CropPicture(const AVFrame& picture, double seconds, int x, int y, int width,
@@ -150,35 +88,25 @@ double TimedSound::SecondsAt(size_t sampleIndex) const {
 TimedSound DecodeTimedSound(const std::string& path) {
     TimedSound timed;
     test::DecodedSound& sound = timed.sound;
-    SwrContext* swr = nullptr;
-    DecodeStream(
-        path, AVMEDIA_TYPE_AUDIO,
+    test::MonoMixdown mono;
+    test::DecodeBestStream(
+        path, AVMEDIA_TYPE_AUDIO, 0,
         [&](AVCodecContext* decoder) {
             sound.rate = decoder->sample_rate;
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate,
-                                &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
-                                nullptr);
-            swr_init(swr);
+            mono.Open(decoder);
         },
         [&](AVFrame* frame, AVRational tb) {
             const size_t at = sound.samples.size();
-            const double seconds = FrameSeconds(frame, tb);
+            const double seconds = test::FrameSeconds(frame, tb);
             if (!timed.anchors.empty()) {
                 const double expected = timed.SecondsAt(at);
                 timed.maxJumpSeconds =
                     std::max(timed.maxJumpSeconds, std::fabs(seconds - expected));
             }
             timed.anchors.emplace_back(at, seconds);
-            sound.samples.resize(at + size_t(frame->nb_samples));
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.samples.data() + at)};
-            const int n =
-                swr_convert(swr, out, frame->nb_samples,
-                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            sound.samples.resize(at + size_t(std::max(n, 0)));
+            mono.Append(*frame, sound.samples);
             return true;
         });
-    swr_free(&swr);
     return timed;
 }
 

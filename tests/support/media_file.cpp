@@ -1,4 +1,5 @@
 #include "tests/support/media_file.h"
+#include "tests/support/media_decode.h"
 
 #include <algorithm>
 #include <limits>
@@ -99,12 +100,9 @@ bool ColorsClose(uint32_t a, uint32_t b, int tolerance) {
     return true;
 }
 
-namespace {
-
-// Decodes the best stream of `type`: `onOpen` sees the opened decoder first, then `onFrame`
-// each decoded frame until it returns false. False when the file has no such stream.
-template <typename OnOpen, typename OnFrame>
-bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFrame onFrame) {
+bool DecodeBestStream(const std::string& path, AVMediaType type, int threads,
+                      const std::function<void(AVCodecContext*)>& onOpen,
+                      const std::function<bool(AVFrame*, AVRational)>& onFrame) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
         return false;
@@ -114,8 +112,16 @@ bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFram
         index = av_find_best_stream(input, type, -1, -1, &codec, 0);
     }
     AVCodecContext* decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
-    if (!decoder || avcodec_parameters_to_context(decoder, input->streams[index]->codecpar) < 0 ||
-        avcodec_open2(decoder, codec, nullptr) < 0) {
+    bool opened =
+        decoder && avcodec_parameters_to_context(decoder, input->streams[index]->codecpar) >= 0;
+    if (opened) {
+        // Lets the decoder move the time stamp of a block whose start it drops (the encoder's
+        // priming samples that an MP4 edit list tells it to skip).
+        decoder->pkt_timebase = input->streams[index]->time_base;
+        decoder->thread_count = threads;
+        opened = avcodec_open2(decoder, codec, nullptr) >= 0;
+    }
+    if (!opened) {
         avcodec_free_context(&decoder);
         avformat_close_input(&input);
         return false;
@@ -147,10 +153,42 @@ bool DecodeBest(const std::string& path, AVMediaType type, OnOpen onOpen, OnFram
     return true;
 }
 
-template <typename OnFrame>
-bool DecodeVideo(const std::string& path, OnFrame onFrame) {
-    return DecodeBest(
-        path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext*) {}, onFrame);
+double FrameSeconds(const AVFrame* frame, AVRational tb) {
+    const int64_t ts =
+        frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    return ts == AV_NOPTS_VALUE ? 0 : double(ts) * av_q2d(tb);
+}
+
+MonoMixdown::~MonoMixdown() {
+    swr_free(&swr_);
+}
+
+bool MonoMixdown::Open(AVCodecContext* decoder) {
+    swr_free(&swr_);
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    return swr_alloc_set_opts2(&swr_, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate,
+                               &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
+                               nullptr) >= 0 &&
+           swr_init(swr_) >= 0;
+}
+
+void MonoMixdown::Append(const AVFrame& frame, std::vector<float>& samples) {
+    if (!swr_)
+        return;
+    const size_t at = samples.size();
+    samples.resize(at + size_t(frame.nb_samples));
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data() + at)};
+    const int n = swr_convert(swr_, out, frame.nb_samples,
+                              const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    samples.resize(at + size_t(std::max(n, 0)));
+}
+
+namespace {
+
+bool DecodeVideo(const std::string& path,
+                 const std::function<bool(AVFrame*, AVRational)>& onFrame) {
+    return DecodeBestStream(
+        path, AVMEDIA_TYPE_VIDEO, 1, [](AVCodecContext*) {}, onFrame);
 }
 
 }  // namespace
@@ -178,28 +216,17 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
 
 DecodedSound DecodeSound(const std::string& path) {
     DecodedSound sound;
-    SwrContext* swr = nullptr;
-    DecodeBest(
-        path, AVMEDIA_TYPE_AUDIO,
+    MonoMixdown mono;
+    DecodeBestStream(
+        path, AVMEDIA_TYPE_AUDIO, 1,
         [&](AVCodecContext* decoder) {
             sound.rate = decoder->sample_rate;
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, decoder->sample_rate,
-                                &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
-                                nullptr);
-            swr_init(swr);
+            mono.Open(decoder);
         },
         [&](AVFrame* frame, AVRational) {
-            const size_t at = sound.samples.size();
-            sound.samples.resize(at + size_t(frame->nb_samples));
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound.samples.data() + at)};
-            const int n =
-                swr_convert(swr, out, frame->nb_samples,
-                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            sound.samples.resize(at + size_t(std::max(n, 0)));
+            mono.Append(*frame, sound.samples);
             return true;
         });
-    swr_free(&swr);
     return sound;
 }
 
