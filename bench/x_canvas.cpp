@@ -36,7 +36,7 @@ uint32_t TexturePixel(int x, int y, int ripple) {
 
 }  // namespace
 
-XCanvas::XCanvas(const char* display) : display_(XOpenDisplay(display)) {
+XCanvas::XCanvas(const char* display) : client_(display), display_(client_.Display()) {
     if (!display_)
         return;
     const int screen = DefaultScreen(display_);
@@ -66,7 +66,6 @@ XCanvas::~XCanvas() {
         XFreePixmap(display_, texture_);
     if (gc_)
         XFreeGC(display_, gc_);
-    XCloseDisplay(display_);
 }
 
 bool XCanvas::UploadTexture() {
@@ -102,15 +101,7 @@ bool XCanvas::UploadTexture() {
 }
 
 unsigned long XCanvas::ShowWindow(int x, int y, int width, int height, uint32_t rgb) {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    attributes.background_pixel = rgb;  // TrueColor 24-bit: the pixel value is 0xRRGGBB
-    const Window window = XCreateWindow(
-        display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XMapRaised(display_, window);
-    Sync();
-    return window;
+    return client_.ShowWindow(x, y, width, height, rgb);
 }
 
 void XCanvas::DrawTexture(unsigned long window, int srcX, int srcY, int x, int y, int width,

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-struct _XDisplay;
+#include "tests/support/x11_test_client.h"
+
 struct _XGC;
 
 namespace orvane::bench {
@@ -49,6 +50,7 @@ class XCanvas {
   private:
     bool UploadTexture();
 
+    test::X11TestClient client_;  // the connection and the plain windows
     _XDisplay* display_ = nullptr;
     _XGC* gc_ = nullptr;
     unsigned long texture_ = 0;

@@ -31,8 +31,7 @@ bool CComboUI::AddAt(CControlUI* control, int index) {
     if (item == nullptr || !CContainerUI::AddAt(control, index))
         return false;
     item->SetOwner(this);
-    if (curSel_ >= index)
-        ++curSel_;
+    SelectionAfterInsert(curSel_, index);
     return true;
 }
 
@@ -42,10 +41,7 @@ bool CComboUI::Remove(CControlUI* control, bool doNotDestroy) {
         return false;
     if (auto* item = dynamic_cast<CListLabelElementUI*>(control))
         item->SetOwner(nullptr);
-    if (index == curSel_)
-        curSel_ = -1;
-    else if (index < curSel_)
-        --curSel_;
+    SelectionAfterRemove(curSel_, index);
     const bool removed = CContainerUI::Remove(control, doNotDestroy);
     Invalidate();
     return removed;
@@ -65,19 +61,10 @@ bool CComboUI::SelectItem(int index, bool notify) {
     if (index == curSel_)
         return true;
     const int previous = curSel_;
-    if (auto* old = dynamic_cast<IListItemUI*>(GetItemAt(previous)))
-        old->SetItemSelected(false);
-    if (index < 0) {
-        curSel_ = -1;
-        Invalidate();
-        return false;
-    }
-    auto* item = dynamic_cast<IListItemUI*>(GetItemAt(index));
-    if (item == nullptr)
-        return false;
-    item->SetItemSelected(true);
-    curSel_ = index;
+    const bool selected = MoveItemSelection(*this, curSel_, index);
     Invalidate();
+    if (!selected)
+        return false;
     if (notify)
         SendNotify(notify::kItemSelect, uintptr_t(index), previous);
     return true;

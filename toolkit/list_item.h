@@ -3,6 +3,7 @@
 
 namespace orvane {
 
+class CContainerUI;
 class CControlUI;
 
 class IListItemUI {
@@ -24,5 +25,14 @@ class IListOwnerUI {
     virtual bool SelectItem(int index, bool notify = true) = 0;
     virtual int GetItemIndexOf(IListItemUI* item) const = 0;
 };
+
+// The selection bookkeeping lists and combos share. `current` is the owner's selected index.
+// Moves the selected state from item `current` of `owner` to item `index`. A negative index
+// clears the selection; an index that is no item leaves `current` as it was. True when an
+// item is selected now.
+bool MoveItemSelection(const CContainerUI& owner, int& current, int index);
+// Keeps `current` on its item when one is inserted at `index`, or removed from there.
+void SelectionAfterInsert(int& current, int index);
+void SelectionAfterRemove(int& current, int index);
 
 }  // namespace orvane

@@ -24,8 +24,7 @@ bool CListUI::AddAt(CControlUI* control, int index) {
     if (!CVerticalLayoutUI::AddAt(control, index))
         return false;
     SetOwnerOf(control, this);
-    if (curSel_ >= index)
-        ++curSel_;
+    SelectionAfterInsert(curSel_, index);
     return true;
 }
 
@@ -34,10 +33,7 @@ bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
     if (index < 0)
         return false;
     SetOwnerOf(control, nullptr);
-    if (index == curSel_)
-        curSel_ = -1;
-    else if (index < curSel_)
-        --curSel_;
+    SelectionAfterRemove(curSel_, index);
     return CVerticalLayoutUI::Remove(control, doNotDestroy);
 }
 
@@ -56,17 +52,8 @@ bool CListUI::SelectItem(int index, bool notify) {
     if (index == curSel_)
         return true;
     const int previous = curSel_;
-    if (auto* old = dynamic_cast<IListItemUI*>(GetItemAt(previous)))
-        old->SetItemSelected(false);
-    if (index < 0) {
-        curSel_ = -1;
+    if (!MoveItemSelection(*this, curSel_, index))
         return false;
-    }
-    auto* item = dynamic_cast<IListItemUI*>(GetItemAt(index));
-    if (item == nullptr)
-        return false;
-    item->SetItemSelected(true);
-    curSel_ = index;
     if (notify)
         SendNotify(notify::kItemSelect, uintptr_t(index), previous);
     return true;

@@ -220,7 +220,9 @@ TEST_P(DesktopCapture, EveryChangeReachesThePictureWhereverItWasDrawn) {
     SleepMs(300);
     x_.Destroy(red);
     x_.MovePointer(x_.ScreenWidth() - 1, x_.ScreenHeight() - 1);
-    SleepMs(300);
+    // Pictures come at most every 200 ms here, each in the slot after the last: leave a few
+    // slots before the stop so that the last change is not stamped after it on a busy machine.
+    SleepMs(800);
     Finish(r);
     x_.Destroy(green);
     x_.Destroy(blue);

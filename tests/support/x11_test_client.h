@@ -28,6 +28,9 @@ class X11TestClient {
     void Destroy(unsigned long window);
     void MovePointer(int x, int y);
 
+    // The connection, for drawing of one's own on it; it closes with this client.
+    ::_XDisplay* Display() const { return display_; }
+
   private:
     void Sync();
     ::_XDisplay* display_ = nullptr;
