@@ -192,13 +192,17 @@ class UpdateStepTest : public ServerServicesTest {
         return hex;
     }
 
-    // Waits for the stub updater's line; "" when none came.
+    // Waits for the stub updater's whole line; "" when none came. The shell creates the file
+    // before it writes to it, so the file existing is not yet the line being there.
     std::string StartedLine(bool expectOne) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (expectOne && !fs::exists(Marker()) && std::chrono::steady_clock::now() < deadline) {
+        std::string line = ReadFile(Marker());
+        while (expectOne && (line.empty() || line.back() != '\n') &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            line = ReadFile(Marker());
         }
-        return ReadFile(Marker());
+        return line;
     }
 };
 
