@@ -7,7 +7,7 @@
 #include "engine/capture.h"
 #include "engine/display.h"
 #include "engine/pixel_ops.h"
-#include "engine/screen_convert.h"
+#include "platform/screen_rect.h"
 
 namespace orvane {
 
@@ -218,7 +218,7 @@ void CDisplay::GrabDamage(int timeoutMs) {
         if (r.Overlaps(captureRect_))
             touched = UnionRect(touched, IntersectRect(r, captureRect_));
     }
-    const bool damaged = touched.width > 0 && touched.height > 0;
+    const bool damaged = !touched.Empty();
     const bool changed = damaged || !pending_ || needFullCopy_;
 
     CursorState cursor;

@@ -90,7 +90,7 @@ bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& f
 
 void CDisplay::MarkDirty(const ScreenFrame& frame, const ScreenRect& rect) {
     const ScreenRect inside = IntersectRect(rect, {0, 0, frame.width, frame.height});
-    if (inside.width > 0 && inside.height > 0)
+    if (!inside.Empty())
         dirty_.push_back(inside);
 }
 

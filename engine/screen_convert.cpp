@@ -12,24 +12,6 @@ extern "C" {
 
 namespace orvane {
 
-ScreenRect UnionRect(const ScreenRect& a, const ScreenRect& b) {
-    if (a.width <= 0 || a.height <= 0)
-        return b;
-    if (b.width <= 0 || b.height <= 0)
-        return a;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width),
-              y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-ScreenRect IntersectRect(const ScreenRect& a, const ScreenRect& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width),
-              y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
 bool CanConvertByRects(const AVFrame& picture, int width, int height) {
     return picture.format == AV_PIX_FMT_YUV420P && width > 0 && height > 0 &&
            picture.width == ((width + 1) & ~1) && picture.height == ((height + 1) & ~1);
@@ -38,7 +20,7 @@ bool CanConvertByRects(const AVFrame& picture, int width, int height) {
 void ConvertRectToI420(const uint8_t* bgra, int stride, int width, int height, ScreenRect rect,
                        AVFrame& picture) {
     rect = IntersectRect(rect, {0, 0, width, height});
-    if (rect.width <= 0 || rect.height <= 0)
+    if (rect.Empty())
         return;
     const int x0 = rect.x & ~1, y0 = rect.y & ~1;
     const int x1 = std::min(width, (rect.x + rect.width + 1) & ~1);

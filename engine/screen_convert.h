@@ -5,16 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/x11_screen.h"
+#include "platform/screen_rect.h"
 
 struct AVFrame;
 
 namespace orvane {
-
-// The smallest rectangle holding both; an empty one adds nothing.
-ScreenRect UnionRect(const ScreenRect& a, const ScreenRect& b);
-// The common part, empty (zero size) when they do not meet.
-ScreenRect IntersectRect(const ScreenRect& a, const ScreenRect& b);
 
 // True when `picture` (YUV 4:2:0, 8 bit) can take `width` × `height` BGRA pictures by
 // rectangles: it is the same size, rounded up to even. An odd picture's extra column and row

@@ -169,7 +169,7 @@ void X11Screen::DisableShm() {
 const uint8_t* X11Screen::GetImage(const ScreenRect& r) {
     xcb_connection_t* c = impl_->connection;
     const size_t bytes = size_t(r.width) * r.height * 4;
-    if (r.width <= 0 || r.height <= 0)
+    if (r.Empty())
         return nullptr;
     if (shmAvailable_) {
         if (bytes > impl_->shmBytes && !AttachShm(bytes)) {

@@ -9,15 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_rect.h"
+
 namespace orvane {
-
-struct ScreenRect {
-    int x = 0, y = 0, width = 0, height = 0;
-
-    bool Overlaps(const ScreenRect& o) const {
-        return x < o.x + o.width && y < o.y + o.height && x + width > o.x && y + height > o.y;
-    }
-};
 
 struct CursorImage {
     int pointerX = 0, pointerY = 0;  // where the pointer was when the image was read

@@ -110,8 +110,9 @@ TEST(ScreenConvert, LeavesEverythingOutsideTheWidenedRectangle) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool inside = x >= 2 && x < 8 && y >= 4 && y < 8;
-            if (!inside)
+            if (!inside) {
                 ASSERT_EQ(At(*f, 0, x, y), 0x55) << x << "," << y;
+            }
         }
     int written = 0;
     for (int y = 4; y < 8; ++y)
