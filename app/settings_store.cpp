@@ -72,6 +72,7 @@ bool SettingsStore::Adopt(std::unique_ptr<QSettings> settings) {
     // would otherwise show through wherever ours has none.
     settings->setFallbacksEnabled(false);
     const std::string path = settings->fileName().toStdString();
+    RemoveLeftoverWrites(settings->fileName());
     // Sections are parsed when first read; parse them all now, so that an unreadable file
     // shows at once.
     settings->allKeys();

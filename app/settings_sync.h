@@ -4,6 +4,7 @@
 #include <QtCore/qglobal.h>
 
 QT_FORWARD_DECLARE_CLASS(QSettings)
+QT_FORWARD_DECLARE_CLASS(QString)
 
 namespace orvane {
 
@@ -13,5 +14,10 @@ namespace orvane {
 // Its status() cannot answer instead: the first error it meets sticks for the object's
 // lifetime, a file that was unreadable when opened included.
 bool SyncSettingsFile(QSettings& settings);
+
+// Removes what a writer killed between writing its temporary file and renaming it left
+// beside `fileName` ("<name>.XXXXXX"). Only done while holding the lock writers take, so a
+// write in progress in another process is never touched; skipped when the lock is busy.
+void RemoveLeftoverWrites(const QString& fileName);
 
 }  // namespace orvane

@@ -88,10 +88,13 @@ TEST(SettingsCrash, AKillDuringABurstOfWritesLeavesAFileTheNextStartReads) {
                 << key;
         }
         fs::remove(copy);
-        // Nothing but the file and possibly the killed writer's lock file.
-        std::set<std::string> entries = Entries(dir.Str());
-        entries.erase("OrvaneRecorder.conf.lock");
-        EXPECT_EQ(entries, std::set<std::string>({"OrvaneRecorder.conf"}));
+        // The next start finds the file and nothing else: no lock file, no temporary file of
+        // a write the kill cut short.
+        {
+            SettingsStore next;
+            ASSERT_TRUE(next.OpenFile(path));
+        }
+        EXPECT_EQ(Entries(dir.Str()), std::set<std::string>({"OrvaneRecorder.conf"}));
     }
     EXPECT_GT(killsDuringAWrite, 0);
     SettingsStore next;
