@@ -32,7 +32,9 @@ struct Recording {
     double stopSeconds = 0;
 };
 
-// A fresh desktop recording in `dir`, started. Fails the test when it cannot start.
+// A fresh desktop recording in `dir`, started, the screen copied for its first picture: what
+// the test does next happens while it records, however slow the start was on a busy machine.
+// Fails the test when it cannot start.
 Recording StartDesktop(const TempDir& dir, DesktopVideoOptions options) {
     Recording r;
     std::string error;
@@ -42,6 +44,13 @@ Recording StartDesktop(const TempDir& dir, DesktopVideoOptions options) {
         return r;
     EXPECT_TRUE(AddDesktopVideoStream(*r.job, options, &error, &r.display)) << error;
     EXPECT_TRUE(r.job->Start()) << r.job->LastError();
+    for (int waited = 0; r.display && r.display->Stats().fullCopies.load() == 0; waited += 5) {
+        if (waited >= 10000) {
+            ADD_FAILURE() << "the screen was never copied";
+            break;
+        }
+        SleepMs(5);
+    }
     return r;
 }
 
@@ -245,10 +254,10 @@ TEST_P(DesktopCapture, EveryChangeReachesThePictureWhereverItWasDrawn) {
 // of the timeline.
 TEST_P(DesktopCapture, PausesAreCutAndNothingFollowsTheStop) {
     const unsigned long window = x_.ShowWindow(100, 100, 200, 200, kRed);
-    Recording r = StartDesktop(dir_, Options());
-    ASSERT_TRUE(r.display);
     const Clock& wall = SystemClock();
     const int64_t began = wall.Now();
+    Recording r = StartDesktop(dir_, Options());
+    ASSERT_TRUE(r.display);
     int64_t pausedFor = 0;
     for (int i = 0; i < 24; ++i) {
         x_.SetColor(window, i % 2 ? kRed : kBlue);
