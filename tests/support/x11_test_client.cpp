@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 
 namespace orvane::test {
@@ -28,9 +29,15 @@ unsigned long X11TestClient::ShowWindow(int x, int y, int width, int height, uin
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = rgb;  // TrueColor 24-bit: the pixel value is 0xRRGGBB
-    const Window window = XCreateWindow(
-        display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
-        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    // A cursor of its own, as application windows have: otherwise the pointer shows the root
+    // window's, which a window manager that has gone may have left unreadable.
+    if (!cursor_)
+        cursor_ = XCreateFontCursor(display_, XC_left_ptr);
+    attributes.cursor = cursor_;
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
+                                        unsigned(width), unsigned(height), 0, CopyFromParent,
+                                        InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
     XMapRaised(display_, window);
     Sync();
     return window;

@@ -34,6 +34,7 @@ class X11TestClient {
   private:
     void Sync();
     ::_XDisplay* display_ = nullptr;
+    unsigned long cursor_ = 0;  // the windows' cursor, made with the first window
 };
 
 }  // namespace orvane::test
