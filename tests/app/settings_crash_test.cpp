@@ -88,13 +88,16 @@ TEST(SettingsCrash, AKillDuringABurstOfWritesLeavesAFileTheNextStartReads) {
                 << key;
         }
         fs::remove(copy);
-        // The next start finds the file and nothing else: no lock file, no temporary file of
-        // a write the kill cut short.
+        // The next start finds the file and no temporary file of a write the kill cut short.
+        // A lock file may stay: one whose owner cannot be read from it (killed while taking
+        // the lock) counts as stale only once it is old.
         {
             SettingsStore next;
             ASSERT_TRUE(next.OpenFile(path));
         }
-        EXPECT_EQ(Entries(dir.Str()), std::set<std::string>({"OrvaneRecorder.conf"}));
+        std::set<std::string> entries = Entries(dir.Str());
+        entries.erase("OrvaneRecorder.conf.lock");
+        EXPECT_EQ(entries, std::set<std::string>({"OrvaneRecorder.conf"}));
     }
     EXPECT_GT(killsDuringAWrite, 0);
     SettingsStore next;
