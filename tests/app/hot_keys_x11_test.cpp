@@ -129,13 +129,11 @@ TEST_F(ShellInProcess, ThePopUpListOpensUnderItsAnchorOrUpwardsAndGivesItsRowsBa
     popup->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
     const QPoint inside = popup->geometry().center();
-    test::RunCommand("xdotool mousemove --sync " + std::to_string(inside.x()) + " " +
-                     std::to_string(inside.y()) + " click 1");
+    test::ClickAt(inside);
     test::WaitFor([] { return false; }, 300);
     EXPECT_TRUE(popup->isVisible());
     const QPoint caption = window_->geometry().topLeft() + QPoint(400, 25);
-    test::RunCommand("xdotool mousemove --sync " + std::to_string(caption.x()) + " " +
-                     std::to_string(caption.y()) + " click 1");
+    test::ClickAt(caption);
     EXPECT_TRUE(test::WaitFor([&] { return !popup->isVisible(); }, kTimeoutMs));
     EXPECT_EQ(home.GetCount(), 3);
 }

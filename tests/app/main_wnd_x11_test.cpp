@@ -110,8 +110,7 @@ TEST_F(ProgramOnDisplay, CloseHidesAndKeepsRunningOrEndsWithZeroAsTheSettingSays
             },
             kTimeoutMs));
         const QPoint close = where.topLeft() + QPoint(960 - 20, 25);
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(close.x()) + " " +
-                         std::to_string(close.y()) + " click 1");
+        test::ClickAt(close);
         EXPECT_TRUE(test::WaitFor([] { return !test::FindVisibleWindow(kTitle); }, kTimeoutMs));
         if (c.keepsRunning) {
             EXPECT_FALSE(program_->Wait(1000).has_value());

@@ -67,7 +67,7 @@ TEST_F(ShellControls, TheMinimiseButtonIconifiesTheMainWindow) {
         ASSERT_TRUE(window.Create());
         window.CenterOnWorkArea();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
         ASSERT_TRUE(test::WaitFor(
             [&] { return WindowState(window.winId()).find("Normal") != std::string::npos; },
             kTimeoutMs));
@@ -75,8 +75,7 @@ TEST_F(ShellControls, TheMinimiseButtonIconifiesTheMainWindow) {
         const CControlUI* button = window.Manager().FindControl("main_minbtn");
         ASSERT_NE(button, nullptr);
         const QPoint at = button->mapToGlobal(button->rect().center());
-        test::RunCommand("xdotool mousemove --sync " + std::to_string(at.x()) + " " +
-                         std::to_string(at.y()) + " click 1");
+        test::ClickAt(at);
         EXPECT_TRUE(test::WaitFor(
             [&] { return WindowState(window.winId()).find("Iconic") != std::string::npos; },
             kTimeoutMs))

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -59,12 +60,30 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
+void MovePointer(const QPoint& to) {
+    std::istringstream lines(RunCommand("xdotool getmouselocation --shell"));
+    int x = -1, y = -1;
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "X=%d", &x);
+        std::sscanf(line.c_str(), "Y=%d", &y);
+    }
+    if (QPoint(x, y) != to) {
+        RunCommand("xdotool mousemove --sync " + std::to_string(to.x()) + " " +
+                   std::to_string(to.y()));
+    }
+}
+
+void ClickAt(const QPoint& at) {
+    MovePointer(at);
+    RunCommand("xdotool click 1");
+}
+
 void DragPointer(const QPoint& from, const QPoint& to) {
-    auto at = [](const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
-    RunCommand("xdotool mousemove --sync " + at(from) + " mousedown 1");
+    MovePointer(from);
+    RunCommand("xdotool mousedown 1");
     for (int step = 1; step <= 5; ++step) {
-        const QPoint p = from + (to - from) * step / 5;
-        RunCommand("xdotool mousemove --sync " + at(p) + " sleep 0.05");
+        MovePointer(from + (to - from) * step / 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     RunCommand("xdotool mouseup 1 sleep 0.2");
 }

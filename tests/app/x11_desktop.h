@@ -19,6 +19,11 @@ std::optional<QRect> WindowGeometry(const std::string& window);
 // Polls `condition` (every 50 ms) until it holds or `timeoutMs` passes; pumps Qt events
 // when an application exists.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+// Moves the pointer to `to` and waits until it is there. ("xdotool mousemove --sync" alone
+// waits 15 s for a motion that never comes when the pointer already is there.)
+void MovePointer(const QPoint& to);
+// Moves the pointer to `at` and clicks the left button there.
+void ClickAt(const QPoint& at);
 // Presses the left button at `from`, moves to `to` in steps, releases.
 void DragPointer(const QPoint& from, const QPoint& to);
 
