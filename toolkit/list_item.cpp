@@ -5,18 +5,16 @@
 namespace orvane {
 
 bool MoveItemSelection(const CContainerUI& owner, int& current, int index) {
+    auto* item = index >= 0 ? dynamic_cast<IListItemUI*>(owner.GetItemAt(index)) : nullptr;
+    // An index that is no item changes nothing: the selected item stays selected and shown so.
+    if (index >= 0 && item == nullptr)
+        return false;
     if (auto* old = dynamic_cast<IListItemUI*>(owner.GetItemAt(current)))
         old->SetItemSelected(false);
-    if (index < 0) {
-        current = -1;
-        return false;
-    }
-    auto* item = dynamic_cast<IListItemUI*>(owner.GetItemAt(index));
-    if (item == nullptr)
-        return false;
-    item->SetItemSelected(true);
-    current = index;
-    return true;
+    current = item ? index : -1;
+    if (item)
+        item->SetItemSelected(true);
+    return item != nullptr;
 }
 
 void SelectionAfterInsert(int& current, int index) {

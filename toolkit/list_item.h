@@ -28,7 +28,7 @@ class IListOwnerUI {
 
 // The selection bookkeeping lists and combos share. `current` is the owner's selected index.
 // Moves the selected state from item `current` of `owner` to item `index`. A negative index
-// clears the selection; an index that is no item leaves `current` as it was. True when an
+// clears the selection; an index that is no item changes nothing. True when an
 // item is selected now.
 bool MoveItemSelection(const CContainerUI& owner, int& current, int index);
 // Keeps `current` on its item when one is inserted at `index`, or removed from there.

@@ -95,7 +95,10 @@ TEST_F(Notifications, SlidersCombosAndListsReportValueAndItemChanges) {
     auto* combo = Find<CComboUI>("combo");
     EXPECT_TRUE(combo->SelectItem(1));
     EXPECT_EQ(combo->GetSelectedText(), "5");
+    // A choice that is no item leaves the selection as it was, shown as such.
     EXPECT_FALSE(combo->SelectItem(7));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_TRUE(dynamic_cast<IListItemUI*>(combo->GetItemAt(1))->IsItemSelected());
     auto* extra = new CListLabelElementUI;
     extra->SetText("9");
     combo->AddAt(extra, 0);
