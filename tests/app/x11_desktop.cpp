@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -32,18 +33,26 @@ std::optional<std::string> FindVisibleWindow(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<QRect> WindowGeometry(const std::string& window) {
-    std::istringstream lines(RunCommand("xdotool getwindowgeometry --shell " + window));
-    int x = -1, y = -1, w = -1, h = -1;
+namespace {
+
+// The number after "KEY=" in xdotool's --shell output; -1 when there is none.
+int ShellValue(const std::string& output, const std::string& key) {
+    std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        std::sscanf(line.c_str(), "X=%d", &x);
-        std::sscanf(line.c_str(), "Y=%d", &y);
-        std::sscanf(line.c_str(), "WIDTH=%d", &w);
-        std::sscanf(line.c_str(), "HEIGHT=%d", &h);
+        if (line.rfind(key + "=", 0) == 0)
+            return std::atoi(line.c_str() + key.size() + 1);
     }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<QRect> WindowGeometry(const std::string& window) {
+    const std::string shell = RunCommand("xdotool getwindowgeometry --shell " + window);
+    const int w = ShellValue(shell, "WIDTH"), h = ShellValue(shell, "HEIGHT");
     if (w < 0 || h < 0)
         return std::nullopt;
-    return QRect(x, y, w, h);
+    return QRect(ShellValue(shell, "X"), ShellValue(shell, "Y"), w, h);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -61,13 +70,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 void MovePointer(const QPoint& to) {
-    std::istringstream lines(RunCommand("xdotool getmouselocation --shell"));
-    int x = -1, y = -1;
-    for (std::string line; std::getline(lines, line);) {
-        std::sscanf(line.c_str(), "X=%d", &x);
-        std::sscanf(line.c_str(), "Y=%d", &y);
-    }
-    if (QPoint(x, y) != to) {
+    const std::string shell = RunCommand("xdotool getmouselocation --shell");
+    if (QPoint(ShellValue(shell, "X"), ShellValue(shell, "Y")) != to) {
         RunCommand("xdotool mousemove --sync " + std::to_string(to.x()) + " " +
                    std::to_string(to.y()));
     }
