@@ -180,7 +180,11 @@ start_xvfb() {
 
         local deadline=$((SECONDS + READY_TIMEOUT_S))
         while :; do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            # The server answering must be ours: when two starts race for one number, the
+            # loser's check would otherwise reach the winner's server before its own exits,
+            # and two runs would draw on one screen.
+            if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] &&
+                xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 DISPLAY_NUMBER=$n
                 return 0
             fi
