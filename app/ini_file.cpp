@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "app/settings_sync.h"
 #include "platform/log.h"
+#include "settings/settings_sync.h"
 
 namespace orvane {
 

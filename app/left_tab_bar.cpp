@@ -1,7 +1,7 @@
 #include "app/left_tab_bar.h"
 
-#include "app/settings_store.h"
-#include "app/settings_table.h"
+#include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager_ui.h"
 

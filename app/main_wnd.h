@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/control_create.h"
-#include "app/settings_store.h"
 #include "platform/pulse_audio.h"
 #include "platform/x11_hot_keys.h"
+#include "settings/settings_store.h"
 #include "toolkit/window_wnd.h"
 
 class QSocketNotifier;

@@ -12,8 +12,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "app/recorder_defaults.h"
-#include "app/settings_store.h"
 #include "camera/camera.h"
 #include "camera/camera_mode.h"
 #include "cli/output_folder.h"
@@ -27,6 +25,8 @@ extern "C" {
 #include "engine/video_encoder.h"
 #include "platform/pulse_audio.h"
 #include "platform/x11_screen.h"
+#include "settings/recorder_defaults.h"
+#include "settings/settings_store.h"
 
 namespace {
 

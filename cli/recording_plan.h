@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder_defaults.h"
 #include "camera/camera_mode.h"
 #include "cli/recorder_options.h"
 #include "engine/audio.h"
 #include "engine/display.h"
+#include "settings/recorder_defaults.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "ui/setting_area.h"
 
-#include "app/settings_store.h"
-#include "app/settings_table.h"
+#include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "toolkit/edit_ui.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager_ui.h"

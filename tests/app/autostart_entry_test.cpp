@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "tests/app/test_home.h"
+#include "tests/support/test_home.h"
 
 namespace orvane {
 namespace {

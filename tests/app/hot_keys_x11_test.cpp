@@ -12,8 +12,8 @@
 #include "app/pop_list_wnd.h"
 #include "platform/x11_hot_keys.h"
 #include "tests/app/program_skin.h"
-#include "tests/app/test_home.h"
 #include "tests/app/x11_desktop.h"
+#include "tests/support/test_home.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/vertical_layout_ui.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/app/test_home.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
 
 namespace orvane {
 namespace {

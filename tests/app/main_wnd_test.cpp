@@ -14,10 +14,10 @@
 
 #include "app/left_tab_bar.h"
 #include "app/main_wnd.h"
-#include "app/settings_table.h"
 #include "engine/capture.h"
+#include "settings/settings_table.h"
 #include "skin/skin_archive.h"
-#include "tests/app/test_home.h"
+#include "tests/support/test_home.h"
 #include "tests/toolkit/qt_test_app.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/option_ui.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace orvane::test {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/app/settings_burst.h"
 
 int main(int argc, char** argv) {

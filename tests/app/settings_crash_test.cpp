@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "app/settings_store.h"
-#include "tests/support/child_process.h"
+#include "settings/settings_store.h"
 #include "tests/app/settings_burst.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {

@@ -15,13 +15,13 @@
 
 #include "app/control_create.h"
 #include "app/main_wnd.h"
-#include "app/settings_store.h"
 #include "app/shell_exe_btn.h"
+#include "settings/settings_store.h"
 #include "tests/app/program_skin.h"
-#include "tests/app/test_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
 #include "toolkit/window_wnd.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "app/settings_table.h"
+#include "settings/settings_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "app/output_dir.h"
-#include "tests/app/test_home.h"
+#include "settings/output_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings_table.h"
+#include "settings/settings_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {

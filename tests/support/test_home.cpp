@@ -1,4 +1,4 @@
-#include "tests/app/test_home.h"
+#include "tests/support/test_home.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
 #include "engine/record_mode.h"
+#include "settings/settings_store.h"
 
 namespace orvane {
 

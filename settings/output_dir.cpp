@@ -1,4 +1,4 @@
-#include "app/output_dir.h"
+#include "settings/output_dir.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "app/settings_table.h"
 #include "platform/log.h"
+#include "settings/settings_table.h"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
 
-#include "app/settings_sync.h"
 #include "platform/log.h"
+#include "settings/settings_sync.h"
 
 namespace orvane {
 

@@ -1,12 +1,12 @@
-#include "app/recorder_defaults.h"
+#include "settings/recorder_defaults.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/settings_table.h"
-#include "tests/app/test_home.h"
+#include "settings/settings_table.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_home.h"
 
 namespace orvane {
 namespace {

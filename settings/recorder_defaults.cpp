@@ -1,7 +1,7 @@
-#include "app/recorder_defaults.h"
+#include "settings/recorder_defaults.h"
 
-#include "app/output_dir.h"
-#include "app/settings_table.h"
+#include "settings/output_dir.h"
+#include "settings/settings_table.h"
 
 namespace orvane {
 

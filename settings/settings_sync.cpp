@@ -1,4 +1,4 @@
-#include "app/settings_sync.h"
+#include "settings/settings_sync.h"
 
 #include <sys/stat.h>
 
@@ -34,9 +34,8 @@ void RemoveLeftoverWrites(const QString& fileName) {
     // lock is not waited for long: the leftovers can as well go at the next start.
     if (!lock.tryLock(100))
         return;
-    const QRegularExpression leftover(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(file.fileName()) +
-                                            QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(file.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
     QDir folder = file.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (leftover.match(name).hasMatch() && folder.remove(name)) {
