@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
-cmake --build build/release
+# The same Release folder the test command builds and tests; only the programs are built here.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release --target orvane-recorder orvane-record
 
 recorder="$PWD/build/release/app/orvane-recorder"
 if [ -n "${DISPLAY:-}" ]; then

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "server/base64.h"
@@ -124,7 +125,13 @@ TEST_F(MachineIdentityTest, TokensAreCheckedForFormCheckValueAndMachine) {
     auto tokenOf = [](uint16_t a, uint16_t b, uint16_t c) {
         return EncodeToken({{a, b, c}, 1700000000});
     };
-    std::string badCheck = *Base64Decode(tokenOf(1, 2, Crc16Xmodem(kUuidString)));
+    // Tokens use the URL-safe alphabet; the plain decoder reads them once mapped back.
+    std::string urlSafe = tokenOf(1, 2, Crc16Xmodem(kUuidString));
+    std::replace(urlSafe.begin(), urlSafe.end(), '-', '+');
+    std::replace(urlSafe.begin(), urlSafe.end(), '_', '/');
+    const std::optional<std::string> payloadBytes = Base64Decode(urlSafe);
+    ASSERT_TRUE(payloadBytes) << urlSafe;
+    std::string badCheck = *payloadBytes;
     badCheck[10] ^= 1;
     std::string tenBytes = Base64Encode(std::string(10, 'x'));  // "eHh4eHh4eHh4eA==": 16 chars
     struct Case {

@@ -133,7 +133,7 @@ stop_unlocked() {
             [ "${names[$i]}" != xvfb ] || xvfb_pid="${pids[$i]}"
         done
         if [ -n "$n" ] && [ -n "$xvfb_pid" ] && [ -f "/tmp/.X$n-lock" ] &&
-            [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+            [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb_pid" ]; then
             rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
         fi
         rm -f "$state_dir/display"
@@ -183,7 +183,9 @@ start_xvfb() {
             # The server answering must be ours: when two starts race for one number, the
             # loser's check would otherwise reach the winner's server before its own exits,
             # and two runs would draw on one screen.
-            if [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] &&
+            # (The lock file appears only once the server is up: stderr goes away before
+            # the redirection that may not find it yet.)
+            if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$pid" ] &&
                 xdpyinfo -display ":$n" >/dev/null 2>&1; then
                 DISPLAY_NUMBER=$n
                 return 0
