@@ -120,6 +120,19 @@ struct UpdaterEntry {
 
 }  // namespace
 
+ReplaceResult ReplaceKeepingBackup(const std::string& fresh, const std::string& target,
+                                   const std::string& backup, RenameFn renameFile) {
+    // rename() replaces its destination in one step.
+    const bool hadTarget = access(target.c_str(), F_OK) == 0;
+    if (hadTarget && renameFile(target.c_str(), backup.c_str()) != 0)
+        return ReplaceResult::kRestored;  // nothing moved
+    if (renameFile(fresh.c_str(), target.c_str()) == 0)
+        return ReplaceResult::kReplaced;
+    if (!hadTarget || renameFile(backup.c_str(), target.c_str()) == 0)
+        return ReplaceResult::kRestored;
+    return ReplaceResult::kLeftAtBackup;
+}
+
 const char* UpdateOutcomeName(UpdateOutcome outcome) {
     switch (outcome) {
         case UpdateOutcome::kNotRun:
@@ -259,19 +272,16 @@ UpdateOutcome UpdateStep::Apply(std::string_view reply, ReplyTrust trust) const 
     if (Cancelled())
         return UpdateOutcome::kCancelled;
 
-    bool replaced = false;
-    if (WriteNewFile(DownloadPath(), download)) {
-        // rename() replaces the target in one step. The old updater is kept as the backup until
-        // the new one is in place; a missing updater is simply installed.
-        const bool hadUpdater = access(updaterPath_.c_str(), F_OK) == 0;
-        if (!hadUpdater || rename(updaterPath_.c_str(), BackupPath().c_str()) == 0) {
-            replaced = rename(DownloadPath().c_str(), updaterPath_.c_str()) == 0;
-            if (!replaced && hadUpdater)
-                rename(BackupPath().c_str(), updaterPath_.c_str());
-        }
+    ReplaceResult result = ReplaceResult::kRestored;
+    if (WriteNewFile(DownloadPath(), download))
+        result = ReplaceKeepingBackup(DownloadPath(), updaterPath_, BackupPath());
+    if (result == ReplaceResult::kLeftAtBackup) {
+        ServerLog("update: the old updater could not be put back; it is kept at " + BackupPath());
+        unlink(DownloadPath().c_str());
+        return UpdateOutcome::kWriteFailed;
     }
     RemoveWorkingFiles();
-    if (!replaced)
+    if (result != ReplaceResult::kReplaced)
         return UpdateOutcome::kWriteFailed;
     return Start(UpdateOutcome::kReplacedAndStarted);
 }

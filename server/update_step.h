@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,15 @@ enum class UpdateOutcome {
 };
 
 const char* UpdateOutcomeName(UpdateOutcome outcome);
+
+// Puts `fresh` in the place of `target`, keeping the old target as `backup` until the new
+// file is there; a missing target is simply installed. When the move fails the old target
+// goes back; when even that fails, the old file stays at `backup` (never deleted), so that
+// the program it holds is not lost. `renameFile` is rename(2) but for tests.
+enum class ReplaceResult { kReplaced, kRestored, kLeftAtBackup };
+using RenameFn = int (*)(const char* from, const char* to);
+ReplaceResult ReplaceKeepingBackup(const std::string& fresh, const std::string& target,
+                                   const std::string& backup, RenameFn renameFile = ::rename);
 
 class UpdateStep {
   public:

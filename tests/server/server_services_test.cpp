@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
 
 #include "server/checksum.h"
+#include "server/update_step.h"
 #include "tests/server/fake_sysfs.h"
 #include "tests/server/memory_ini.h"
 #include "tests/server/test_key_pair.h"
@@ -302,6 +305,54 @@ TEST_F(UpdateStepTest, RefreshesTheUpdaterOnlyFromAVerifiedDownload) {
             EXPECT_EQ(request.path, c.requestedAt);
         }
         EXPECT_EQ(downloaded, c.downloaded);
+    }
+}
+
+// rename(2), but the calls whose bit is set in g_failingRenames (bit 0: the first call) fail
+// as on a failing disk.
+int g_renameCalls = 0;
+unsigned g_failingRenames = 0;
+int FailingRename(const char* from, const char* to) {
+    if (g_failingRenames & (1u << g_renameCalls++)) {
+        errno = EIO;
+        return -1;
+    }
+    return std::rename(from, to);
+}
+
+TEST(ReplaceKeepingBackup, TheOldUpdaterIsNeverLost) {
+    using R = ReplaceResult;
+    struct Case {
+        const char* name;
+        bool targetPresent;
+        unsigned failingRenames;
+        R result;
+        const char* targetAfter;  // "" when no file is there
+        const char* backupAfter;
+    };
+    const Case cases[] = {
+        {"replaced", true, 0b000, R::kReplaced, "new", "old"},
+        {"installed where there was none", false, 0b000, R::kReplaced, "new", ""},
+        {"none there and the new one cannot be moved in", false, 0b001, R::kRestored, "", ""},
+        {"the old one cannot be moved aside", true, 0b001, R::kRestored, "old", ""},
+        {"the new one cannot be moved in: the old one goes back", true, 0b010, R::kRestored, "old",
+         ""},
+        {"neither in nor back: the old one stays at the backup", true, 0b110, R::kLeftAtBackup, "",
+         "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path fresh = dir.Path() / "fresh", target = dir.Path() / "target",
+                       backup = dir.Path() / "backup";
+        std::ofstream(fresh) << "new";
+        if (c.targetPresent)
+            std::ofstream(target) << "old";
+        g_renameCalls = 0;
+        g_failingRenames = c.failingRenames;
+        EXPECT_EQ(ReplaceKeepingBackup(fresh, target, backup, FailingRename), c.result);
+        EXPECT_EQ(fs::exists(target) ? ReadFile(target) : "", c.targetAfter);
+        EXPECT_EQ(fs::exists(backup) ? ReadFile(backup) : "", c.backupAfter);
     }
 }
 
