@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/log.h"
+#include "platform/signal_stack.h"
 
 namespace orvane {
 
@@ -15,9 +16,6 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 
 int g_delayMs = 0;
-
-// Big enough for the handler's own frames; SIGSTKSZ is no constant on current C libraries.
-alignas(16) char g_alternateStack[64 * 1024];
 
 void OnFatalSignal(int signal) {
     // Only async-signal-safe work from here on: a fixed text and a number, no allocation.
@@ -44,10 +42,8 @@ void OnFatalSignal(int signal) {
 
 bool InstallFatalSignalHandler(int delayMs) {
     g_delayMs = delayMs < 0 ? 0 : delayMs;
-    stack_t stack{};
-    stack.ss_sp = g_alternateStack;
-    stack.ss_size = sizeof g_alternateStack;
-    const bool stackSet = sigaltstack(&stack, nullptr) == 0;
+    // Our worker threads set up their own stacks as they start.
+    const bool stackSet = UseAlternateSignalStack();
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     action.sa_flags = stackSet ? SA_ONSTACK : 0;

@@ -1,5 +1,7 @@
 #include "platform/worker_thread.h"
 
+#include "platform/signal_stack.h"
+
 #include <system_error>
 
 namespace orvane {
@@ -16,6 +18,8 @@ bool WorkerThread::Start(std::function<void()> body) {
         return false;
     try {
         thread_ = std::thread([body = std::move(body), finished = finished_.get()] {
+            // A stack overflow on this thread still reaches the fatal-signal handler.
+            UseAlternateSignalStack();
             body();
             finished->Set();
         });

@@ -139,7 +139,8 @@ TEST(Startup, ACrashIsLoggedAndEndsWithCode99) {
         const char* how;
         const char* logged;
     };
-    const Case cases[] = {{"segv", "fatal signal 11"}, {"throw", "fatal signal 6"}};
+    const Case cases[] = {
+        {"segv", "fatal signal 11"}, {"throw", "fatal signal 6"}, {"overflow", "fatal signal 11"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         TempDir dir;
