@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,46 @@ using namespace orvane;
 constexpr int kFatalExitDelayMs = 15000;
 // Exit code when the program cannot start; the shell sees 255.
 constexpr int kStartFailed = -1;
+
+// Says why the program cannot start where the person who started it will see it: on
+// standard error, in the log, and in a message box when there is a screen to show one on.
+// `app` is null while there is none yet: then no box.
+void ReportStartFailure(const std::string& why, bool logged, const QApplication* app) {
+    std::fprintf(stderr, "orvane-recorder: cannot start: %s\n", why.c_str());
+    if (!logged)
+        Log(LogLevel::Error, "start: %s", why.c_str());
+    const QString platform = app ? QGuiApplication::platformName() : QString();
+    if (app && platform != u"offscreen" && platform != u"minimal") {
+        QMessageBox::critical(
+            nullptr, QString::fromUtf8(kProductTitle),
+            QStringLiteral("无法启动 %1。\n\n%2")
+                .arg(QString::fromUtf8(kProductTitle), QString::fromStdString(why)));
+    }
+}
+
+// While the application object is being made, a fatal Qt message means no window can ever be
+// shown (no display, no usable platform plugin): say so and end at once with the start-failure
+// code, instead of the crash path's wait and code.
+std::atomic<bool> g_makingApplication{false};
+QtMessageHandler g_qtHandler = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+    if (type != QtFatalMsg || !g_makingApplication.load())
+        return;
+    const char* display = std::getenv("DISPLAY");
+    std::string why = display && *display
+                          ? std::string("no window can be opened: the display \"") + display +
+                                "\" cannot be reached"
+                          : std::string(
+                                "no window can be opened: there is no display (DISPLAY "
+                                "is not set)");
+    ReportStartFailure(why, false, nullptr);
+    Log(LogLevel::Info, "exit: code %d", kStartFailed);
+    StopLogging();
+    _exit(kStartFailed & 0xFF);
+}
 
 int g_terminatePipe[2] = {-1, -1};
 
@@ -64,7 +108,10 @@ void EndLoopOnTerminateSignals(QCoreApplication& app, QObject* owner) {
 }
 
 int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
+    g_qtHandler = qInstallMessageHandler(OnQtMessage);
+    g_makingApplication = true;
     QApplication app(argc, argv);
+    g_makingApplication = false;
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
     // The main window hides rather than closes with the "hide" close behaviour, and the
     // program runs on with its hot keys; only the main window's real close ends it.
@@ -73,7 +120,7 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
 
     CResourceZip skin;
     if (!skin.Open(SkinArchiveBytes())) {
-        Log(LogLevel::Error, "start: the skin archive is missing");
+        ReportStartFailure("the skin archive built into the program cannot be read", false, &app);
         return kStartFailed;
     }
     CRenderEngine::SetResourceZip(&skin);
@@ -81,7 +128,8 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
     int code = kStartFailed;
     {
         CMainWnd window;
-        if (window.Create()) {
+        std::string why;
+        if (window.Create(&why)) {
             window.CenterOnWorkArea();
             if (!commandLine.autoStart)
                 window.show();
@@ -90,7 +138,7 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
                 commandLine.autoStart ? ", started with the system" : "");
             code = QApplication::exec();
         } else {
-            Log(LogLevel::Error, "start: the main window cannot be created");
+            ReportStartFailure(why, true, &app);
         }
         // Shutdown: the main window goes first (it finishes a running recording and closes
         // the settings), then the skin it was drawn from.

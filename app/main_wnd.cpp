@@ -13,7 +13,7 @@
 #include "app/product.h"
 #include "app/server_log_sink.h"
 #include "app/title_bar.h"
-#include "camera/camera_mode.h"
+#include "platform/camera_device_list.h"
 #include "platform/log.h"
 #include "server/server_log.h"
 #include "server/server_services.h"
@@ -72,11 +72,19 @@ void CMainWnd::ReadDevices() {
         pulse->EnumerateEndpoints(AudioFlow::Render, speakers_, &error);
         pulse->EnumerateEndpoints(AudioFlow::Capture, microphones_, &error);
     }
-    for (const CameraInfo& camera : ListCameras())
+    // Names only: opening a camera to read its formats would light it up at every start, and
+    // wait or fail while another program holds it. Formats are read when a camera is used.
+    for (const CameraDeviceInfo& camera : ListCameraDevices())
         cameras_.push_back(camera.name);
 }
 
-bool CMainWnd::Create() {
+bool CMainWnd::Create(std::string* why) {
+    auto fail = [why](std::string reason) {
+        Log(LogLevel::Error, "start: %s", reason.c_str());
+        if (why)
+            *why = std::move(reason);
+        return false;
+    };
     const QImage logo = CRenderEngine::LoadImage(QStringLiteral("logo.png"));
     if (!logo.isNull())
         setWindowIcon(QPixmap::fromImage(logo));
@@ -86,14 +94,13 @@ bool CMainWnd::Create() {
     const bool opened =
         options_.settingsFile.empty() ? store_.Open() : store_.OpenFile(options_.settingsFile);
     if (!opened) {
-        Log(LogLevel::Error, "start: the settings cannot be opened");
-        return false;
+        const std::string file =
+            options_.settingsFile.empty() ? SettingsStore::UserFileName() : options_.settingsFile;
+        return fail("the settings cannot be opened: " + file + " cannot be written");
     }
     Manager().AddNotifier(this);
-    if (BuildSkin(QStringLiteral("MainWnd.xml"), &factory_) == nullptr) {
-        Log(LogLevel::Error, "main window: the skin cannot be built");
-        return false;
-    }
+    if (BuildSkin(QStringLiteral("MainWnd.xml"), &factory_) == nullptr)
+        return fail("the main window's skin cannot be built");
     if (CControlUI* title = Manager().FindControl(QStringLiteral("main_title")))
         title->SetText(QString::fromUtf8(kProductTitle));
     titleBar_ = CTitleBar::Instance();
@@ -102,17 +109,16 @@ bool CMainWnd::Create() {
     settingArea_ = CSettingArea::Instance();
     if (titleBar_ == nullptr || leftTabBar_ == nullptr || recordArea_ == nullptr ||
         settingArea_ == nullptr)
-        return false;
+        return fail("the main window's skin lacks one of its pages");
     StartHotKeys();
     if (!titleBar_->Init() || !recordArea_->Init() ||
         !settingArea_->Init(titleBar_->CloseButton()) || !leftTabBar_->Init()) {
-        Log(LogLevel::Error, "main window: a page failed to initialise");
-        return false;
+        return fail("a page of the main window failed to initialise");
     }
     auto* fileList = dynamic_cast<CFileList*>(
         CPaintManagerUI::FindSubControlByName(recordArea_, QStringLiteral("file_list")));
     if (fileList == nullptr)
-        return false;
+        return fail("the main window's skin lacks the recorded-files list");
     fileList->SetFolder(settingArea_->OutputDir().toStdString());
     fileList->ScanFolder();
     fileList->StartWatching();

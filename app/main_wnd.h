@@ -50,8 +50,9 @@ class CMainWnd : public CWindowWnd, public INotifyUI {
     static CMainWnd* Instance() { return instance_; }
 
     // Builds the window: devices, settings, the control tree and its initialisation. False
-    // when the settings cannot be opened, the skin cannot be built or a page fails.
-    bool Create();
+    // when the settings cannot be opened, the skin cannot be built or a page fails; `why`
+    // then says which, for the user.
+    bool Create(std::string* why = nullptr);
 
     SettingsStore& Settings() { return store_; }
     QSize ScreenSize() const { return screenSize_; }

@@ -1,8 +1,11 @@
 #include "platform/synthetic_camera.h"
 
+#include <fcntl.h>
 #include <linux/videodev2.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -43,6 +46,18 @@ void ReleaseNode(const std::string& node) {
     gStreamingNodes.erase(node);
 }
 
+void NoteOpening(const std::string& node) {
+    const char* file = std::getenv(kSyntheticCameraOpensVariable);
+    if (file == nullptr || *file == '\0')
+        return;
+    const int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string line = node + "\n";
+    [[maybe_unused]] const ssize_t written = write(fd, line.data(), line.size());
+    close(fd);
+}
+
 int YuyvStride(int width) {
     return (width + 1) / 2 * 4;
 }
@@ -57,6 +72,7 @@ SyntheticCamera::SyntheticCamera(SyntheticCameraConfig config, std::string node)
     : config_(std::move(config)), node_(std::move(node)) {
     if (!config_.formats.empty())
         current_ = config_.formats.front();
+    NoteOpening(node_);
 }
 
 SyntheticCamera::~SyntheticCamera() {

@@ -17,6 +17,10 @@
 namespace orvane {
 
 inline constexpr const char* kSyntheticCamerasVariable = "ORVANE_SYNTHETIC_CAMERAS";
+// When set to a file name, every opening of a synthetic camera appends a line with its node
+// there: how a test sees, from outside the program, when a camera was opened (a real one
+// would light up).
+inline constexpr const char* kSyntheticCameraOpensVariable = "ORVANE_SYNTHETIC_CAMERA_OPENS";
 
 struct SyntheticCameraConfig {
     std::string name;

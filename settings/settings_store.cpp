@@ -56,10 +56,21 @@ SettingsStore::SettingsStore() = default;
 
 SettingsStore::~SettingsStore() = default;
 
+namespace {
+
+std::unique_ptr<QSettings> UserSettings() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Orvane"), QStringLiteral("OrvaneRecorder"));
+}
+
+}  // namespace
+
 bool SettingsStore::Open() {
-    return Adopt(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Orvane"),
-                                             QStringLiteral("OrvaneRecorder")));
+    return Adopt(UserSettings());
+}
+
+std::string SettingsStore::UserFileName() {
+    return UserSettings()->fileName().toStdString();
 }
 
 bool SettingsStore::OpenFile(const std::string& path) {

@@ -36,6 +36,8 @@ class SettingsStore {
     // The user's store in $XDG_CONFIG_HOME (~/.config when unset). False when its folder
     // cannot be made or the file cannot be written.
     bool Open();
+    // The file Open() uses, whether or not it can be opened.
+    static std::string UserFileName();
     // A store in the given file, same format and rules.
     bool OpenFile(const std::string& path);
     void Close();

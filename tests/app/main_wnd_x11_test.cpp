@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "settings/settings_store.h"
@@ -29,13 +30,21 @@ class ProgramOnDisplay : public testing::Test {
         ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
         ASSERT_TRUE(store.WriteDword(name, value));
     }
-    void Start(const std::vector<std::string>& arguments = {}) {
+    // `environment` entries come last and win over the fixture's.
+    void Start(const std::vector<std::string>& arguments = {},
+               const std::vector<std::string>& environment = {}) {
         program_ = std::make_unique<test::ChildProcess>();
-        ASSERT_TRUE(program_->Start(
-            ORVANE_RECORDER, arguments,
-            {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-             "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
-             "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS}));
+        std::vector<std::string> env = {
+            "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
+            "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
+            "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS};
+        env.insert(env.end(), environment.begin(), environment.end());
+        ASSERT_TRUE(program_->Start(ORVANE_RECORDER, arguments, env));
+    }
+    std::string Log() const {
+        return test::RunCommand(
+            "cat '" + (home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log").string() +
+            "' 2>/dev/null");
     }
     // Waits for the main window and returns its id and geometry.
     std::string WaitForWindow() {
@@ -134,6 +143,63 @@ TEST_F(ProgramOnDisplay, StartedWithTheSystemItShowsNoWindow) {
     EXPECT_FALSE(test::FindVisibleWindow(kTitle).has_value());
     program_->Signal(SIGTERM);
     EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
+}
+
+// A person who double-clicks a program that cannot start must learn why, at once: on the
+// terminal, in the log and, where there is a screen, in a message box.
+TEST_F(ProgramOnDisplay, AProgramThatCannotStartSaysWhyAndEndsAtOnce) {
+    // No display to open a window on: no box, no crash path (its code 99 after 15 s).
+    Start({}, {"DISPLAY=:4242"});
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 255);
+    EXPECT_NE(program_->Stderr().find("cannot start: no window can be opened: the display "
+                                      "\":4242\" cannot be reached"),
+              std::string::npos)
+        << program_->Stderr();
+    EXPECT_NE(Log().find("start: no window can be opened"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("fatal signal"), std::string::npos) << Log();
+
+    // A settings folder that is a file: the reason in a message box on the screen.
+    std::filesystem::create_directories(home_.Path() / "config");
+    std::ofstream(home_.Path() / "config/Orvane") << "not a folder";
+    Start();
+    std::string box;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            box = test::FindVisibleWindow(kTitle).value_or("");
+            return !box.empty();
+        },
+        kTimeoutMs));
+    EXPECT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/start_failure_box.png"));
+    EXPECT_FALSE(program_->Wait(500).has_value()) << "ended before the box was read";
+    const std::string why = "the settings cannot be opened: " +
+                            (home_.Path() / "config/Orvane/OrvaneRecorder.conf").string() +
+                            " cannot be written";
+    EXPECT_NE(program_->Stderr().find("cannot start: " + why), std::string::npos)
+        << program_->Stderr();
+    EXPECT_NE(Log().find("start: " + why), std::string::npos) << Log();
+    // Its OK button, at the bottom right of the box, ends the program.
+    const QRect where = Geometry(box);
+    test::ClickAt(where.bottomRight() - QPoint(50, 24));
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 255);
+}
+
+// Reading a camera's formats opens it, which lights a real camera up and waits or fails while
+// another program holds it: starting the program lists cameras by name only.
+TEST_F(ProgramOnDisplay, StartingOpensNoCamera) {
+    const std::string opens = (home_.Path() / "camera-opens").string();
+    const std::vector<std::string> cameras = {"ORVANE_SYNTHETIC_CAMERAS=1",
+                                              "ORVANE_SYNTHETIC_CAMERA_OPENS=" + opens};
+    Start({}, cameras);
+    ASSERT_FALSE(WaitForWindow().empty());
+    EXPECT_FALSE(std::filesystem::exists(opens)) << test::RunCommand("cat " + opens);
+    program_->Signal(SIGTERM);
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
+
+    // The same cameras are seen, and counted, when something does open them.
+    test::ChildProcess lister;
+    ASSERT_TRUE(lister.Start(ORVANE_RECORD, {"--list-devices"}, cameras));
+    EXPECT_EQ(lister.Wait(kTimeoutMs), 0);
+    EXPECT_EQ(test::RunCommand("cat " + opens), "synthetic:0\nsynthetic:1\n");
 }
 
 }  // namespace

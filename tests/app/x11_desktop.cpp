@@ -92,4 +92,15 @@ void DragPointer(const QPoint& from, const QPoint& to) {
     RunCommand("xdotool mouseup 1 sleep 0.2");
 }
 
+bool SaveScreen(const std::string& path) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr)
+        return false;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    RunCommand("mkdir -p '" + folder + "'");
+    return std::system(("ffmpeg -loglevel error -y -f x11grab -i '" + std::string(display) +
+                        "' -frames:v 1 '" + path + "' </dev/null")
+                           .c_str()) == 0;
+}
+
 }  // namespace orvane::test

@@ -24,6 +24,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 void MovePointer(const QPoint& to);
 // Moves the pointer to `at` and clicks the left button there.
 void ClickAt(const QPoint& at);
+// Saves what the screen shows now as a PNG picture (a test artifact).
+bool SaveScreen(const std::string& path);
 // Presses the left button at `from`, moves to `to` in steps, releases.
 void DragPointer(const QPoint& from, const QPoint& to);
 
