@@ -1,0 +1,91 @@
+#include "ui/count_down_wnd.h"
+
+#include <QBitmap>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "toolkit/render_engine.h"
+#include "ui/count_down_geometry.h"
+#include "ui/tick_count.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kTickMs = 50;
+
+}  // namespace
+
+CCountDownWnd* CCountDownWnd::Start(int durationMs, int64_t startMs, ScreenSizeFn screenSize,
+                                    EndFn onEnd) {
+    QImage digits = CRenderEngine::LoadImage(QStringLiteral("count_down.png"));
+    if (digits.isNull())
+        return nullptr;
+    auto* window = new CCountDownWnd(std::move(digits), std::min(durationMs, kCountDownLongestMs),
+                                     startMs, std::move(screenSize), std::move(onEnd));
+    window->Tick();
+    window->show();
+    window->creating_ = false;
+    window->timer_.start();
+    return window;
+}
+
+CCountDownWnd::CCountDownWnd(QImage digits, int durationMs, int64_t startMs,
+                             ScreenSizeFn screenSize, EndFn onEnd)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint),
+      digits_(std::move(digits)),
+      durationMs_(durationMs),
+      startMs_(startMs),
+      screenSize_(std::move(screenSize)),
+      onEnd_(std::move(onEnd)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Orvane Recorder countdown"));
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &CCountDownWnd::Tick);
+}
+
+void CCountDownWnd::Tick() {
+    const CountDownFrame frame = CountDownFrameAt(TickCountMs() - startMs_, durationMs_);
+    if (frame.ended) {
+        if (creating_)
+            return;
+        timer_.stop();
+        EndFn onEnd = std::move(onEnd_);
+        onEnd_ = nullptr;
+        close();  // deletes the window
+        if (onEnd)
+            onEnd();
+        return;
+    }
+    // A fresh transparent picture each time: nothing of the last, larger digit stays.
+    frame_ = QImage(kCountDownSide, kCountDownSide, QImage::Format_ARGB32_Premultiplied);
+    frame_.fill(Qt::transparent);
+    if (frame.size > 0) {
+        QPainter painter(&frame_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(frame.offset, frame.offset, frame.size, frame.size), digits_,
+                          QRect(kCountDownSide * frame.cell, 0, kCountDownSide, kCountDownSide));
+    }
+    const QRect place = CountDownPlace(screenSize_ ? screenSize_() : QSize());
+    if (geometry() != place)
+        setGeometry(place);
+    // Without a compositor transparent pixels show black: the window takes the digit's
+    // outline. An empty mask would mean "no shape", so a vanished digit keeps one pixel.
+    QBitmap shape = QBitmap::fromImage(frame_.createAlphaMask());
+    QRegion region(shape);
+    setMask(region.isEmpty() ? QRegion(kCountDownSide / 2, kCountDownSide / 2, 1, 1) : region);
+    update();
+}
+
+void CCountDownWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, frame_);
+}
+
+}  // namespace orvane
