@@ -64,8 +64,9 @@ class CAudio final : public StreamSource {
     CAudio();
     ~CAudio() override;
 
-    // Connects to the sound server and opens every requested device in a format close to
-    // what `encoder` wants. False, with `error` naming the device, when one cannot be opened.
+    // Connects to the sound server and opens every requested device in its own channels, at
+    // a sample format and rate close to what `encoder` wants. False, with `error` naming the
+    // device, when one cannot be opened.
     bool OpenDevices(const AVCodecContext* encoder, const std::vector<AudioDeviceRequest>& requests,
                      std::string* error);
     // The channel mask with the most channels among the opened devices.

@@ -49,13 +49,14 @@ AVSampleFormat ToSampleFormat(PulseSampleFormat f) {
     return AV_SAMPLE_FMT_NONE;
 }
 
-// Both ends can carry it: the sound server (no 24- or 64-bit samples) and our packed frames.
-bool Carriable(const AudioFormatCandidate& c) {
+// Both ends can carry it: the sound server (no 24- or 64-bit samples, and only the source's
+// own channels) and our packed frames.
+bool Carriable(const AudioFormatCandidate& c, const PulseStreamFormat& source) {
     const AVSampleFormat f = SampleFormatOf(c);
     if (f != AV_SAMPLE_FMT_U8 && f != AV_SAMPLE_FMT_S16 && f != AV_SAMPLE_FMT_S32 &&
         f != AV_SAMPLE_FMT_FLT)
         return false;
-    return PulseCanCarry({ToPulseFormat(f), c.rate, c.channels, c.channelMask});
+    return PulseCanCarry({ToPulseFormat(f), c.rate, c.channels, c.channelMask}, source);
 }
 
 void DescribeSlot(CAudio::Slot& slot, AVSampleFormat format, uint32_t rate, uint64_t mask) {
@@ -151,22 +152,30 @@ bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* 
             *error = std::string("cannot find the ") + kind + " '" + id + "'";
         return false;
     }
-    AudioFormatWish wish;
-    wish.channels = uint32_t(encoder->ch_layout.nb_channels);
-    wish.channelMask =
-        encoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? encoder->ch_layout.u.mask : 0;
-    wish.rate = uint32_t(encoder->sample_rate);
-    wish.bits = BitsOfSampleFormat(encoder->sample_fmt);
-    std::vector<uint8_t> tried;
-    const int index = NegotiateAudioFormat(wish, Carriable, tried);
-    PulseStreamFormat format;
-    if (index >= 0) {
-        const AudioFormatCandidate& c = AudioFormatCandidates()[size_t(index)];
-        format = {ToPulseFormat(SampleFormatOf(c)), c.rate, c.channels, c.channelMask};
-    } else if (!pulse_->SourceFormat(source, format)) {
+    PulseStreamFormat own;
+    bool mapTold = false;
+    if (!pulse_->SourceFormat(source, own, &mapTold)) {
         if (error)
             *error = std::string("the ") + kind + " '" + id + "' offers no usable format";
         return false;
+    }
+    // The device is read in its own channels; the search picks the sample format and rate.
+    // A channel map no mask can tell has no candidate: the device's own format is used.
+    PulseStreamFormat format = own;
+    if (mapTold) {
+        AudioFormatWish wish;
+        wish.channels = uint32_t(encoder->ch_layout.nb_channels);
+        wish.channelMask =
+            encoder->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? encoder->ch_layout.u.mask : 0;
+        wish.rate = uint32_t(encoder->sample_rate);
+        wish.bits = BitsOfSampleFormat(encoder->sample_fmt);
+        std::vector<uint8_t> tried;
+        const int index = NegotiateAudioFormat(
+            wish, [&](const AudioFormatCandidate& c) { return Carriable(c, own); }, tried);
+        if (index >= 0) {
+            const AudioFormatCandidate& c = AudioFormatCandidates()[size_t(index)];
+            format = {ToPulseFormat(SampleFormatOf(c)), c.rate, c.channels, c.channelMask};
+        }
     }
     DescribeSlot(slot, ToSampleFormat(format.format), format.rate, format.channelMask);
     slot.event = Event::Create(Event::Reset::Auto);

@@ -102,10 +102,11 @@ uint64_t MaskOf(const pa_channel_map& map) {
 
 }  // namespace
 
-bool PulseCanCarry(const PulseStreamFormat& format) {
+bool PulseCanCarry(const PulseStreamFormat& format, const PulseStreamFormat& source) {
     pa_sample_spec sampleSpec{ToPulse(format.format), format.rate, uint8_t(format.channels)};
     pa_channel_map map;
-    return format.channels >= 1 && format.channels <= PA_CHANNELS_MAX &&
+    return format.channels == source.channels && format.channelMask == source.channelMask &&
+           format.channels >= 1 && format.channels <= PA_CHANNELS_MAX &&
            pa_sample_spec_valid(&sampleSpec) && ToChannelMap(format, map);
 }
 
@@ -271,7 +272,8 @@ bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std:
     return true;
 }
 
-bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat& format) {
+bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat& format,
+                                   bool* mapTold) {
     struct State {
         pa_threaded_mainloop* loop;
         bool found = false;
@@ -315,10 +317,13 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
     format.rate = state.sampleSpec.rate;
     format.channels = state.sampleSpec.channels;
     format.channelMask = MaskOf(state.map);
-    if (uint32_t(__builtin_popcountll(format.channelMask)) != format.channels) {
+    const bool told = uint32_t(__builtin_popcountll(format.channelMask)) == format.channels;
+    if (!told) {
         format.channels = std::min<uint32_t>(format.channels, 2);
         format.channelMask = format.channels == 1 ? 0x4 : 0x3;
     }
+    if (mapTold)
+        *mapTold = told;
     return true;
 }
 

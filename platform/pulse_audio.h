@@ -50,8 +50,12 @@ class PulseConnection {
                             std::string* error);
     // The source to record for a device: a sink's monitor, or the source itself.
     bool RecordSourceOf(AudioFlow flow, const std::string& id, std::string& source);
-    // The native format of a source (the fallback when nothing else is accepted).
-    bool SourceFormat(const std::string& source, PulseStreamFormat& format);
+    // The native format of a source: its sample format, rate and channels. `mapTold`, when
+    // given, says whether the mask tells the source's channel map in full; when it does not
+    // (positions without a mask bit, or one position twice), `format` holds mono or stereo
+    // instead, for the server to mix the source down to.
+    bool SourceFormat(const std::string& source, PulseStreamFormat& format,
+                      bool* mapTold = nullptr);
 
     pa_threaded_mainloop* Loop() const { return loop_; }
     pa_context* Context() const { return context_; }
@@ -62,8 +66,11 @@ class PulseConnection {
     pa_context* context_ = nullptr;
 };
 
-// True when `format` maps onto a sample format, rate and channel map the server accepts.
-bool PulseCanCarry(const PulseStreamFormat& format);
+// True when a source whose own format is `source` can be recorded in `format`: the server
+// converts sample formats and rates, but the channels must be the source's own (count and
+// positions). The server would mix any channel map into any other, and so invent channels
+// the source does not have or spread one channel over several.
+bool PulseCanCarry(const PulseStreamFormat& format, const PulseStreamFormat& source);
 
 // A record stream on one source. Created corked; Start() lets data flow. The server's event
 // thread sets `dataReady` whenever new data can be read.
