@@ -2,6 +2,7 @@
 // which level, and when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -223,8 +224,10 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
             text += " " + std::to_string(t);
         return text;
     };
-    ASSERT_EQ(beeps.size(), size_t(plan.count)) << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
-    ASSERT_EQ(flashes.size(), size_t(plan.count)) << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
+    ASSERT_EQ(beeps.size(), size_t(plan.count))
+        << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
+    ASSERT_EQ(flashes.size(), size_t(plan.count))
+        << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
     std::string offsets;
     for (int i = 0; i < plan.count; ++i) {
         EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps)
@@ -234,6 +237,143 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     }
     RecordProperty("picture_minus_sound_ms", offsets);
     std::printf("picture minus sound, ms:%s\n", offsets.c_str());
+}
+
+// The level of a tone in each channel of a recorded file, in dB of full scale.
+std::string LevelsDb(const test::DecodedChannels& sound, double frequency, double from, double to) {
+    std::string text;
+    for (const std::vector<float>& c : sound.channels) {
+        const double level = test::ToneLevelBetween(c, sound.rate, frequency, from, to);
+        text += ' ';
+        text += std::to_string(int(std::lround(20 * std::log10(std::max(level, 1e-6)))));
+    }
+    return text;
+}
+
+// The tone is in channel `toned` of the file and in no other: at least 40 dB below it
+// everywhere else (a device remixed by the sound server spreads it at -21 dB and above).
+void ExpectToneOnlyIn(const test::DecodedChannels& sound, double frequency, int toned, double from,
+                      double to, const std::string& what) {
+    ASSERT_LT(size_t(toned), sound.channels.size()) << what;
+    const double level =
+        test::ToneLevelBetween(sound.channels[size_t(toned)], sound.rate, frequency, from, to);
+    EXPECT_GT(level, 0.02) << what << ": the tone in channel " << toned;
+    for (size_t c = 0; c < sound.channels.size(); ++c) {
+        if (int(c) == toned)
+            continue;
+        EXPECT_LT(test::ToneLevelBetween(sound.channels[c], sound.rate, frequency, from, to),
+                  level / 100)
+            << what << ": the tone leaks into channel " << c
+            << "; levels in dB:" << LevelsDb(sound, frequency, from, to);
+    }
+}
+
+// Records two seconds of the devices and decodes the file channel by channel.
+test::DecodedChannels RecordChannels(RecordMode mode,
+                                     const std::vector<AudioDeviceRequest>& devices) {
+    TempDir dir;
+    SoundRecording r = StartSound(dir, mode, devices);
+    if (!r.audio)
+        return {};
+    EXPECT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(2000);
+    r.job->MarkStopped();
+    r.job->Finish();
+    return test::DecodeSoundChannels(r.job->FileName());
+}
+
+// A device is recorded in its own channels, and the file has no more than the widest device:
+// speakers of one, two and six channels, in a sound recording (AC-3, up to six channels) and
+// in a desktop recording (MP3, up to two). A tone on one channel of the speaker stays in the
+// file's channel of the same place.
+TEST(AudioRecording, TheFileHasTheDevicesChannelsAndEachChannelStaysInPlace) {
+    struct Result {
+        int channels;
+        const char* layout;
+        int tonedChannel;
+    };
+    struct Case {
+        const char* name;
+        const char* sinkArguments;  // for module-null-sink, besides the name
+        uint32_t sourceChannels;    // what the monitor's channel map becomes
+        uint64_t sourceMask;
+        int tonedChannel;  // in the sink's own channel map
+        Result ac3, mp3;
+    };
+    const Case cases[] = {
+        {"mono", "channels=1", 1, 0x4, 0, {1, "mono", 0}, {1, "mono", 0}},
+        {"stereo, tone on the left", "channels=2", 2, 0x3, 0, {2, "stereo", 0}, {2, "stereo", 0}},
+        {"stereo, tone on the right", "channels=2", 2, 0x3, 1, {2, "stereo", 1}, {2, "stereo", 1}},
+        // The server's own map for six channels: front left, front left of centre, front
+        // centre, front right, front right of centre, rear centre. No table configuration has
+        // it, so the device is read in the server's format.
+        {"six channels, the server's map, tone front left",
+         "channels=6",
+         6,
+         0x1C7,
+         0,
+         {6, "5.1(side)", 0},
+         {2, "stereo", 0}},
+        {"six channels as 5.1, tone front right",
+         "channels=6 channel_map=front-left,front-right,rear-left,rear-right,front-center,lfe",
+         6,
+         0x3F,
+         1,
+         {6, "5.1(side)", 1},
+         {2, "stereo", 1}},
+    };
+    std::string error;
+    auto pulse = PulseConnection::Connect("orvane-test", &error);
+    ASSERT_TRUE(pulse) << error;
+    for (const Case& c : cases) {
+        const std::string sink = "channels_test";
+        test::SoundModule module("module-null-sink sink_name=" + sink + " " + c.sinkArguments);
+        ASSERT_TRUE(module.Ok()) << c.name;
+        PulseStreamFormat own;
+        bool mapTold = false;
+        ASSERT_TRUE(pulse->SourceFormat(sink + ".monitor", own, &mapTold)) << c.name;
+        EXPECT_TRUE(mapTold) << c.name;
+        EXPECT_EQ(own.channels, c.sourceChannels) << c.name;
+        EXPECT_EQ(own.channelMask, c.sourceMask) << c.name;
+
+        TonePlayer tone(sink, 440, 0.5, c.tonedChannel);
+        ASSERT_TRUE(tone.Ok()) << c.name;
+        SleepMs(300);
+        for (RecordMode mode : {RecordMode::Audio, RecordMode::Desktop}) {
+            const Result& expected = mode == RecordMode::Audio ? c.ac3 : c.mp3;
+            const std::string what =
+                std::string(c.name) + (mode == RecordMode::Audio ? " (AC-3)" : " (MP3)");
+            const test::DecodedChannels sound =
+                RecordChannels(mode, {{AudioFlow::Render, sink, 100, 0}});
+            EXPECT_EQ(int(sound.channels.size()), expected.channels) << what;
+            EXPECT_EQ(sound.layout, expected.layout) << what;
+            ExpectToneOnlyIn(sound, 440, expected.tonedChannel, 0.3, 1.9, what);
+            std::printf("%s: %s, 440 Hz in dB:%s\n", what.c_str(), sound.layout.c_str(),
+                        LevelsDb(sound, 440, 0.3, 1.9).c_str());
+        }
+    }
+}
+
+// A mono microphone mixed with a stereo speaker makes a stereo file: the speaker's left
+// channel stays on the left, the microphone is heard on both sides (the mix halves both).
+TEST(AudioRecording, AMonoMicrophoneWithAStereoSpeakerIsStereo) {
+    test::SoundModule speakerSink("module-null-sink sink_name=stereo_speaker channels=2");
+    test::SoundModule micFeed("module-null-sink sink_name=mono_feed channels=1");
+    test::SoundModule mic(
+        "module-virtual-source source_name=mono_mic master=mono_feed.monitor channels=1");
+    ASSERT_TRUE(speakerSink.Ok() && micFeed.Ok() && mic.Ok());
+    TonePlayer speaker("stereo_speaker", 440, 0.5, 0), voice("mono_feed", 1000);
+    ASSERT_TRUE(speaker.Ok() && voice.Ok());
+    SleepMs(300);
+    const test::DecodedChannels sound = RecordChannels(
+        RecordMode::Audio,
+        {{AudioFlow::Render, "stereo_speaker", 100, 0}, {AudioFlow::Capture, "mono_mic", 100, 1}});
+    EXPECT_EQ(sound.layout, "stereo");
+    ASSERT_EQ(sound.channels.size(), 2u);
+    ExpectToneOnlyIn(sound, 440, 0, 0.3, 1.9, "the speaker");
+    for (const std::vector<float>& side : sound.channels)
+        EXPECT_GT(test::ToneLevelBetween(side, sound.rate, 1000, 0.3, 1.9), 0.02)
+            << "the microphone on both sides; levels in dB:" << LevelsDb(sound, 1000, 0.3, 1.9);
 }
 
 TEST(AudioRecording, AMissingDeviceIsAClearError) {

@@ -93,4 +93,32 @@ void MonoMixdown::Append(const AVFrame& frame, std::vector<float>& samples) {
     samples.resize(at + size_t(std::max(n, 0)));
 }
 
+ChannelSplit::~ChannelSplit() {
+    swr_free(&swr_);
+}
+
+bool ChannelSplit::Open(AVCodecContext* decoder) {
+    swr_free(&swr_);
+    return swr_alloc_set_opts2(&swr_, &decoder->ch_layout, AV_SAMPLE_FMT_FLTP, decoder->sample_rate,
+                               &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0,
+                               nullptr) >= 0 &&
+           swr_init(swr_) >= 0;
+}
+
+void ChannelSplit::Append(const AVFrame& frame, std::vector<std::vector<float>>& channels) {
+    if (!swr_)
+        return;
+    channels.resize(size_t(frame.ch_layout.nb_channels));
+    std::vector<uint8_t*> out;
+    const size_t at = channels.empty() ? 0 : channels[0].size();
+    for (std::vector<float>& c : channels) {
+        c.resize(at + size_t(frame.nb_samples));
+        out.push_back(reinterpret_cast<uint8_t*>(c.data() + at));
+    }
+    const int n = swr_convert(swr_, out.data(), frame.nb_samples,
+                              const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+    for (std::vector<float>& c : channels)
+        c.resize(at + size_t(std::max(n, 0)));
+}
+
 }  // namespace orvane::test

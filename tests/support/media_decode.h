@@ -44,4 +44,21 @@ class MonoMixdown {
     SwrContext* swr_ = nullptr;
 };
 
+// Converts decoded sound to floats channel by channel, in the decoder's own layout.
+class ChannelSplit {
+  public:
+    ChannelSplit() = default;
+    ChannelSplit(const ChannelSplit&) = delete;
+    ChannelSplit& operator=(const ChannelSplit&) = delete;
+    ~ChannelSplit();
+
+    // For the decoder's format, layout and rate; false when no converter can be made for it.
+    bool Open(AVCodecContext* decoder);
+    // Appends the frame's samples to `channels`, one vector per channel of the layout.
+    void Append(const AVFrame& frame, std::vector<std::vector<float>>& channels);
+
+  private:
+    SwrContext* swr_ = nullptr;
+};
+
 }  // namespace orvane::test

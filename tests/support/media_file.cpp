@@ -146,6 +146,25 @@ DecodedSound DecodeSound(const std::string& path) {
     return sound;
 }
 
+DecodedChannels DecodeSoundChannels(const std::string& path) {
+    DecodedChannels sound;
+    ChannelSplit split;
+    DecodeBestStream(
+        path, AVMEDIA_TYPE_AUDIO, 1,
+        [&](AVCodecContext* decoder) {
+            sound.rate = decoder->sample_rate;
+            char name[128] = {};
+            av_channel_layout_describe(&decoder->ch_layout, name, sizeof name);
+            sound.layout = name;
+            split.Open(decoder);
+        },
+        [&](AVFrame* frame, AVRational) {
+            split.Append(*frame, sound.channels);
+            return true;
+        });
+    return sound;
+}
+
 std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
     std::vector<int64_t> numbers;
     DecodeVideo(path, [&](AVFrame* frame, AVRational) {

@@ -54,6 +54,14 @@ struct DecodedSound {
 };
 DecodedSound DecodeSound(const std::string& path);
 
+// The first audio stream decoded channel by channel, with its channel layout.
+struct DecodedChannels {
+    int rate = 0;
+    std::string layout;  // FFmpeg's name of the layout, e.g. "stereo", "5.1(side)"
+    std::vector<std::vector<float>> channels;
+};
+DecodedChannels DecodeSoundChannels(const std::string& path);
+
 // Decodes the video stream and reads, from each picture, the number the test pattern writes
 // as 16 blocks along its top edge. Empty when the file has no decodable video.
 std::vector<int64_t> ReadPatternNumbers(const std::string& path);

@@ -1,9 +1,13 @@
 #include "tests/support/sound_tools.h"
 
+#include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 namespace orvane::test {
@@ -32,25 +36,78 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
     return ToneLevel(std::span<const float>(samples).subspan(a, b - a), rate, frequency);
 }
 
-TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude) {
+namespace {
+
+// The channel map of a sink as the server reports it; false when there is no such sink.
+bool SinkChannelMap(const std::string& sink, pa_channel_map& map) {
+    struct State {
+        bool done = false, found = false;
+        pa_channel_map* map;
+    } state{false, false, &map};
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "orvane-test-map");
+    bool ok = context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+    while (ok && pa_context_get_state(context) != PA_CONTEXT_READY)
+        ok = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) &&
+             pa_mainloop_iterate(loop, 1, nullptr) >= 0;
+    pa_operation* op = ok ? pa_context_get_sink_info_by_name(
+                                context, sink.c_str(),
+                                [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                                    auto* s = static_cast<State*>(data);
+                                    if (!eol && info) {
+                                        *s->map = info->channel_map;
+                                        s->found = true;
+                                    }
+                                    if (eol)
+                                        s->done = true;
+                                },
+                                &state)
+                          : nullptr;
+    while (op && !state.done && pa_operation_get_state(op) == PA_OPERATION_RUNNING &&
+           pa_mainloop_iterate(loop, 1, nullptr) >= 0) {
+    }
+    if (op)
+        pa_operation_unref(op);
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    return state.found;
+}
+
+}  // namespace
+
+TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude, int channel) {
     constexpr int kRate = 48000;
-    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, 1};
-    pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2), uint32_t(-1), uint32_t(-1),
-                        uint32_t(-1)};
+    // One channel the server spreads over the whole sink, or the sink's own channels, which
+    // the server hands on as they are.
+    pa_channel_map map;
+    pa_channel_map_init_mono(&map);
+    if (channel >= 0 && (!SinkChannelMap(sink, map) || channel >= map.channels)) {
+        ok_ = false;
+        return;
+    }
+    const int channels = map.channels;
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, uint8_t(channels)};
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2 * channels), uint32_t(-1),
+                        uint32_t(-1), uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-tone", PA_STREAM_PLAYBACK, sink.c_str(),
-                                      "tone", &sampleSpec, nullptr, &attr, &err);
+                                      "tone", &sampleSpec, &map, &attr, &err);
     if (!stream) {
         ok_ = false;
         return;
     }
-    thread_ = std::thread([this, stream, frequency, amplitude] {
-        std::vector<int16_t> block(kRate / 100);  // 10 ms
+    const int toned = std::max(channel, 0);
+    thread_ = std::thread([this, stream, frequency, amplitude, channels, toned] {
+        std::vector<int16_t> block(size_t(kRate / 100 * channels));  // 10 ms
         uint64_t n = 0;
         while (running_) {
             const bool audible = audible_;
-            for (int16_t& s : block) {
-                s = audible ? int16_t(std::lround(
+            for (size_t i = 0; i < block.size(); i += size_t(channels)) {
+                block[i + size_t(toned)] =
+                    audible ? int16_t(std::lround(
                                   amplitude * 32767 *
                                   std::sin(2 * std::numbers::pi * frequency * double(n) / kRate)))
                             : 0;
@@ -70,6 +127,24 @@ TonePlayer::~TonePlayer() {
     running_ = false;
     if (thread_.joinable())
         thread_.join();
+}
+
+SoundModule::SoundModule(const std::string& arguments) {
+    FILE* pactl = popen(("pactl load-module " + arguments).c_str(), "r");
+    if (!pactl)
+        return;
+    long index = -1;
+    const bool read = std::fscanf(pactl, "%ld", &index) == 1;
+    if (pclose(pactl) == 0 && read)
+        index_ = index;
+}
+
+SoundModule::~SoundModule() {
+    // A module that cannot be unloaded goes with the server at the end of the test run.
+    if (index_ < 0)
+        return;
+    [[maybe_unused]] const int rc =
+        std::system(("pactl unload-module " + std::to_string(index_)).c_str());
 }
 
 }  // namespace orvane::test

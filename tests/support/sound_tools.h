@@ -18,10 +18,11 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
                         double to);
 
 // Plays a continuous sine into a sink of the virtual sound server on a thread of its own,
-// until destroyed.
+// until destroyed: into every channel of the sink, or, with `channel` at 0 or above, into
+// that channel of the sink's own channel map only, the others silent.
 class TonePlayer {
   public:
-    TonePlayer(const std::string& sink, double frequency, double amplitude = 0.5);
+    TonePlayer(const std::string& sink, double frequency, double amplitude = 0.5, int channel = -1);
     ~TonePlayer();
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
@@ -35,6 +36,22 @@ class TonePlayer {
     std::atomic<bool> audible_{true};
     std::atomic<bool> ok_{true};
     std::thread thread_;
+};
+
+// A module of the virtual sound server (a null sink, a virtual source …), loaded through
+// pactl for the life of the object and unloaded after.
+class SoundModule {
+  public:
+    // `arguments`: the module's name and its arguments, as pactl load-module takes them.
+    explicit SoundModule(const std::string& arguments);
+    ~SoundModule();
+    SoundModule(const SoundModule&) = delete;
+    SoundModule& operator=(const SoundModule&) = delete;
+
+    bool Ok() const { return index_ >= 0; }
+
+  private:
+    long index_ = -1;
 };
 
 }  // namespace orvane::test
