@@ -1,7 +1,7 @@
 #include "app/control_create.h"
 
 #include "app/check_box_ex.h"
-#include "app/lcd_digit.h"
+#include "ui/lcd_digit.h"
 #include "app/left_tab_bar.h"
 #include "app/shell_exe_btn.h"
 #include "app/slider_ex.h"

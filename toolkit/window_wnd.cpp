@@ -148,7 +148,7 @@ void CWindowWnd::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    move(dragStartPos_ + event->globalPosition().toPoint() - dragStartGlobal_);
+    move(DragTarget(dragStartPos_ + event->globalPosition().toPoint() - dragStartGlobal_));
     event->accept();
 }
 

@@ -36,6 +36,9 @@ class CWindowWnd : public QWidget {
     // Point in window coordinates. The default: the layout's caption strip drags, except
     // where a button is.
     virtual HitTest HitTestAt(const QPoint& point) const;
+    // Where a drag by the caption puts the window's top-left corner when the pointer asks
+    // for `wanted`. The default: there.
+    virtual QPoint DragTarget(const QPoint& wanted) const { return wanted; }
 
   protected:
     // For drop-down windows: another program taking the focus closes the window, as a click

@@ -10,7 +10,7 @@
 
 #include "app/check_box_ex.h"
 #include "app/control_create.h"
-#include "app/lcd_digit.h"
+#include "ui/lcd_digit.h"
 #include "app/slider_ex.h"
 #include "settings/settings_store.h"
 #include "skin/skin_archive.h"

@@ -1,4 +1,4 @@
-#include "app/lcd_digit.h"
+#include "ui/lcd_digit.h"
 
 #include "toolkit/draw_info.h"
 #include "toolkit/render_engine.h"
