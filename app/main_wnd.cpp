@@ -69,13 +69,13 @@ void CMainWnd::ReadDevices() {
     // that is a normal machine, not an error.
     std::string error;
     if (auto pulse = PulseConnection::Connect("Orvane Recorder", &error)) {
-        pulse->EnumerateEndpoints(AudioFlow::Render, speakers_, &error);
-        pulse->EnumerateEndpoints(AudioFlow::Capture, microphones_, &error);
+        pulse->EnumerateEndpoints(AudioFlow::Render, devices_.speakers, &error);
+        pulse->EnumerateEndpoints(AudioFlow::Capture, devices_.microphones, &error);
     }
     // Names only: opening a camera to read its formats would light it up at every start, and
     // wait or fail while another program holds it. Formats are read when a camera is used.
     for (const CameraDeviceInfo& camera : ListCameraDevices())
-        cameras_.push_back(camera.name);
+        devices_.cameras.push_back(camera.name);
 }
 
 bool CMainWnd::Create(std::string* why) {
@@ -111,8 +111,20 @@ bool CMainWnd::Create(std::string* why) {
         settingArea_ == nullptr)
         return fail("the main window's skin lacks one of its pages");
     StartHotKeys();
+    RecordAreaContext context;
+    context.store = &store_;
+    context.devices = &devices_;
+    context.factory = &factory_;
+    context.showError = [this](const QString& text) {
+        QMessageBox::critical(this, QString::fromUtf8(kProductTitle), text);
+    };
+    context.reportRecordingLength = [this](int seconds) {
+        if (server_)
+            server_->ReportRecordingLength(seconds);
+    };
+    recordArea_->SetContext(std::move(context));
     if (!titleBar_->Init() || !recordArea_->Init() ||
-        !settingArea_->Init(titleBar_->CloseButton()) || !leftTabBar_->Init()) {
+        !settingArea_->Init(titleBar_->CloseButton(), this) || !leftTabBar_->Init()) {
         return fail("a page of the main window failed to initialise");
     }
     auto* fileList = dynamic_cast<CFileList*>(

@@ -16,6 +16,8 @@
 #include "platform/x11_hot_keys.h"
 #include "settings/settings_store.h"
 #include "toolkit/window_wnd.h"
+#include "ui/recording_devices.h"
+#include "ui/setting_area.h"
 
 class QSocketNotifier;
 
@@ -28,7 +30,7 @@ class CTitleBar;
 class IniFile;
 class ServerServices;
 
-class CMainWnd : public CWindowWnd, public INotifyUI {
+class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
   public:
     // Hot-key ids.
     static constexpr uint32_t kHotKeyStartStop = 1000;
@@ -56,13 +58,13 @@ class CMainWnd : public CWindowWnd, public INotifyUI {
 
     SettingsStore& Settings() { return store_; }
     QSize ScreenSize() const { return screenSize_; }
-    const std::vector<AudioEndpoint>& Speakers() const { return speakers_; }
-    const std::vector<AudioEndpoint>& Microphones() const { return microphones_; }
-    const std::vector<std::string>& Cameras() const { return cameras_; }
+    const std::vector<AudioEndpoint>& Speakers() const { return devices_.speakers; }
+    const std::vector<AudioEndpoint>& Microphones() const { return devices_.microphones; }
+    const std::vector<std::string>& Cameras() const { return devices_.cameras; }
 
     // Global hot keys. `value`: virtual-key code in bits 24-31, modifiers in bits 0-2.
     // False when the key cannot be had (another program holds it, or it is not offered).
-    bool RegisterHotKey(uint32_t id, uint32_t value);
+    bool RegisterHotKey(uint32_t id, uint32_t value) override;
     void UnregisterHotKey(uint32_t id);
     bool IsHotKeyRegistered(uint32_t id) const;
     // Acts on a pressed hot key: only a registered id whose modifiers match counts.
@@ -94,9 +96,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI {
     SettingsStore store_;
     CControlCreate factory_{store_};
     QSize screenSize_;
-    std::vector<AudioEndpoint> speakers_;
-    std::vector<AudioEndpoint> microphones_;
-    std::vector<std::string> cameras_;
+    RecordingDevices devices_;
     CTitleBar* titleBar_ = nullptr;
     CLeftTabBar* leftTabBar_ = nullptr;
     CRecordArea* recordArea_ = nullptr;

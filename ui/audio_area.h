@@ -2,19 +2,21 @@
 // factory; reachable process-wide while it exists.
 #pragma once
 
-#include "toolkit/vertical_layout_ui.h"
+#include "ui/mode_panel.h"
 
 namespace orvane {
 
-class CAudioArea : public CVerticalLayoutUI {
+class CAudioArea : public CModePanel {
   public:
     CAudioArea();
     ~CAudioArea() override;
     static CAudioArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("AudioAreaUI"); }
-    bool Init();
-    // True when a speaker or microphone row is ticked.
-    bool AnyDeviceSelected() const;
+
+  protected:
+    std::vector<const char*> RequiredControls() const override {
+        return {"audio_quality_slider", "speaker_select_box", "mic_select_box"};
+    }
 
   private:
     inline static CAudioArea* instance_ = nullptr;

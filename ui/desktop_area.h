@@ -2,19 +2,21 @@
 // control factory; reachable process-wide while it exists.
 #pragma once
 
-#include "toolkit/vertical_layout_ui.h"
+#include "ui/mode_panel.h"
 
 namespace orvane {
 
-class CDesktopArea : public CVerticalLayoutUI {
+class CDesktopArea : public CModePanel {
   public:
     CDesktopArea();
     ~CDesktopArea() override;
     static CDesktopArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("DesktopAreaUI"); }
-    // Fills the panel from the devices and the settings; its rows come with the panels'
-    // own issue, so for now it only checks that its controls are there.
-    bool Init();
+
+  protected:
+    std::vector<const char*> RequiredControls() const override {
+        return {"video_quality_slider", "speaker_select_box", "camera_select_box"};
+    }
 
   private:
     inline static CDesktopArea* instance_ = nullptr;

@@ -1,23 +1,80 @@
 #include "ui/record_area.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
 #include <mutex>
 
+#include "camera/recording_streams.h"
+#include "engine/audio.h"
 #include "engine/capture.h"
 #include "platform/log.h"
+#include "platform/wait.h"
+#include "platform/worker_thread.h"
+#include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/label_ui.h"
 #include "toolkit/paint_manager_ui.h"
 #include "ui/audio_area.h"
 #include "ui/camera_area.h"
+#include "ui/count_down_geometry.h"
+#include "ui/count_down_wnd.h"
 #include "ui/desktop_area.h"
+#include "ui/float_wnd.h"
+#include "ui/setting_area.h"
+#include "ui/tick_count.h"
 
 namespace orvane {
 
+// One start: what its recording thread and the UI thread share. The events are
+// manual-reset: once set they stay set for whoever waits later.
+struct CRecordArea::Run {
+    std::unique_ptr<Event> go;    // the countdown is over (or there is none)
+    std::unique_ptr<Event> stop;  // stop now; also ends a wait for `go`
+    // What the recording is made of, taken on the UI thread at the start.
+    RecordingStreams streams;
+    std::string folder;
+    int countDownSeconds = 0;
+    bool stopped = false;  // UI thread only: the stop branch has run for this start
+};
+
 namespace {
+
+constexpr uint32_t kHotKeyStartStop = 1000;
+constexpr uint32_t kHotKeyPauseContinue = 1001;
+const QString kStopRecord = QStringLiteral("stop_record");
+// A bar parked at the edge without a countdown counts as idle this long already.
+constexpr int64_t kLongIdleMs = 10000;
 
 template <typename T>
 T* FindIn(CControlUI* parent, const char* name) {
     return dynamic_cast<T*>(CPaintManagerUI::FindSubControlByName(parent, QString::fromUtf8(name)));
+}
+
+// The three cells of a 300 x 100 button strip.
+void SetButtonImages(CButtonUI* button, const char* file) {
+    const char* const kinds[] = {"normalimage", "hotimage", "pushedimage"};
+    for (int cell = 0; cell < 3; ++cell) {
+        button->SetImage(QString::fromUtf8(kinds[cell]),
+                         QStringLiteral("file='%1' source='%2,0,%3,100' dest='0,0,100,100'")
+                             .arg(QString::fromUtf8(file))
+                             .arg(cell * 100)
+                             .arg(cell * 100 + 100));
+    }
+}
+
+QSize ScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+int SettingsCountDown() {
+    const CSettingArea* settings = CSettingArea::Instance();
+    return settings ? settings->CountDownSeconds() : 0;
 }
 
 }  // namespace
@@ -27,8 +84,19 @@ CRecordArea::CRecordArea(bool autoHide) : autoHide_(autoHide) {
 }
 
 CRecordArea::~CRecordArea() {
+    // A countdown or a preparation still waiting for its go signal ends here too, so that
+    // the program never hangs on its way out; a running recording is finished by the join.
+    if (run_)
+        run_->stop->Set();
+    thread_.reset();
+    delete countDown_.data();
+    float_.reset();
     if (instance_ == this)
         instance_ = nullptr;
+}
+
+void CRecordArea::SetContext(RecordAreaContext context) {
+    context_ = std::move(context);
 }
 
 bool CRecordArea::Init() {
@@ -36,15 +104,40 @@ bool CRecordArea::Init() {
     audio_ = FindIn<CAudioArea>(this, "audio_param_area");
     camera_ = FindIn<CCameraArea>(this, "camera_param_area");
     selRgnArea_ = FindIn<CVerticalLayoutUI>(this, "sel_rgn_area");
+    selRgnBtn_ = FindIn<CButtonUI>(this, "sel_rgn_btn");
+    switchBtn_ = FindIn<CButtonUI>(this, "switch_btn");
+    selRgnInfo_ = FindIn<CLabelUI>(this, "sel_rgn_btn_info");
     pauseContinue_ = FindIn<CButtonUI>(this, "pause_continue_btn");
     startStop_ = FindIn<CButtonUI>(this, "start_stop_btn");
     if (desktop_ == nullptr || audio_ == nullptr || camera_ == nullptr || selRgnArea_ == nullptr ||
-        pauseContinue_ == nullptr || startStop_ == nullptr ||
-        FindIn<CButtonUI>(this, "sel_rgn_btn") == nullptr ||
-        FindIn<CLabelUI>(this, "sel_rgn_btn_info") == nullptr ||
-        FindIn<CButtonUI>(this, "switch_btn") == nullptr)
+        selRgnBtn_ == nullptr || switchBtn_ == nullptr || selRgnInfo_ == nullptr ||
+        pauseContinue_ == nullptr || startStop_ == nullptr || context_.store == nullptr ||
+        context_.devices == nullptr)
         return false;
-    return desktop_->Init() && audio_->Init() && camera_->Init();
+    for (CButtonUI* button : {selRgnBtn_, switchBtn_, pauseContinue_, startStop_})
+        button->AddNotifyDelegate([this](TNotifyUI& msg) { OnButtonEvent(msg); });
+    SettingsStore& store = *context_.store;
+    const RecordingDevices& devices = *context_.devices;
+    return desktop_->Init(store, devices) && audio_->Init(store, devices) &&
+           camera_->Init(store, devices);
+}
+
+void CRecordArea::OnButtonEvent(TNotifyUI& msg) {
+    if (msg.sType == kStopRecord && msg.pSender == startStop_) {
+        StartStop(true);
+        return;
+    }
+    const CPaintManagerUI* manager = GetManager();
+    if (msg.sType != notify::kClick || manager == nullptr || manager->IsWindowDisabled())
+        return;
+    if (msg.pSender == selRgnBtn_)
+        SelectRegion();
+    else if (msg.pSender == switchBtn_)
+        SwitchFullRegion();
+    else if (msg.pSender == pauseContinue_)
+        PauseContinue();
+    else if (msg.pSender == startStop_)
+        StartStop(false);
 }
 
 void CRecordArea::SwitchMode(int tab, int previousTab) {
@@ -55,10 +148,13 @@ void CRecordArea::SwitchMode(int tab, int previousTab) {
         desktop_->SetVisible(true);
     else if (previousTab == 0 || previousTab == -1)
         desktop_->SetVisible(false);
-    if (tab == 1)
+    if (tab == 1) {
         audio_->SetVisible(true);
-    else if (previousTab == 1 || previousTab == -1)
+        audio_->ClosePopup();
+    } else if (previousTab == 1 || previousTab == -1) {
         audio_->SetVisible(false);
+        audio_->ClosePopup();
+    }
     if (tab == 2)
         camera_->SetVisible(true);
     else if (previousTab == 2 || previousTab == -1)
@@ -81,16 +177,203 @@ bool CRecordArea::CanStart() const {
     }
 }
 
+RecordingStreams CRecordArea::PanelSettings() const {
+    switch (mode_) {
+        case 1:
+            return audio_->StreamSettings();
+        case 2:
+            return camera_->StreamSettings();
+        default:
+            return desktop_->StreamSettings();
+    }
+}
+
 void CRecordArea::StartStop(bool force) {
-    Log(LogLevel::Info, "record: start/stop asked (force %d, mode %d)", int(force), mode_);
+    if (!force && state_ == 0)
+        StartRecording();
+    else
+        StopRecording();
+}
+
+void CRecordArea::StartRecording() {
+    if (!CanStart()) {
+        ShowError(QStringLiteral("选择的录制内容不对！"));
+        return;
+    }
+    const int64_t startMs = TickCountMs();
+    const CSettingArea* settings = CSettingArea::Instance();
+    if (settings == nullptr || !settings->HideFloatWhileRecording()) {
+        float_ = std::make_unique<CFloatWnd>(*this, context_.factory);
+        if (!float_->Create()) {
+            float_.reset();
+            ShowError(QStringLiteral("创建录制创建浮动窗口失败！"));
+            return;
+        }
+    }
+    auto run = std::make_shared<Run>();
+    run->go = Event::Create(Event::Reset::Manual);
+    run->stop = Event::Create(Event::Reset::Manual);
+    run->streams = PanelSettings();
+    run->folder = settings ? settings->OutputDir().toStdString() : std::string();
+    run->countDownSeconds = SettingsCountDown();
+    EnableMainWindow(false);
+    // The new thread owns the previous one and joins it before preparing anything, so the
+    // previous file is finished before the next one is begun.
+    auto thread = std::make_unique<WorkerThread>();
+    WorkerThread* previous = thread_.release();
+    const bool started = run->go && run->stop && thread->Start([this, run, previous] {
+        RecordingThread(this, run, std::unique_ptr<WorkerThread>(previous));
+    });
+    if (!started) {
+        delete previous;  // joins it
+        EnableMainWindow(true);
+        float_.reset();
+        ShowError(QStringLiteral("创建准备录制线程失败！"));
+        return;
+    }
+    run_ = run;
+    thread_ = std::move(thread);
+    Log(LogLevel::Info, "record: starting, mode %d, countdown %d s", mode_, run->countDownSeconds);
+
+    if (float_) {
+        float_->SetHidden(true);
+        const int64_t countDownEnd = startMs + int64_t(run->countDownSeconds) * 1000 - 1000;
+        if (countDownEnd > TickCountMs()) {
+            float_->StartCountDownSlide(countDownEnd);
+        } else if (autoHide_) {
+            float_->ParkAtEdge();
+            float_->SetLastActivity(TickCountMs() - kLongIdleMs);
+        }
+        float_->show();
+    }
+    ShowMainWindow(false);
+    SetRecordingUi(true);
+    const int seconds = std::min(run->countDownSeconds, kCountDownLongestMs / 1000);
+    if (seconds > 0) {
+        countDown_ =
+            CCountDownWnd::Start(seconds * 1000, startMs, &ScreenSize, [run] { run->go->Set(); });
+    }
+    if (countDown_.isNull())
+        run->go->Set();
+    recordStartMs_ = TickCountMs();
+}
+
+void CRecordArea::StopRecording() {
+    {
+        std::lock_guard<SpinLock> lock(jobLock_);
+        if (job_ != nullptr)
+            job_->MarkStopped();  // resumes a paused job first; a second mark does nothing
+    }
+    if (run_) {
+        run_->stop->Set();
+        run_->stopped = true;
+    }
+    state_ = 0;
+    EnableMainWindow(true);
+    float_.reset();
+    for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
+        panel->ClosePopup();
+    SetRecordingUi(false);
+    UpdateButtons();
+    ShowMainWindow(true);
+    if (run_) {
+        const int seconds = int((TickCountMs() - recordStartMs_) / 1000) - SettingsCountDown();
+        Log(LogLevel::Info, "record: stopped after %d s", seconds);
+        if (context_.reportRecordingLength)
+            context_.reportRecordingLength(seconds);
+    }
 }
 
 void CRecordArea::PauseContinue() {
-    Log(LogLevel::Info, "record: pause/continue asked");
+    if (state_ == 1 || state_ == 2) {
+        state_ = state_ == 1 ? 2 : 1;
+        std::lock_guard<SpinLock> lock(jobLock_);
+        if (job_ != nullptr) {
+            if (state_ == 2)
+                job_->Pause();
+            else
+                job_->Resume();
+        }
+    }
+    if (float_)
+        float_->SyncState();
+    UpdateButtons();
 }
 
-void CRecordArea::SelectRegion() {
-    Log(LogLevel::Info, "record: region selection asked");
+void CRecordArea::PostToUi(CRecordArea* area, const std::shared_ptr<Run>& run,
+                           std::function<void()> call) {
+    // Queued to the record area's own thread; dropped should the record area be gone by
+    // then. Never waits for the UI thread, which may be joining this thread.
+    QMetaObject::invokeMethod(
+        area,
+        [area, run, call = std::move(call)] {
+            if (area->run_ == run && !run->stopped)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
+                                  std::unique_ptr<WorkerThread> previous) {
+    previous.reset();  // joins the previous recording thread: its file is finished
+    WaitHandle* const goOrStop[] = {run->go.get(), run->stop.get()};
+    auto stopRecord = [area] { area->startStop_->SendNotify(kStopRecord); };
+
+    std::string error;
+    std::unique_ptr<CCapture> job =
+        CCapture::Create(run->streams.mode, run->folder, SystemClock(), &error);
+    if (job)
+        area->SetCaptureJob(job.get());
+    if (!job || !AddRecordingStreams(*job, run->streams, &error)) {
+        Log(LogLevel::Error, "record: the recording cannot be prepared: %s", error.c_str());
+        area->SetCaptureJob(nullptr);
+        job.reset();
+        PostToUi(area, run, [area] {
+            area->ShowError(QStringLiteral("准备录制失败！ 请查看日志以确定错误原因。"));
+        });
+        // The countdown still runs to its end before everything returns to idle.
+        WaitAny(goOrStop, kInfinite);
+        PostToUi(area, run, stopRecord);
+        return;
+    }
+    Log(LogLevel::Info, "record: prepared %s", job->FileName().c_str());
+    if (WaitAny(goOrStop, kInfinite) == 0) {
+        if (job->Start()) {
+            Log(LogLevel::Info, "record: recording into %s", job->FileName().c_str());
+            PostToUi(area, run, [area] {
+                area->state_ = 1;
+                area->EnableMainWindow(true);
+                if (area->float_)
+                    area->float_->SyncState();
+                area->UpdateButtons();
+            });
+            WaitOne(*run->stop, kInfinite);
+        } else {
+            Log(LogLevel::Error, "record: the recording cannot be started: %s",
+                job->LastError().c_str());
+            PostToUi(area, run, [area] {
+                area->ShowError(QStringLiteral("启动录制失败！ 请查看日志以确定错误原因。"));
+            });
+            PostToUi(area, run, stopRecord);
+        }
+    }
+    area->SetCaptureJob(nullptr);
+    const std::string file = job->FileName();
+    job.reset();  // finishes the file
+    Log(LogLevel::Info, "record: finished %s", file.c_str());
+}
+
+void CRecordArea::SetDeviceVolume(int row, int volume) {
+    if (state_ == 0)
+        return;
+    std::lock_guard<SpinLock> lock(jobLock_);
+    if (job_ == nullptr)
+        return;
+    for (size_t i = 0; i < job_->StreamCount(); ++i) {
+        auto* audio = dynamic_cast<CAudio*>(job_->Stream(i).source.get());
+        if (audio != nullptr && audio->SetDeviceVolume(row, volume))
+            return;
+    }
 }
 
 void CRecordArea::SetCaptureJob(CCapture* job) {
@@ -104,13 +387,115 @@ void CRecordArea::OnDisplayChange() {
         job_->displayGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void CRecordArea::SelectRegion() {
+    // The selection window comes with the region windows.
+    if (selRgnInfo_->GetText() != QStringLiteral("区域"))
+        return;
+    Log(LogLevel::Info, "record: region selection asked");
+}
+
+void CRecordArea::SwitchFullRegion() {
+    if (selRgnInfo_->GetText() == QStringLiteral("区域")) {
+        selRgnInfo_->SetText(QStringLiteral("全屏"));
+        switchBtn_->SetText(QStringLiteral("切换到区域"));
+        selRgnBtn_->SetToolTip(QStringLiteral("全屏录制模式"));
+        SetButtonImages(selRgnBtn_, "fullscreen.png");
+        const QSize screen = ScreenSize();
+        context_.store->WriteBinary(settings::kDesktopSelectRgn,
+                                    {0, 0, screen.width() - 1, screen.height() - 1});
+    } else {
+        selRgnInfo_->SetText(QStringLiteral("区域"));
+        switchBtn_->SetText(QStringLiteral("切换到全屏"));
+        selRgnBtn_->SetToolTip(QStringLiteral("点击选择需要录制的屏幕区域"));
+        SetButtonImages(selRgnBtn_, "region.png");
+        selRgnBtn_->SendNotify(notify::kClick, 0, 0, true);
+    }
+}
+
 void CRecordArea::UpdateButtons() {
     selRgnArea_->SetVisible(mode_ == 0 && state_ == 0);
     pauseContinue_->SetVisible(state_ != 0);
-    if (state_ == 0) {
+    if (state_ == 1 || state_ == 2) {
+        pauseContinue_->SetToolTip(state_ == 1 ? QStringLiteral("暂停录制")
+                                               : QStringLiteral("继续录制"));
+        SetButtonImages(pauseContinue_, state_ == 1 ? "pause.png" : "continue.png");
+        startStop_->SetPadding(QMargins(72, 14, 0, 0));
+        startStop_->SetText(QString());
+        startStop_->SetToolTip(QStringLiteral("停止录制"));
+        SetButtonImages(startStop_, "stop.png");
+        startStop_->SetEnabled(true);
+    } else {
+        startStop_->SetText(QString());
+        startStop_->SetToolTip(QStringLiteral("开始录制"));
+        SetButtonImages(startStop_, "start.png");
         startStop_->SetPadding(mode_ == 0 ? QMargins(72, 20, 0, 0) : QMargins(72, 96, 0, 0));
         startStop_->SetEnabled(CanStart());
     }
+    startStop_->SetToolTip(WithHotKeyLine(startStop_->GetToolTip(), HotKeyText(kHotKeyStartStop)));
+    pauseContinue_->SetToolTip(
+        WithHotKeyLine(pauseContinue_->GetToolTip(), HotKeyText(kHotKeyPauseContinue)));
+}
+
+void CRecordArea::SetRecordingUi(bool recording) {
+    // Only the current mode's tab stays usable while recording.
+    if (CPaintManagerUI* manager = GetManager()) {
+        const char* const tabs[] = {"desktop_btn", "sound_btn", "camera_btn", "setting_btn"};
+        for (int i = 0; i < 4; ++i) {
+            if (CControlUI* tab = manager->FindControl(QString::fromUtf8(tabs[i])))
+                tab->SetEnabled(!recording || i == mode_);
+        }
+    }
+    selRgnBtn_->SetEnabled(!recording);
+    switchBtn_->SetEnabled(!recording);
+}
+
+void CRecordArea::ToggleFloatAutoHide() {
+    autoHide_ = !autoHide_;
+    context_.store->WriteDword(settings::FloatWndAutoHide().name, autoHide_ ? 1 : 0);
+}
+
+void CRecordArea::OnFloatAction(FloatAction action) {
+    // As a click on the main window's own buttons, so that the same checks apply.
+    switch (action) {
+        case FloatAction::kPauseContinue:
+            pauseContinue_->SendNotify(notify::kClick, 0, 0, true);
+            break;
+        case FloatAction::kStartStop:
+            startStop_->SendNotify(notify::kClick, 0, 0, true);
+            break;
+        case FloatAction::kShowMainWindow:
+            ShowMainWindow(true);
+            break;
+    }
+}
+
+QString CRecordArea::HotKeyText(uint32_t hotKeyId) const {
+    const CSettingArea* settings = CSettingArea::Instance();
+    return settings ? settings->HotKeyText(int(hotKeyId) - int(kHotKeyStartStop)) : QString();
+}
+
+void CRecordArea::ShowMainWindow(bool show) {
+    QWidget* window = GetManager() ? GetManager()->GetPaintWindow() : nullptr;
+    if (window == nullptr)
+        return;
+    if (!show) {
+        window->hide();
+        return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void CRecordArea::EnableMainWindow(bool enable) {
+    if (CPaintManagerUI* manager = GetManager())
+        manager->SetWindowDisabled(!enable);
+}
+
+void CRecordArea::ShowError(const QString& text) {
+    Log(LogLevel::Warning, "record: message shown: %s", text.toUtf8().constData());
+    if (context_.showError)
+        context_.showError(text);
 }
 
 }  // namespace orvane

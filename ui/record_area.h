@@ -1,11 +1,32 @@
 // CRecordArea: the right-hand page of the main window with the three mode panels, the
-// region controls, the pause/continue and start/stop buttons and the files list. Created by
-// the control factory; reachable process-wide while it exists. Here it switches between
-// the modes; the recording itself comes with the record area's own issue.
+// region controls, the pause/continue and start/stop buttons and the files list, and the
+// owner of the recording state machine: idle, starting (countdown and preparation, still
+// idle but with the main window disabled), recording, paused. Created by the control
+// factory; reachable process-wide while it exists.
+//
+// Threads: everything here runs on the UI thread except the body of the recording thread,
+// one per start, which prepares the job, waits for the go signal, starts the job, waits for
+// the stop signal and destroys the job (finishing the file). The next recording thread
+// joins the previous one before it prepares anything; the destructor joins the last one.
+// The two threads share only the run's go and stop events and the job pointer, which the
+// UI thread touches only under jobLock_ (the recording thread takes it out under the same
+// lock before destroying it). The recording thread never touches a widget: what it has to
+// say reaches the UI thread as queued calls, so a UI thread that is joining it never waits
+// on it.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "engine/spin_lock.h"
+#include "toolkit/notify.h"
 #include "toolkit/vertical_layout_ui.h"
+#include "ui/float_wnd_host.h"
+#include "ui/recording_devices.h"
 
 namespace orvane {
 
@@ -13,46 +34,111 @@ class CAudioArea;
 class CButtonUI;
 class CCapture;
 class CCameraArea;
+class CCountDownWnd;
 class CDesktopArea;
+class CFloatWnd;
+class CLabelUI;
+class IDialogBuilderCallback;
+class SettingsStore;
+class WorkerThread;
+struct RecordingStreams;
 
-class CRecordArea : public CVerticalLayoutUI {
+// What the record area needs of the program around it, given by the main window before Init.
+struct RecordAreaContext {
+    SettingsStore* store = nullptr;
+    const RecordingDevices* devices = nullptr;
+    // Makes the program's own controls of the floating bar's layout.
+    IDialogBuilderCallback* factory = nullptr;
+    // An error message box owned by the main window, with the product title as caption.
+    std::function<void(const QString& text)> showError;
+    // The usage report of a finished recording, in seconds.
+    std::function<void(int seconds)> reportRecordingLength;
+};
+
+class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
   public:
     // `autoHide`: the floating window's auto-hide switch (floatwnd_auto_hide).
     explicit CRecordArea(bool autoHide);
+    // Finishes a running recording first: the recording thread is released and joined.
     ~CRecordArea() override;
     static CRecordArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("RecordAreaUI"); }
 
+    void SetContext(RecordAreaContext context);
     bool Init();
     // On the left tab bar's "tabselect": `tab` 0-2 is a mode, 3 the settings page.
     void SwitchMode(int tab, int previousTab);
     int Mode() const { return mode_; }
-    // 0 idle, 1 recording, 2 paused.
+    // 0 idle (also while starting), 1 recording, 2 paused.
     int State() const { return state_; }
     bool AutoHide() const { return autoHide_; }
     bool CanStart() const;
+    // Starts a recording when idle and not forced; otherwise stops.
     void StartStop(bool force);
     void PauseContinue();
     void SelectRegion();
-    // The running recording job, or null. Set by the recording thread once the job exists
-    // and cleared before the job is destroyed; the record area never owns it through this.
+    // Whole screen or a region: the switch button.
+    void SwitchFullRegion();
+    // The recording volume of a sound device (its row tag) while recording; nothing when
+    // idle or when the recording does not hold that device.
+    void SetDeviceVolume(int row, int volume);
+    // The running recording job, or null; set by the recording thread once the job exists
+    // and cleared before the job is destroyed. The record area never owns it through this.
     void SetCaptureJob(CCapture* job);
     // The screen changed while a recording may be running: a running job's desktop capture
     // is told to look at the screen again.
     void OnDisplayChange();
     void UpdateButtons();
 
+    // The floating bar's host.
+    int RecordingState() const override { return state_; }
+    bool FloatAutoHide() const override { return autoHide_; }
+    void ToggleFloatAutoHide() override;
+    void OnFloatAction(FloatAction action) override;
+    QString HotKeyText(uint32_t hotKeyId) const override;
+
+    // For tests: the floating bar of the running recording, or null.
+    CFloatWnd* FloatWindow() const { return float_.get(); }
+
   private:
+    struct Run;
+
+    void OnButtonEvent(TNotifyUI& msg);
+    void StartRecording();
+    void StopRecording();
+    void SetRecordingUi(bool recording);
+    void ShowMainWindow(bool show);
+    void EnableMainWindow(bool enable);
+    void ShowError(const QString& text);
+    RecordingStreams PanelSettings() const;
+    // The body of a recording thread.
+    static void RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
+                                std::unique_ptr<WorkerThread> previous);
+    // From the recording thread: runs `call` on the UI thread later, if this run is still
+    // the record area's current one and has not been stopped.
+    static void PostToUi(CRecordArea* area, const std::shared_ptr<Run>& run,
+                         std::function<void()> call);
+
     inline static CRecordArea* instance_ = nullptr;
+    RecordAreaContext context_;
     bool autoHide_;
     CDesktopArea* desktop_ = nullptr;
     CAudioArea* audio_ = nullptr;
     CCameraArea* camera_ = nullptr;
     CControlUI* selRgnArea_ = nullptr;
+    CButtonUI* selRgnBtn_ = nullptr;
+    CButtonUI* switchBtn_ = nullptr;
+    CLabelUI* selRgnInfo_ = nullptr;
     CButtonUI* pauseContinue_ = nullptr;
     CButtonUI* startStop_ = nullptr;
     int state_ = 0;
     int mode_ = -1;
+    std::unique_ptr<CFloatWnd> float_;
+    QPointer<CCountDownWnd> countDown_;
+    std::shared_ptr<Run> run_;
+    std::unique_ptr<WorkerThread> thread_;
+    // When the last start completed on the UI thread (TickCountMs), for the usage report.
+    int64_t recordStartMs_ = 0;
     // Guards job_: the recording thread may clear and destroy the job at any moment, so the
     // UI thread touches the job only while holding it.
     SpinLock jobLock_;

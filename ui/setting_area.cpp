@@ -5,6 +5,7 @@
 #include "toolkit/edit_ui.h"
 #include "toolkit/option_ui.h"
 #include "toolkit/paint_manager_ui.h"
+#include "ui/hot_key_text.h"
 
 namespace orvane {
 
@@ -17,7 +18,7 @@ CSettingArea::~CSettingArea() {
         instance_ = nullptr;
 }
 
-bool CSettingArea::Init(CControlUI* closeButton) {
+bool CSettingArea::Init(CControlUI* closeButton, IHotKeyRegistrar* hotKeys) {
     closeToExit_ = dynamic_cast<COptionUI*>(
         CPaintManagerUI::FindSubControlByName(this, QStringLiteral("close_to_exit")));
     closeToHide_ = dynamic_cast<COptionUI*>(
@@ -36,7 +37,39 @@ bool CSettingArea::Init(CControlUI* closeButton) {
     };
     closeToExit_->AddNotifyDelegate(onClose);
     closeToHide_->AddNotifyDelegate(onClose);
+    if (hotKeys != nullptr)
+        RegisterHotKeys(*hotKeys);
     return true;
+}
+
+void CSettingArea::RegisterHotKeys(IHotKeyRegistrar& hotKeys) {
+    for (uint32_t i = 0; i < hotKeys_.size(); ++i) {
+        const uint32_t id = settings::kFirstHotKeyId + i;
+        HotKeySlot& slot = hotKeys_[i];
+        slot.value = settings::ReadHotKey(store_, id);
+        slot.registered =
+            HotKeyKeyName(slot.value >> 24) != nullptr && hotKeys.RegisterHotKey(id, slot.value);
+    }
+}
+
+int CSettingArea::CountDownSeconds() const {
+    if (ReadSetting(store_, settings::CountDown()) == 0)
+        return 0;
+    return int(ReadSetting(store_, settings::CountDownVal()));
+}
+
+bool CSettingArea::HideFloatWhileRecording() const {
+    return ReadSetting(store_, settings::RecordHideWnd()) != 0;
+}
+
+bool CSettingArea::HideRegionWhileRecording() const {
+    return ReadSetting(store_, settings::HideDeskAreaWnd()) != 0;
+}
+
+QString CSettingArea::HotKeyText(int action) const {
+    if (action < 0 || action >= int(hotKeys_.size()) || !hotKeys_[size_t(action)].registered)
+        return QString();
+    return HotKeyDescription(hotKeys_[size_t(action)].value);
 }
 
 bool CSettingArea::CloseToHide() const {

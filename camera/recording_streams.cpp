@@ -1,0 +1,44 @@
+#include "camera/recording_streams.h"
+
+
+#include "engine/audio_format.h"
+#include "engine/capture.h"
+#include "engine/desktop_stream.h"
+#include "engine/video_encoder.h"
+
+namespace orvane {
+
+std::optional<RegionRect> RegionFromStored(const std::array<int32_t, 4>& r) {
+    if (r[2] == INT32_MAX || r[3] == INT32_MAX)
+        return std::nullopt;
+    return RegionRect{r[0], r[1], r[2] + 1, r[3] + 1};
+}
+
+bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::string* error,
+                         RecordingSources* sources) {
+    RecordingSources unused;
+    RecordingSources& out = sources ? *sources : unused;
+    if (!streams.sound.empty()) {
+        const char* encoder = streams.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
+        if (!AddAudioStream(job, encoder, AudioBitRate(encoder, streams.audioQuality),
+                            streams.sound, error, &out.audio)) {
+            return false;
+        }
+    }
+    if (streams.mode == RecordMode::Camera) {
+        CameraModeOptions camera = streams.camera;
+        camera.qp = QpFromSlider(streams.videoQuality);
+        return AddCameraModeStream(job, camera, error, &out.camera);
+    }
+    if (streams.mode == RecordMode::Desktop) {
+        DesktopVideoOptions video;
+        video.qp = QpFromSlider(streams.videoQuality);
+        video.fps = streams.fps;
+        video.recordMouse = streams.recordMouse;
+        video.region = streams.region;
+        return AddDesktopVideoStream(job, video, error, &out.display);
+    }
+    return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,61 @@
+#include "ui/panel_settings.h"
+
+#include "settings/recorder_defaults.h"
+
+namespace orvane {
+
+namespace {
+
+// Microphone tags start above every speaker position.
+constexpr int kMicrophoneTagBase = 0x10000;
+
+void AddTicked(AudioFlow kind, const std::vector<int>& ticked, const std::vector<int>& volumes,
+               const std::vector<AudioEndpoint>& endpoints,
+               std::vector<AudioDeviceRequest>& sound) {
+    for (int i : ticked) {
+        if (i < 0 || size_t(i) >= endpoints.size())
+            continue;
+        const int volume = size_t(i) < volumes.size() ? volumes[size_t(i)] : 100;
+        sound.push_back({kind, endpoints[size_t(i)].id, volume, SoundRowTag(kind, i)});
+    }
+}
+
+}  // namespace
+
+int SoundRowTag(AudioFlow kind, int position) {
+    return kind == AudioFlow::Render ? position : kMicrophoneTagBase + position;
+}
+
+RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
+                                     const RecordingDevices& devices) {
+    DeviceCounts counts;
+    counts.speakers = int(devices.speakers.size());
+    counts.mics = int(devices.microphones.size());
+    counts.cameras = int(devices.cameras.size());
+    const RecorderDefaults stored = LoadRecorderDefaults(store, mode, counts);
+    RecordingStreams s;
+    s.mode = mode;
+    AddTicked(AudioFlow::Render, stored.tickedSpeakers, stored.speakerVolumes, devices.speakers,
+              s.sound);
+    AddTicked(AudioFlow::Capture, stored.tickedMics, stored.micVolumes, devices.microphones,
+              s.sound);
+    s.audioQuality = stored.audioQuality;
+    s.videoQuality = stored.videoQuality > 0 ? stored.videoQuality : s.videoQuality;
+    if (mode == RecordMode::Desktop) {
+        s.fps = stored.fps;
+        s.recordMouse = stored.recordMouse;
+        if (stored.region)
+            s.region = RegionFromStored(*stored.region).value_or(RegionRect{});
+    }
+    if (mode == RecordMode::Camera) {
+        s.camera.cameraIndex = stored.cameraIndex;
+        if (stored.cameraIndex >= 0 && size_t(stored.cameraIndex) < devices.cameras.size())
+            s.camera.cameraName = devices.cameras[size_t(stored.cameraIndex)];
+        if (const auto& f = stored.cameraFormat; f && (*f)[0] > 0 && (*f)[1] > 0 && (*f)[2] > 0)
+            s.camera.format = CameraFormatPreference{(*f)[0], (*f)[1], (*f)[2]};
+        s.camera.mirror = stored.cameraMirror;
+    }
+    return s;
+}
+
+}  // namespace orvane

@@ -1,0 +1,18 @@
+// The devices the machine had when the program started, as the mode panels list them: the
+// default speaker and microphone first, cameras by name (not opened).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/pulse_audio.h"
+
+namespace orvane {
+
+struct RecordingDevices {
+    std::vector<AudioEndpoint> speakers;
+    std::vector<AudioEndpoint> microphones;
+    std::vector<std::string> cameras;
+};
+
+}  // namespace orvane
