@@ -1,5 +1,6 @@
 #include "ui/setting_area.h"
 
+#include "settings/output_dir.h"
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
 #include "toolkit/edit_ui.h"
@@ -39,6 +40,12 @@ bool CSettingArea::Init(CControlUI* closeButton, IHotKeyRegistrar* hotKeys) {
     closeToHide_->AddNotifyDelegate(onClose);
     if (hotKeys != nullptr)
         RegisterHotKeys(*hotKeys);
+    // The stored folder, or the default one made anew; new recordings and the files list
+    // read it from the field.
+    if (auto* edit = dynamic_cast<CEditUI*>(
+            CPaintManagerUI::FindSubControlByName(this, QStringLiteral("output_dir")))) {
+        edit->SetText(QString::fromStdString(PrepareOutputDir(store_).value_or(std::string())));
+    }
     return true;
 }
 
