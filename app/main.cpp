@@ -22,7 +22,9 @@
 #include "app/fatal_signal.h"
 #include "app/main_wnd.h"
 #include "app/product.h"
+#include "platform/home_folder.h"
 #include "platform/log.h"
+#include "platform/standard_descriptors.h"
 #include "skin/skin_archive.h"
 #include "toolkit/render_engine.h"
 #include "toolkit/resource_zip.h"
@@ -151,6 +153,8 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    EnsureStandardDescriptors();
+    EnsureHomeEnvironment();
     // The C library follows the user's locale (multibyte texts, number formats in logs).
     std::setlocale(LC_ALL, "");
     InstallFatalSignalHandler(kFatalExitDelayMs);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+
+#include "platform/home_folder.h"
 
 namespace orvane {
 
@@ -44,6 +45,7 @@ LogState& State() {
 
 std::atomic<bool> g_enabled{false};
 std::atomic<int> g_id{-1};
+std::atomic<const char*> g_program{nullptr};
 // What the signal handler may touch: plain numbers, published after the state they name.
 std::atomic<int> g_signalFileFd{-1};
 std::atomic<int> g_signalUdpFd{-1};
@@ -102,7 +104,8 @@ class LineBuilder {
     size_t length_ = 0;
 };
 
-// "2024-05-01 17:00:18.250 #7 E 12345 " : local time, identifier when set, level, thread.
+// "2024-05-01 17:00:18.250 orvane-record #7 E 12345 " : local time, program and identifier
+// when set, level, thread.
 void Prefix(LineBuilder& line, const CivilTime& t, char level) {
     line.Number(static_cast<unsigned long long>(t.year), 4);
     line.Char('-');
@@ -117,6 +120,10 @@ void Prefix(LineBuilder& line, const CivilTime& t, char level) {
     line.Number(t.second, 2);
     line.Char('.');
     line.Number(t.millisecond, 3);
+    if (const char* program = g_program.load(std::memory_order_relaxed)) {
+        line.Char(' ');
+        line.Text(program);
+    }
     const int id = g_id.load(std::memory_order_relaxed);
     if (id >= 0) {
         line.Text(" #");
@@ -229,19 +236,6 @@ void Deliver(const char* record, size_t length) {
     }
 }
 
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found) {
-        return found->pw_dir;
-    }
-    return "/tmp";
-}
-
 }  // namespace
 
 bool ResolveLogReceiver(const std::string& host, uint16_t port, LogReceiver* receiver) {
@@ -284,7 +278,8 @@ std::string StateLogPath() {
     if (stateHome && stateHome[0] == '/') {
         base = stateHome;
     } else {
-        base = HomeFolder() + "/.local/state";
+        const std::string home = UserHomeFolder();
+        base = (home.empty() ? std::string("/tmp") : home) + "/.local/state";
     }
     return base + "/OrvaneRecorder/OrvaneRecorder.log";
 }
@@ -325,6 +320,10 @@ bool LogToUdp(const LogReceiver& receiver) {
 
 void SetLogId(int id) {
     g_id.store(id < 0 ? -1 : id, std::memory_order_relaxed);
+}
+
+void SetLogProgram(const char* name) {
+    g_program.store(name && *name ? name : nullptr, std::memory_order_relaxed);
 }
 
 void StopLogging() {

@@ -33,7 +33,8 @@ bool LogToFile(const std::string& path);
 // a new file is started, so the log never takes more than twice the limit.
 bool LogToStateFolder(uint64_t limitBytes = kDefaultLogLimitBytes);
 
-// $XDG_STATE_HOME/OrvaneRecorder/OrvaneRecorder.log, ~/.local/state/... when unset.
+// $XDG_STATE_HOME/OrvaneRecorder/OrvaneRecorder.log, ~/.local/state/... when unset (the home
+// folder as UserHomeFolder() gives it, /tmp when there is none).
 std::string StateLogPath();
 
 // Sends every record as one datagram to `receiver` as well. False when no socket is left.
@@ -41,6 +42,11 @@ bool LogToUdp(const LogReceiver& receiver);
 
 // The identifier written into every record; negative for none.
 void SetLogId(int id);
+
+// The program name written into every record after the time, for a log file that several
+// programs share; null for none (the window program's records carry none). `name` must
+// stay valid for the rest of the run: a string literal.
+void SetLogProgram(const char* name);
 
 // Closes every destination; records are dropped from then on.
 void StopLogging();

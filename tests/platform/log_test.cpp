@@ -29,11 +29,12 @@ Lines ReadLines(const std::string& path) {
     return lines;
 }
 
-// "<date> <time>[ #id] <level> <thread> <message>"
+// "<date> <time>[ <program>][ #id] <level> <thread> <message>"
 const std::regex kRecord(
-    R"(^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.(\d{3})( #\d+)? ([EWI]) (\d+) (.*)$)");
+    R"(^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)\.(\d{3})( [\w-]+)?( #\d+)? ([EWI]) (\d+) (.*)$)");
 
 struct Record {
+    std::string program;
     std::string id;
     char level = 0;
     std::string message;
@@ -46,9 +47,10 @@ Record Parse(const std::string& line) {
     if (m.empty())
         return {};
     Record r;
-    r.id = m[8].str();
-    r.level = m[9].str()[0];
-    r.message = m[11].str();
+    r.program = m[8].str();
+    r.id = m[9].str();
+    r.level = m[10].str()[0];
+    r.message = m[12].str();
     r.secondOfDay = std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + std::stoi(m[6]);
     return r;
 }
@@ -58,6 +60,7 @@ class LogTest : public testing::Test {
     void TearDown() override {
         StopLogging();
         SetLogId(-1);
+        SetLogProgram(nullptr);
     }
 };
 
@@ -105,6 +108,7 @@ TEST_F(LogTest, ARecordStaysOneLineAndLongOnesAreCut) {
     EXPECT_EQ(first.level, 'E');
     EXPECT_EQ(first.message, "file /tmp/a b c d.mp4 not found");
     EXPECT_EQ(first.id, "");
+    EXPECT_EQ(first.program, "");
     const Record second = Parse(lines[1]);
     EXPECT_EQ(second.level, 'W');
     EXPECT_LT(lines[1].size(), 2048u);
@@ -219,6 +223,36 @@ TEST_F(LogTest, TheSignalHandlersLineHasTheSameFormAndClock) {
     EXPECT_EQ(crash.id, " #3");
     EXPECT_EQ(lines[0].substr(0, 10), lines[1].substr(0, 10)) << "same local date";
     EXPECT_LE(std::abs(after.secondOfDay - crash.secondOfDay), 2) << "same local time";
+}
+
+// Two programs share the default log; the one that names itself marks every record, the
+// signal handler's too.
+TEST_F(LogTest, AProgramNameMarksEveryRecord) {
+    TempDir dir;
+    const std::string path = dir.Str() + "/run.log";
+    ASSERT_TRUE(LogToFile(path));
+    SetLogProgram("orvane-record");
+    SetLogId(5);
+    Log(LogLevel::Warning, "one");
+    LogFromSignalHandler("two");
+    SetLogProgram(nullptr);
+    Log(LogLevel::Info, "three");
+    StopLogging();
+    const Lines lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    const struct {
+        const char* program;
+        char level;
+        const char* message;
+    } expected[] = {
+        {" orvane-record", 'W', "one"}, {" orvane-record", 'E', "two"}, {"", 'I', "three"}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Record r = Parse(lines[i]);
+        EXPECT_EQ(r.program, expected[i].program) << lines[i];
+        EXPECT_EQ(r.id, " #5") << lines[i];
+        EXPECT_EQ(r.level, expected[i].level) << lines[i];
+        EXPECT_EQ(r.message, expected[i].message) << lines[i];
+    }
 }
 
 }  // namespace
