@@ -95,6 +95,17 @@ std::optional<ChosenFormat> ChooseFormat(const CameraFormatList& list,
     return ChosenFormat{chosen, best->width, best->height};
 }
 
+int RoundedFps(int64_t interval100ns) {
+    return interval100ns > 0 ? int(10'000'000.0 / double(interval100ns) + 0.5) : 0;
+}
+
+bool OffersFormat(const CameraFormatList& list, const CameraFormatPreference& wanted) {
+    const std::optional<ChosenFormat> choice = ChooseFormat(list, wanted);
+    if (!choice || choice->width != wanted.width || choice->height != wanted.height)
+        return false;
+    return RoundedFps(choice->interval100ns) == wanted.fps;
+}
+
 bool SelectFormat(CCamera& camera, const CameraFormatList& list,
                   const CameraFormatPreference& preference) {
     const std::optional<ChosenFormat> choice = ChooseFormat(list, preference);

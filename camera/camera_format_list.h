@@ -52,6 +52,14 @@ struct ChosenFormat {
 std::optional<ChosenFormat> ChooseFormat(const CameraFormatList& list,
                                          const CameraFormatPreference& preference);
 
+// A frame interval as whole frames per second, rounded; 0 for an interval the device did
+// not name (0).
+int RoundedFps(int64_t interval100ns);
+
+// Whether asking for `wanted` runs the camera in exactly that size and (rounded) rate: the
+// mode ChooseFormat picks from `list` is that one.
+bool OffersFormat(const CameraFormatList& list, const CameraFormatPreference& wanted);
+
 // Sets the chosen mode on the camera's device (trying each matching entry in list order).
 // True when a mode was applied; otherwise the camera runs in its current mode.
 bool SelectFormat(CCamera& camera, const CameraFormatList& list,

@@ -68,22 +68,25 @@ bool AddCameraModeStream(CCapture& job, const CameraModeOptions& options, std::s
     return true;
 }
 
+CameraInfo DescribeCamera(const CameraDeviceInfo& device) {
+    CameraInfo info;
+    info.name = device.name;
+    info.node = device.node;
+    std::vector<CameraFormat> modes;
+    std::unique_ptr<CameraDevice> opened = OpenCameraDevice(device, nullptr);
+    if (opened && opened->Capabilities(&modes) == kCameraOk) {
+        info.opened = true;
+        for (const CameraFormat& mode : modes)
+            AddFormat(info.formats, mode);
+        SortFormats(info.formats);
+    }
+    return info;
+}
+
 std::vector<CameraInfo> ListCameras() {
     std::vector<CameraInfo> list;
-    for (const CameraDeviceInfo& device : ListCameraDevices()) {
-        CameraInfo info;
-        info.name = device.name;
-        info.node = device.node;
-        std::vector<CameraFormat> modes;
-        std::unique_ptr<CameraDevice> opened = OpenCameraDevice(device, nullptr);
-        if (opened && opened->Capabilities(&modes) == kCameraOk) {
-            info.opened = true;
-            for (const CameraFormat& mode : modes)
-                AddFormat(info.formats, mode);
-            SortFormats(info.formats);
-        }
-        list.push_back(std::move(info));
-    }
+    for (const CameraDeviceInfo& device : ListCameraDevices())
+        list.push_back(DescribeCamera(device));
     return list;
 }
 
@@ -100,8 +103,7 @@ std::optional<CameraFormatPreference> ParseCameraFormat(std::string_view text) {
 }
 
 std::string CameraFormatText(const CameraFormat& format) {
-    const int fps =
-        format.interval100ns > 0 ? int(10'000'000.0 / double(format.interval100ns) + 0.5) : 0;
+    const int fps = RoundedFps(format.interval100ns);
     return std::to_string(format.width) + "x" + std::to_string(format.height) + "@" +
            (fps > 0 ? std::to_string(fps) : std::string("?")) + " " + FourCcText(format.fourcc);
 }

@@ -13,6 +13,7 @@
 #include "camera/camera_format_list.h"
 #include "camera/camera_ptr.h"
 #include "engine/video_encoder.h"
+#include "platform/camera_device_list.h"
 
 namespace orvane {
 
@@ -52,7 +53,10 @@ struct CameraInfo {
     bool opened = false;  // false: the device could not be opened to read its modes
     CameraFormatList formats;
 };
+// Every camera of the list, each opened in turn to read its modes.
 std::vector<CameraInfo> ListCameras();
+// One camera of the list, opened alone to read its modes and closed again.
+CameraInfo DescribeCamera(const CameraDeviceInfo& device);
 
 // "1280x720@30" (an upper-case X is accepted too). Nothing unless width, height and rate are
 // all positive whole numbers.

@@ -149,5 +149,33 @@ TEST(CameraFormatList, ModeWrittenAsWidthHeightAndRate) {
               "1280x720@30 MJPG");
 }
 
+// A mode asked for on the command line is offered only when the choice lands on exactly it:
+// a near one, or a faster rate that the choice would prefer, does not count.
+TEST(CameraFormatList, OffersOnlyTheModeTheChoiceLandsOnExactly) {
+    CameraFormatList list;
+    for (const CameraFormat& mode :
+         {Mode("MJPG", 1280, 720, 333333), Mode("YUYV", 640, 480, 333333),
+          Mode("YUYV", 640, 480, 666666), Mode("MJPG", 320, 240, 166667),
+          Mode("YUYV", 352, 288, 333667)}) {  // 29.97 pictures a second
+        AddFormat(list, mode);
+    }
+    SortFormats(list);
+    struct Case {
+        CameraFormatPreference wanted;
+        bool offered;
+    };
+    const Case cases[] = {
+        {{1280, 720, 30}, true}, {{640, 480, 30}, true},    {{640, 480, 15}, true},
+        {{320, 240, 60}, true},  {{1920, 1080, 60}, false}, {{1280, 720, 15}, false},
+        {{640, 480, 25}, false}, {{640, 360, 30}, false},   {{320, 240, 30}, false},
+        {{352, 288, 30}, false},  // 29.97 is not chosen while exact 30 modes exist
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OffersFormat(list, c.wanted), c.offered)
+            << c.wanted.width << "x" << c.wanted.height << "@" << c.wanted.fps;
+    }
+    EXPECT_FALSE(OffersFormat(CameraFormatList{}, {640, 480, 30})) << "a camera naming no modes";
+}
+
 }  // namespace
 }  // namespace orvane
