@@ -1,6 +1,7 @@
 // orvane-record: the command-line recorder. Records the screen and its sound, sound alone, or
 // a camera with sound, with the same engine and the same stored choices as the main window.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@ extern "C" {
 #include "camera/camera.h"
 #include "camera/camera_mode.h"
 #include "cli/output_folder.h"
+#include "cli/plan_checks.h"
 #include "cli/record_loop.h"
 #include "cli/recorder_options.h"
 #include "cli/recording_plan.h"
@@ -23,7 +25,10 @@ extern "C" {
 #include "engine/capture.h"
 #include "engine/desktop_stream.h"
 #include "engine/video_encoder.h"
+#include "platform/home_folder.h"
+#include "platform/log.h"
 #include "platform/pulse_audio.h"
+#include "platform/standard_descriptors.h"
 #include "platform/x11_screen.h"
 #include "settings/recorder_defaults.h"
 #include "settings/settings_store.h"
@@ -35,9 +40,53 @@ using namespace orvane;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Every message the user sees goes to the log as well: the log is where the README sends
+// someone asking why a recording could not be made.
 int Fail(const std::string& message, int code = kExitFailure) {
     std::fprintf(stderr, "orvane-record: %s\n", message.c_str());
+    Log(LogLevel::Error, "failed: %s", message.c_str());
     return code;
+}
+
+void Notice(const std::string& message) {
+    std::fprintf(stderr, "orvane-record: %s\n", message.c_str());
+    Log(LogLevel::Warning, "%s", message.c_str());
+}
+
+// The shared log file, each record marked as ours.
+void StartLog(const std::vector<std::string>& arguments) {
+    SetLogProgram("orvane-record");
+    LogToStateFolder();
+    std::string options;
+    for (const std::string& a : arguments)
+        options += " '" + a + "'";
+    Log(LogLevel::Info, "start: version %s, pid %d, options:%s", ORVANE_VERSION, int(getpid()),
+        options.empty() ? " none" : options.c_str());
+}
+
+void LogPlan(const RecordingPlan& plan) {
+    const char* mode = plan.mode == RecordMode::Desktop ? "screen"
+                       : plan.mode == RecordMode::Audio ? "sound alone"
+                                                        : "camera";
+    std::string what = mode;
+    if (plan.mode == RecordMode::Desktop) {
+        const RegionRect& r = plan.region;
+        what += (r.left | r.top | r.right | r.bottom) == 0
+                    ? std::string(", whole screen")
+                    : ", region " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
+                          std::to_string(r.right) + "," + std::to_string(r.bottom);
+        what += ", " + std::to_string(plan.fps) + " fps";
+    }
+    if (plan.mode == RecordMode::Camera) {
+        what += " '" + plan.camera.cameraName + "'";
+        if (const auto& f = plan.camera.format) {
+            what += " " + std::to_string(f->width) + "x" + std::to_string(f->height) + "@" +
+                    std::to_string(f->fps);
+        }
+    }
+    for (const AudioDeviceRequest& r : plan.sound)
+        what += (r.kind == AudioFlow::Render ? ", speaker " : ", microphone ") + r.id;
+    Log(LogLevel::Info, "plan: %s; into %s", what.c_str(), plan.outputDir.c_str());
 }
 
 std::string HumanSize(const std::string& file) {
@@ -131,7 +180,8 @@ int Record(const RecordingPlan& plan) {
         return Fail(job->LastError());
 
     const std::string file = job->FileName();
-    RunUntilStopped(*job, plan.seconds, [&] {
+    Log(LogLevel::Info, "recording into %s", file.c_str());
+    const StopReason reason = RunUntilStopped(*job, plan.seconds, [&] {
         std::string status;
         if (display)
             status = "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  ";
@@ -139,22 +189,17 @@ int Record(const RecordingPlan& plan) {
             status = "pictures " + std::to_string(camera->PicturesDelivered()) + "  ";
         return status + HumanSize(file);
     });
+    Log(LogLevel::Info, "stop: %s", StopReasonText(reason));
     job->Finish();
-    std::printf("%s\n", std::filesystem::absolute(file).c_str());
+    const std::string path = std::filesystem::absolute(file).string();
+    Log(LogLevel::Info, "finished: %s, %s", path.c_str(), HumanSize(file).c_str());
+    std::printf("%s\n", path.c_str());
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Before any thread exists, so that Ctrl-C and SIGTERM reach the stop logic only.
-    if (!BlockStopSignals())
-        return Fail("cannot set up signal handling");
-    // Encoders that cannot open on this machine explain why at length; the reason that
-    // matters reaches the user through our own message.
-    av_log_set_level(AV_LOG_QUIET);
+int RunRecorder(const std::vector<std::string>& arguments) {
     std::string error;
-    auto options = ParseRecorderOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+    auto options = ParseRecorderOptions(arguments, &error);
     if (!options)
         return Fail(error, kExitUsage);
     if (options->help) {
@@ -174,24 +219,56 @@ int main(int argc, char** argv) {
     if (!sound.available) {
         if (soundAsked)
             return Fail("no sound server: " + sound.error);
-        if (options->speakers.empty() && options->mics.empty()) {
-            std::fprintf(stderr, "orvane-record: recording without sound (no sound server: %s)\n",
-                         sound.error.c_str());
-        }
+        if (options->speakers.empty() && options->mics.empty())
+            Notice("recording without sound (no sound server: " + sound.error + ")");
     }
 
     SettingsStore store;
     store.Open();  // without a settings file the built-in defaults apply
+    // Listed, not opened: only the camera chosen is opened, and only when a format is asked.
+    std::vector<CameraDeviceInfo> cameras;
+    if (options->mode == RecordMode::Camera)
+        cameras = ListCameraDevices();
     DeviceCounts counts;
     counts.speakers = int(sound.speakers.size());
     counts.mics = int(sound.mics.size());
-    if (options->mode == RecordMode::Camera)
-        counts.cameras = int(ListCameras().size());
+    counts.cameras = int(cameras.size());
     const RecorderDefaults stored = LoadRecorderDefaults(store, options->mode, counts);
     RecordingPlan plan;
-    if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, plan, &error))
+    if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, cameras, plan, &error))
+        return Fail(error, kExitUsage);
+    std::string notice;
+    if (!CheckRegionOnScreen(plan, &error, &notice))
+        return Fail(error, kExitUsage);
+    if (!notice.empty())
+        Notice(notice);
+    if (!CheckCameraFormat(plan, &error))
         return Fail(error, kExitUsage);
     if (!PrepareOutputFolder(plan.outputDir, &error))
         return Fail(error);
+    LogPlan(plan);
     return Record(plan);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // First of all: a closed standard descriptor would be taken by the next thing opened, and
+    // the settings, the recordings folder and the log all hang off HOME.
+    EnsureStandardDescriptors();
+    EnsureHomeEnvironment();
+    // Before any thread exists, so that Ctrl-C and SIGTERM reach the stop logic only.
+    if (!BlockStopSignals()) {
+        std::fputs("orvane-record: cannot set up signal handling\n", stderr);
+        return kExitFailure;
+    }
+    // Encoders that cannot open on this machine explain why at length; the reason that
+    // matters reaches the user through our own message.
+    av_log_set_level(AV_LOG_QUIET);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    StartLog(arguments);
+    const int code = RunRecorder(arguments);
+    Log(LogLevel::Info, "exit: code %d", code);
+    StopLogging();
+    return code;
 }

@@ -72,7 +72,22 @@ bool BlockStopSignals() {
     return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
-void RunUntilStopped(CCapture& job, double seconds, const std::function<std::string()>& status) {
+const char* StopReasonText(StopReason reason) {
+    switch (reason) {
+        case StopReason::TimeLimit:
+            return "--seconds reached";
+        case StopReason::Interrupted:
+            return "interrupted (SIGINT, Ctrl-C)";
+        case StopReason::Terminated:
+            return "terminated (SIGTERM)";
+        case StopReason::QuitKey:
+            break;
+    }
+    return "q on standard input";
+}
+
+StopReason RunUntilStopped(CCapture& job, double seconds,
+                           const std::function<std::string()>& status) {
     sigset_t set = StopSignals();
     const int signalFd = signalfd(-1, &set, SFD_CLOEXEC);
     const bool terminal = isatty(STDERR_FILENO);
@@ -81,6 +96,7 @@ void RunUntilStopped(CCapture& job, double seconds, const std::function<std::str
     CommandReader commands;
     bool stdinOpen = true;
     bool paused = false;
+    StopReason reason = StopReason::TimeLimit;
 
     for (;;) {
         const int64_t elapsed = job.ElapsedTicks();
@@ -101,13 +117,19 @@ void RunUntilStopped(CCapture& job, double seconds, const std::function<std::str
         pollfd fds[2] = {{signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         if (poll(fds, 2, std::max(timeoutMs, 0)) < 0)
             continue;
-        if (fds[0].revents & POLLIN)
+        if (fds[0].revents & POLLIN) {
+            signalfd_siginfo info{};
+            const bool known = read(signalFd, &info, sizeof info) == ssize_t(sizeof info);
+            reason = known && info.ssi_signo == SIGTERM ? StopReason::Terminated
+                                                        : StopReason::Interrupted;
             break;
+        }
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             CommandReader::Command command = CommandReader::Command::None;
             if (!commands.Read(command)) {
                 stdinOpen = false;
             } else if (command == CommandReader::Command::Quit) {
+                reason = StopReason::QuitKey;
                 break;
             } else if (command == CommandReader::Command::Pause) {
                 paused = !paused;
@@ -123,6 +145,7 @@ void RunUntilStopped(CCapture& job, double seconds, const std::function<std::str
         std::fprintf(stderr, "\r\033[K");
     if (signalFd >= 0)
         close(signalFd);
+    return reason;
 }
 
 }  // namespace orvane

@@ -9,9 +9,14 @@ namespace orvane {
 
 class CCapture;
 
+// Why a recording stopped.
+enum class StopReason { TimeLimit, Interrupted, Terminated, QuitKey };
+const char* StopReasonText(StopReason reason);
+
 // Runs a started recording until it is to stop, then marks the stop time. `status` gives
 // the part of the status line after the elapsed time (pictures, size …).
-void RunUntilStopped(CCapture& job, double seconds, const std::function<std::string()>& status);
+StopReason RunUntilStopped(CCapture& job, double seconds,
+                           const std::function<std::string()>& status);
 
 // Blocks SIGINT and SIGTERM in every thread, so that they reach RunUntilStopped as events.
 // Call before any thread is started.

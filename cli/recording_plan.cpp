@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
-
 namespace orvane {
 
 namespace {
@@ -54,11 +52,42 @@ bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names,
     return true;
 }
 
+// The camera --camera names, else the stored selection (the first camera when it is out of
+// the list). Nothing, without an error, when the machine has no camera and none was named.
+bool ChooseCamera(const std::string& name, int storedIndex,
+                  const std::vector<CameraDeviceInfo>& cameras,
+                  std::optional<CameraDeviceInfo>& chosen, std::string* error) {
+    if (name.empty()) {
+        if (!cameras.empty()) {
+            const bool inList = storedIndex >= 0 && size_t(storedIndex) < cameras.size();
+            chosen = cameras[inList ? size_t(storedIndex) : 0];
+        }
+        return true;
+    }
+    // The id first: it names one camera even where several share a name.
+    for (const CameraDeviceInfo& camera : cameras) {
+        if (camera.node == name) {
+            chosen = camera;
+            return true;
+        }
+    }
+    for (const CameraDeviceInfo& camera : cameras) {
+        if (strcasecmp(camera.name.c_str(), name.c_str()) == 0) {
+            chosen = camera;
+            return true;
+        }
+    }
+    if (error)
+        *error = "no camera named '" + name + "' (see --list-devices)";
+    return false;
+}
+
 }  // namespace
 
 bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
                        const std::vector<AudioEndpoint>& speakers,
-                       const std::vector<AudioEndpoint>& mics, RecordingPlan& plan,
+                       const std::vector<AudioEndpoint>& mics,
+                       const std::vector<CameraDeviceInfo>& cameras, RecordingPlan& plan,
                        std::string* error) {
     plan = RecordingPlan{};
     plan.mode = o.mode;
@@ -78,6 +107,7 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         // Stored edges are inclusive; the capture takes exclusive right and bottom edges.
         const BinaryValue& r = *stored.region;
         plan.region = RegionRect{r[0], r[1], r[2] + 1, r[3] + 1};
+        plan.regionStored = true;
     }
     plan.videoQuality =
         o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;
@@ -90,10 +120,14 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         return false;
     }
     if (plan.mode == RecordMode::Camera) {
-        plan.camera.cameraName = o.camera;
-        plan.camera.cameraIndex = std::max(0, stored.cameraIndex);
+        if (!ChooseCamera(o.camera, stored.cameraIndex, cameras, plan.cameraDevice, error))
+            return false;
+        // Without a camera the recording's own open says so.
+        if (plan.cameraDevice)
+            plan.camera.cameraName = plan.cameraDevice->name;
         if (!o.cameraFormat.empty()) {
             plan.camera.format = ParseCameraFormat(o.cameraFormat);
+            plan.cameraFormatGiven = true;
         } else if (stored.cameraFormat) {
             const BinaryValue& f = *stored.cameraFormat;
             if (f[0] > 0 && f[1] > 0 && f[2] > 0)

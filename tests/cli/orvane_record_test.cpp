@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "settings/settings_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +30,8 @@ using test::X11TestClient;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
 
-// A home of its own for each run, so that the recorder reads and writes no real settings.
+// A home of its own for each run, so that the recorder reads and writes no real settings
+// and keeps its log where the test can read it.
 struct Home {
     TempDir dir;
     std::vector<std::pair<std::string, std::string>> Env(
@@ -33,9 +39,64 @@ struct Home {
         more.emplace_back("HOME", dir.Str());
         more.emplace_back("XDG_CONFIG_HOME", dir.Str() + "/config");
         more.emplace_back("XDG_DOCUMENTS_DIR", dir.Str() + "/Documents");
+        more.emplace_back("XDG_STATE_HOME", dir.Str() + "/state");
         return more;
     }
+    std::string SettingsFile() const { return dir.Str() + "/config/Orvane/OrvaneRecorder.conf"; }
+    std::string LogFile() const { return dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log"; }
 };
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Whether the log holds a record of orvane-record's at `level` whose message ends with
+// `text`. Records read "<date> <time> orvane-record <level> <thread> <message>".
+bool LogHasRecord(const std::string& logFile, char level, const std::string& text) {
+    const std::string mark = std::string(" orvane-record ") + level + " ";
+    for (const std::string& line : ReadLines(logFile)) {
+        if (line.find(mark) != std::string::npos && line.size() >= text.size() &&
+            line.compare(line.size() - text.size(), text.size(), text) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The one recording in `dir` (for runs whose standard output is not there to name it).
+std::string OnlyRecording(const TempDir& dir) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        files.push_back(entry.path().string());
+    return files.size() == 1 ? files[0] : std::string();
+}
+
+// What a descriptor of a running process refers to ("/dev/null", "pipe:[123]" …).
+std::string DescriptorTarget(pid_t pid, int fd) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string("(closed)");
+}
+
+// Stores a recording region in the settings file, as the main window does (inclusive edges).
+void StoreRegion(const Home& home, const BinaryValue& region) {
+    std::filesystem::create_directories(std::filesystem::path(home.SettingsFile()).parent_path());
+    SettingsStore store;
+    ASSERT_TRUE(store.OpenFile(home.SettingsFile()));
+    ASSERT_TRUE(store.WriteBinary("desktop_select_rgn", region));
+}
 
 // Waits until the recorder has started (its file exists): a loaded machine may take a while
 // to get there, and what the test does meanwhile would not be recorded.
@@ -73,6 +134,12 @@ TEST(OrvaneRecord, StopsAfterTheGivenSecondsWithAFileOfThatLength) {
     ASSERT_EQ(media.streams.size(), 1u) << "no sound was asked for";
     EXPECT_EQ(media.streams[0].codec, "h264");
     EXPECT_NEAR(media.streams[0].endSeconds, 3.0, 1.0 / 10);
+    // The log tells the same story, each record marked as orvane-record's.
+    const std::string log = home.LogFile();
+    EXPECT_TRUE(LogHasRecord(log, 'I', "'--fps' '10' '--speaker' 'none'")) << Slurp(log);
+    EXPECT_TRUE(LogHasRecord(log, 'I', "stop: --seconds reached")) << Slurp(log);
+    EXPECT_NE(Slurp(log).find("finished: " + path + ", "), std::string::npos) << Slurp(log);
+    EXPECT_TRUE(LogHasRecord(log, 'I', "exit: code 0")) << Slurp(log);
 }
 
 TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
@@ -83,6 +150,8 @@ TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
     SleepMs(1500);
     run.Signal(SIGINT);
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "stop: interrupted (SIGINT, Ctrl-C)"))
+        << Slurp(home.LogFile());
     std::string path;
     test::MediaSummary media = FinishedFile(run, dir, &path);
     ASSERT_TRUE(media.opened) << media.error;
@@ -111,6 +180,8 @@ TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
     SleepMs(500);
     run.Type("q\n");
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "stop: q on standard input"))
+        << Slurp(home.LogFile());
     const double wallSeconds = double(wall.Now() - began) / wall.Frequency();
     std::string path;
     test::MediaSummary media = FinishedFile(run, dir, &path);
@@ -122,15 +193,25 @@ TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
     EXPECT_GT(media.streams[0].endSeconds, 1.2);
 }
 
+// Every refusal: one line on standard error, the exit code the README gives, no file named,
+// and the same reason in the log, marked as orvane-record's.
 TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
     TempDir dir;
     const std::string notAFolder = (dir.Path() / "plain").string();
     { std::ofstream(notAFolder) << "x"; }
+    X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const std::string screen =
+        std::to_string(x.ScreenWidth()) + "x" + std::to_string(x.ScreenHeight()) + " screen";
+    const std::string offRight = std::to_string(x.ScreenWidth()) + ",0,100,100";
+    const std::pair<std::string, std::string> cameras{
+        "ORVANE_SYNTHETIC_CAMERAS",
+        "Desk Cam=YUYV 320x240@15,MJPG 640x480@30;Side Cam=YUYV 352x288@15"};
     struct Case {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> env;
         int exitCode;
-        const char* mentions;
+        std::string mentions;
     };
     const Case cases[] = {
         {{"--fps", "0"}, {}, 2, "--fps"},
@@ -151,20 +232,60 @@ TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
          "at least one speaker or microphone"},
         {{"--output", notAFolder + "/sub", "--seconds", "1"}, {}, 1, "output folder"},
         {{"--output", dir.Str(), "--seconds", "1"}, {{"DISPLAY", ":999"}}, 1, "X display"},
+        // A region that does not meet the screen, on either axis or both.
+        {{"--region", "3000,3000,100,100", "--output", dir.Str(), "--seconds", "1"},
+         {},
+         2,
+         "--region 3000,3000,100,100 is not on the " + screen},
+        {{"--region", "3000,0,100,100", "--output", dir.Str(), "--seconds", "1"}, {}, 2, screen},
+        {{"--region", "100,1500,300,200", "--output", dir.Str(), "--seconds", "1"}, {}, 2, screen},
+        {{"--region", offRight, "--output", dir.Str(), "--seconds", "1"}, {}, 2, screen},
+        // Cameras: unknown by name or by id, and a mode the camera does not offer.
+        {{"--mode", "camera", "--camera", "Front Cam", "--output", dir.Str(), "--seconds", "1"},
+         {cameras},
+         2,
+         "no camera named 'Front Cam'"},
+        {{"--mode", "camera", "--camera", "synthetic:2", "--output", dir.Str(), "--seconds", "1"},
+         {cameras},
+         2,
+         "no camera named 'synthetic:2'"},
+        {{"--mode", "camera", "--camera", "Desk Cam", "--camera-format", "1920x1080@60", "--output",
+          dir.Str(), "--seconds", "1"},
+         {cameras},
+         2,
+         "does not offer 1920x1080@60; it offers 640x480@30 MJPG, 320x240@15 YUYV"},
+        {{"--mode", "camera", "--camera", "synthetic:1", "--camera-format", "320x240@15",
+          "--output", dir.Str(), "--seconds", "1"},
+         {cameras},
+         2,
+         "camera 'Side Cam' (synthetic:1) does not offer 320x240@15; it offers 352x288@15 YUYV"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv{kRecorder};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string label;
+        for (const std::string& a : c.args)
+            label += a + " ";
         Home home;
         ChildProcess run(argv, home.Env(c.env));
         run.CloseInput();
-        EXPECT_EQ(run.Wait(), c.exitCode) << c.args[0];
+        EXPECT_EQ(run.Wait(), c.exitCode) << label;
         const std::string err = run.Stderr();
         EXPECT_EQ(err.rfind("orvane-record: ", 0), 0u) << err;
-        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << label << "\n" << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(run.Stdout().empty()) << "no file is named when none was made";
+        if (err.size() > 16) {
+            const std::string reason = err.substr(15, err.size() - 16);  // prefix and newline
+            EXPECT_TRUE(LogHasRecord(home.LogFile(), 'E', "failed: " + reason))
+                << label << "\n"
+                << Slurp(home.LogFile());
+        }
+        EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "exit: code " + std::to_string(c.exitCode)))
+            << label;
     }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename(), "plain") << "nothing was recorded";
 }
 
 TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
@@ -184,22 +305,99 @@ TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
     EXPECT_NEAR(test::DecodeSound(path).Seconds(), 2.0, 0.05);
 }
 
-TEST(OrvaneRecord, RecordsACameraWithAMicrophone) {
-    TempDir dir;
-    Home home;
-    ChildProcess run(
-        {kRecorder, "--mode", "camera", "--camera", "Desk Cam", "--camera-format", "320x240@15",
-         "--seconds", "2", "--output", dir.Str(), "--mic", "default"},
-        home.Env({{"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 320x240@15,MJPG 640x480@30"}}));
-    run.CloseInput();
-    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-    test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
-    ASSERT_TRUE(media.opened) << media.error;
-    ASSERT_EQ(media.streams.size(), 2u);
-    EXPECT_EQ(media.streams[0].codec, "mp3");
-    EXPECT_EQ(media.streams[1].codec, "h264");
-    EXPECT_EQ(media.streams[1].width, 320);
-    EXPECT_GE(media.streams[1].packets, 20) << "about 15 pictures a second";
+// The camera by its name or by the id --list-devices shows, in the mode asked for. The
+// modes asked for are not the cameras' first ones, so the size tells whether the option
+// was honoured.
+TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
+    const std::pair<std::string, std::string> cameras{
+        "ORVANE_SYNTHETIC_CAMERAS",
+        "Desk Cam=YUYV 320x240@15,MJPG 640x480@30;Side Cam=YUYV 352x288@15,YUYV 176x144@15"};
+    struct Case {
+        std::vector<std::string> choice;
+        int width, height;
+        int minPackets;  // in two seconds
+    };
+    const Case cases[] = {
+        {{"--camera", "Desk Cam", "--camera-format", "640x480@30"}, 640, 480, 40},
+        {{"--camera", "synthetic:0", "--camera-format", "640x480@30"}, 640, 480, 40},
+        {{"--camera", "synthetic:1", "--camera-format", "176x144@15"}, 176, 144, 20},
+        {{"--camera", "side cam"}, 352, 288, 20},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Home home;
+        std::vector<std::string> argv{kRecorder,  "--mode",  "camera", "--seconds", "2",
+                                      "--output", dir.Str(), "--mic",  "default"};
+        argv.insert(argv.end(), c.choice.begin(), c.choice.end());
+        const std::string label = c.choice[1];
+        ChildProcess run(argv, home.Env({cameras}));
+        run.CloseInput();
+        ASSERT_EQ(run.Wait(), 0) << label << "\n" << run.Stderr();
+        test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
+        ASSERT_TRUE(media.opened) << media.error;
+        ASSERT_EQ(media.streams.size(), 2u) << label;
+        EXPECT_EQ(media.streams[0].codec, "mp3") << label;
+        EXPECT_EQ(media.streams[1].codec, "h264") << label;
+        EXPECT_EQ(media.streams[1].width, c.width) << label;
+        EXPECT_EQ(media.streams[1].height, c.height) << label;
+        EXPECT_GE(media.streams[1].packets, c.minPackets) << label;
+    }
+}
+
+// A region partly on the screen is clipped to it; a stored one that has left the screen
+// (the resolution changed since) gives way to the whole screen, with a word on stderr.
+TEST(OrvaneRecord, ClipsARegionToTheScreenAndDropsAStoredOneOffIt) {
+    X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const int w = x.ScreenWidth(), h = x.ScreenHeight();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::optional<BinaryValue> stored;
+        int width, height;
+        bool notice;  // stderr says the stored region gave way; else stderr stays empty
+    };
+    const std::string partly = std::to_string(w - 120) + "," + std::to_string(h - 80) + ",300,200";
+    const Case cases[] = {
+        {"--region partly on", {"--region", partly}, std::nullopt, 120, 80, false},
+        {"stored region partly on",
+         {},
+         BinaryValue{w - 200, h - 100, w + 99, h + 99},
+         200,
+         100,
+         false},
+        {"stored region off the screen", {}, BinaryValue{w + 1000, 0, w + 1099, 99}, w, h, true},
+        {"--region wins over the stored one",
+         {"--region", "0,0,320,240"},
+         BinaryValue{w + 1000, 0, w + 1099, 99},
+         320,
+         240,
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Home home;
+        if (c.stored)
+            StoreRegion(home, *c.stored);
+        std::vector<std::string> argv{kRecorder, "--seconds", "1",   "--output",
+                                      dir.Str(), "--speaker", "none"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess run(argv, home.Env());
+        run.CloseInput();
+        ASSERT_EQ(run.Wait(), 0) << c.what << "\n" << run.Stderr();
+        const std::string err = run.Stderr();
+        if (c.notice) {
+            EXPECT_NE(err.find("orvane-record: the stored region"), std::string::npos) << err;
+            EXPECT_NE(err.find("recording the whole screen"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "") << c.what;
+        }
+        test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
+        ASSERT_TRUE(media.opened) << c.what << ": " << media.error;
+        ASSERT_EQ(media.streams.size(), 1u) << c.what;
+        EXPECT_EQ(media.streams[0].width, c.width) << c.what;
+        EXPECT_EQ(media.streams[0].height, c.height) << c.what;
+    }
 }
 
 TEST(OrvaneRecord, ListsScreensSoundDevicesAndCameras) {
@@ -242,6 +440,125 @@ TEST(OrvaneRecord, UsesTheStoredFrameRate) {
     ASSERT_TRUE(media.opened) << media.error;
     EXPECT_GE(media.streams[0].packets, 7);
     EXPECT_LE(media.streams[0].packets, 11) << "5 pictures a second";
+}
+
+// HOME unset or empty: the user database's home folder is the home, for the recording, the
+// settings and the log alike. The run gets a mount namespace of its own in which the user
+// database names the test's private folder as our home, so nothing lands in the real one.
+TEST(OrvaneRecord, WithoutHomeUsesTheUserDatabasesHomeFolder) {
+    const char* unshare = "/usr/bin/unshare";
+    {
+        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
+        probe.CloseInput();
+        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
+            GTEST_SKIP() << "no mount namespace for a user database of the test's own";
+    }
+    const std::vector<std::string> homeSettings[] = {{"-u", "HOME"}, {"HOME="}};
+    for (const std::vector<std::string>& homeSetting : homeSettings) {
+        const std::string label = homeSetting.size() == 2 ? "HOME unset" : "HOME empty";
+        Home home;
+        // The user database with our entry's home folder moved to the private home.
+        const std::string passwd = home.dir.Str() + "/passwd";
+        bool found = false;
+        {
+            std::ofstream out(passwd);
+            for (std::string line : ReadLines("/etc/passwd")) {
+                std::vector<std::string> fields;
+                std::stringstream in(line);
+                for (std::string f; std::getline(in, f, ':');)
+                    fields.push_back(f);
+                if (fields.size() == 7 && fields[2] == std::to_string(getuid())) {
+                    fields[5] = home.dir.Str();
+                    line = fields[0];
+                    for (size_t i = 1; i < fields.size(); ++i)
+                        line += ":" + fields[i];
+                    found = true;
+                }
+                out << line << "\n";
+            }
+        }
+        if (!found)
+            GTEST_SKIP() << "our user is not in /etc/passwd";
+        const bool rootDocumentsBefore = std::filesystem::exists("/Documents");
+        const bool rootConfigBefore = std::filesystem::exists("/.config/Orvane");
+        std::vector<std::string> argv{unshare,
+                                      "--mount",
+                                      "--propagation",
+                                      "private",
+                                      "/bin/sh",
+                                      "-c",
+                                      "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
+                                      passwd,
+                                      "/usr/bin/env",
+                                      "-u",
+                                      "XDG_CONFIG_HOME",
+                                      "-u",
+                                      "XDG_DOCUMENTS_DIR",
+                                      "-u",
+                                      "XDG_STATE_HOME"};
+        argv.insert(argv.end(), homeSetting.begin(), homeSetting.end());
+        argv.insert(argv.end(), {kRecorder, "--seconds", "1", "--speaker", "none"});
+        ChildProcess run(argv);
+        run.CloseInput();
+        ASSERT_EQ(run.Wait(), 0) << label << "\n" << run.Stderr();
+        const std::filesystem::path file = test::LastLine(run.Stdout());
+        EXPECT_EQ(file.parent_path(), home.dir.Path() / "Documents/OrvaneRecorder") << label;
+        EXPECT_TRUE(test::ReadMediaFile(file).opened) << label << ": " << file;
+        EXPECT_TRUE(std::filesystem::exists(home.dir.Path() / ".config/Orvane/OrvaneRecorder.conf"))
+            << label;
+        EXPECT_TRUE(LogHasRecord(
+            (home.dir.Path() / ".local/state/OrvaneRecorder/OrvaneRecorder.log").string(), 'I',
+            "exit: code 0"))
+            << label;
+        // Nothing at the root of the filesystem; should a run put something there, it goes
+        // again so that it cannot hide the next run's.
+        std::error_code ignored;
+        if (!rootDocumentsBefore) {
+            EXPECT_FALSE(std::filesystem::exists("/Documents")) << label;
+            std::filesystem::remove_all("/Documents", ignored);
+        }
+        if (!rootConfigBefore) {
+            EXPECT_FALSE(std::filesystem::exists("/.config/Orvane")) << label;
+            std::filesystem::remove_all("/.config/Orvane", ignored);
+        }
+    }
+}
+
+// Started with standard input, output or error closed: the number stays /dev/null's and is
+// never handed to something the recorder opens, so no event object's wake-ups are read as
+// keys and the file name goes nowhere it should not. The recording runs its full time.
+TEST(OrvaneRecord, RecordsInFullWithAStandardDescriptorClosed) {
+    struct Case {
+        int fd;
+        const char* redirection;
+    };
+    const Case cases[] = {{0, "<&-"}, {1, ">&-"}, {2, "2>&-"}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        Home home;
+        ChildProcess run({"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                          kRecorder, "--seconds", "2", "--output", dir.Str()},
+                         home.Env());
+        ASSERT_TRUE(WaitForRecordingStart(dir)) << c.redirection << "\n" << run.Stderr();
+        EXPECT_EQ(DescriptorTarget(run.Pid(), c.fd), "/dev/null") << c.redirection;
+        ASSERT_EQ(run.Wait(), 0) << c.redirection << "\n" << run.Stderr();
+        const std::string path = OnlyRecording(dir);
+        ASSERT_FALSE(path.empty()) << c.redirection;
+        test::MediaSummary media = test::ReadMediaFile(path);
+        ASSERT_TRUE(media.opened) << c.redirection << ": " << media.error;
+        // The default speaker with the screen: sound first, both the full two seconds.
+        ASSERT_EQ(media.streams.size(), 2u) << c.redirection;
+        EXPECT_EQ(media.streams[0].codec, "mp3") << c.redirection;
+        EXPECT_EQ(media.streams[1].codec, "h264") << c.redirection;
+        for (const test::StreamSummary& stream : media.streams)
+            EXPECT_NEAR(stream.endSeconds, 2.0, 0.1) << c.redirection << " " << stream.codec;
+        EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "stop: --seconds reached"))
+            << c.redirection << "\n"
+            << Slurp(home.LogFile());
+        if (c.fd != 1) {
+            EXPECT_EQ(test::LastLine(run.Stdout()), path) << c.redirection;
+        }
+    }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
         auto options = ParseRecorderOptions(c.args, &error);
         ASSERT_TRUE(options) << error;
         RecordingPlan plan;
-        ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, plan, &error))
+        ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, {}, plan, &error))
             << c.name << ": " << error;
         EXPECT_EQ(Ids(plan), c.devices) << c.name;
         if (c.mode == RecordMode::Desktop) {
@@ -75,7 +75,7 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     RecorderOptions options;
     RecordingPlan plan;
     std::string error;
-    ASSERT_TRUE(MakeRecordingPlan(options, stored, kSpeakers, kMics, plan, &error)) << error;
+    ASSERT_TRUE(MakeRecordingPlan(options, stored, kSpeakers, kMics, {}, plan, &error)) << error;
     ASSERT_EQ(plan.sound.size(), 1u);
     EXPECT_EQ(plan.sound[0].volume, 40);
     EXPECT_EQ(plan.videoQuality, 30);
@@ -83,6 +83,7 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     EXPECT_FALSE(plan.recordMouse);
     EXPECT_EQ(plan.region.right, 650) << "stored edges are inclusive";
     EXPECT_EQ(plan.region.bottom, 500);
+    EXPECT_TRUE(plan.regionStored);
 }
 
 TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
@@ -101,15 +102,91 @@ TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
         ASSERT_TRUE(options) << error;
         RecordingPlan plan;
         EXPECT_FALSE(
-            MakeRecordingPlan(*options, Stored(options->mode), kSpeakers, kMics, plan, &error));
+            MakeRecordingPlan(*options, Stored(options->mode), kSpeakers, kMics, {}, plan, &error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
     std::string error;
     auto options = ParseRecorderOptions({"--mic", "default"}, &error);
     RecordingPlan plan;
     EXPECT_FALSE(
-        MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, plan, &error));
+        MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, {}, plan, &error));
     EXPECT_NE(error.find("no microphone"), std::string::npos) << error;
+}
+
+// Two cameras of one name and a third: --camera takes the id --list-devices shows or a name
+// in any case; without it the stored selection applies.
+TEST(RecordingPlan, ChoosesTheCameraByIdOrNameElseTheStoredOne) {
+    const std::vector<CameraDeviceInfo> cameras{{"Desk Cam", "/dev/video0", std::nullopt},
+                                                {"Side Cam", "synthetic:0", std::nullopt},
+                                                {"Side Cam", "synthetic:1", std::nullopt}};
+    struct Case {
+        std::vector<std::string> args;
+        int storedIndex;
+        const char* node;  // null: refused
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{}, 1, "synthetic:0", ""},
+        {{}, 7, "/dev/video0", "a stored selection past the list means the first"},
+        {{"--camera", "synthetic:1"}, 0, "synthetic:1", ""},
+        {{"--camera", "/dev/video0"}, 2, "/dev/video0", ""},
+        {{"--camera", "side cam"}, 0, "synthetic:0", ""},
+        {{"--camera", "synthetic:2"}, 0, nullptr, "no camera named 'synthetic:2'"},
+        {{"--camera", "Front Cam"}, 0, nullptr, "no camera named 'Front Cam'"},
+        {{"--camera", "Desk"}, 0, nullptr, "no camera named 'Desk'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--mode", "camera"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string error;
+        auto options = ParseRecorderOptions(args, &error);
+        ASSERT_TRUE(options) << error;
+        RecorderDefaults stored = Stored(RecordMode::Camera);
+        stored.cameraIndex = c.storedIndex;
+        RecordingPlan plan;
+        const bool made =
+            MakeRecordingPlan(*options, stored, kSpeakers, kMics, cameras, plan, &error);
+        const std::string label =
+            args.size() > 2 ? args[3] : "stored " + std::to_string(c.storedIndex);
+        if (!c.node) {
+            EXPECT_FALSE(made) << label;
+            EXPECT_NE(error.find(c.mentions), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(made) << label << ": " << error;
+        ASSERT_TRUE(plan.cameraDevice) << label;
+        EXPECT_EQ(plan.cameraDevice->node, c.node) << label << " " << c.mentions;
+        EXPECT_EQ(plan.camera.cameraName, plan.cameraDevice->name) << label;
+    }
+    // No camera at all and none named: the recording's open reports it.
+    auto options = ParseRecorderOptions({"--mode", "camera"}, nullptr);
+    RecordingPlan plan;
+    ASSERT_TRUE(MakeRecordingPlan(*options, Stored(RecordMode::Camera), kSpeakers, kMics, {}, plan,
+                                  nullptr));
+    EXPECT_FALSE(plan.cameraDevice);
+}
+
+TEST(RecordingPlan, OnlyTheFormatGivenOnTheCommandLineIsMarkedSo) {
+    RecorderDefaults stored = Stored(RecordMode::Camera);
+    stored.cameraFormat = BinaryValue{640, 480, 30, 0};
+    const std::vector<CameraDeviceInfo> cameras{{"Desk Cam", "synthetic:0", std::nullopt}};
+    struct Case {
+        std::vector<std::string> args;
+        CameraFormatPreference format;
+        bool given;
+    };
+    const Case cases[] = {
+        {{"--mode", "camera"}, {640, 480, 30}, false},
+        {{"--mode", "camera", "--camera-format", "1280x720@60"}, {1280, 720, 60}, true},
+    };
+    for (const Case& c : cases) {
+        auto options = ParseRecorderOptions(c.args, nullptr);
+        ASSERT_TRUE(options);
+        RecordingPlan plan;
+        ASSERT_TRUE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, cameras, plan, nullptr));
+        EXPECT_EQ(plan.camera.format, c.format) << c.args.size();
+        EXPECT_EQ(plan.cameraFormatGiven, c.given) << c.args.size();
+    }
 }
 
 }  // namespace

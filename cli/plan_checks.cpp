@@ -1,0 +1,75 @@
+#include "cli/plan_checks.h"
+
+#include "platform/screen_rect.h"
+#include "platform/x11_screen.h"
+
+namespace orvane {
+
+namespace {
+
+std::string RegionText(const RegionRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top);
+}
+
+}  // namespace
+
+bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, std::string* error,
+                       std::string* notice) {
+    const RegionRect& r = plan.region;
+    const ScreenRect wanted{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const ScreenRect screen{0, 0, screenWidth, screenHeight};
+    const ScreenRect clipped = IntersectRect(wanted, screen);
+    if (!wanted.Empty() && !clipped.Empty()) {
+        plan.region =
+            RegionRect{clipped.x, clipped.y, clipped.x + clipped.width, clipped.y + clipped.height};
+        return true;
+    }
+    const std::string screenText =
+        "the " + std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + " screen";
+    if (!plan.regionStored) {
+        if (error)
+            *error = "--region " + RegionText(r) + " is not on " + screenText;
+        return false;
+    }
+    if (notice) {
+        *notice = "the stored region " + RegionText(r) + " is not on " + screenText +
+                  ": recording the whole screen";
+    }
+    plan.region = RegionRect{};
+    plan.regionStored = false;
+    return true;
+}
+
+bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* notice) {
+    const RegionRect& r = plan.region;
+    if (plan.mode != RecordMode::Desktop || (r.left | r.top | r.right | r.bottom) == 0)
+        return true;
+    const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, nullptr);
+    if (!screen)
+        return true;
+    return FitRegionToScreen(plan, screen->Width(), screen->Height(), error, notice);
+}
+
+bool CheckCameraFormat(const RecordingPlan& plan, std::string* error) {
+    if (plan.mode != RecordMode::Camera || !plan.cameraFormatGiven || !plan.camera.format ||
+        !plan.cameraDevice) {
+        return true;
+    }
+    const CameraInfo camera = DescribeCamera(*plan.cameraDevice);
+    const CameraFormatPreference& wanted = *plan.camera.format;
+    if (!camera.opened || OffersFormat(camera.formats, wanted))
+        return true;
+    if (error) {
+        std::string offered;
+        for (const CameraFormat& f : camera.formats.items)
+            offered += (offered.empty() ? "" : ", ") + CameraFormatText(f);
+        *error = "camera '" + camera.name + "' (" + camera.node + ") does not offer " +
+                 std::to_string(wanted.width) + "x" + std::to_string(wanted.height) + "@" +
+                 std::to_string(wanted.fps) + "; it offers " +
+                 (offered.empty() ? std::string("no mode to choose from") : offered);
+    }
+    return false;
+}
+
+}  // namespace orvane

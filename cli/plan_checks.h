@@ -1,0 +1,27 @@
+// The checks of a recording plan that need a device opened, made before the recording
+// starts: the region against the screen, --camera-format against the chosen camera.
+#pragma once
+
+#include <string>
+
+#include "cli/recording_plan.h"
+
+namespace orvane {
+
+// The plan's region on a `screenWidth` × `screenHeight` screen. One that overlaps the screen
+// is clipped to it. One that does not: --region's is refused (false, with `error` naming the
+// screen's size); a stored one, from before the screen changed, say, gives way to the whole
+// screen, with `notice` saying so.
+bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, std::string* error,
+                       std::string* notice);
+
+// Desktop mode with a region: FitRegionToScreen on the display's screen. A display that cannot
+// be opened is left for the recording to report.
+bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* notice);
+
+// Camera mode with --camera-format: opens the chosen camera alone to read its modes. False,
+// with `error` listing the modes it offers, when it would not run in exactly the one asked
+// for. A camera that cannot be opened is left for the recording to report.
+bool CheckCameraFormat(const RecordingPlan& plan, std::string* error);
+
+}  // namespace orvane

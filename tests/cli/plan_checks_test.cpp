@@ -1,0 +1,62 @@
+#include "cli/plan_checks.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+// A region on a 1920×1080 screen: one that overlaps it is clipped; one that does not is
+// refused when --region gave it, and gives way to the whole screen when it was stored.
+TEST(FitRegionToScreen, ClipsOverlappingRegionsAndRefusesOrDropsOthers) {
+    struct Case {
+        RegionRect region;
+        bool stored;
+        bool accepted;
+        RegionRect result;
+        const char* mentions;  // in the error or the notice
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 720}, false, true, {0, 0, 1280, 720}, ""},
+        {{1800, 1000, 2100, 1200}, false, true, {1800, 1000, 1920, 1080}, ""},
+        {{1919, 1079, 1920, 1080}, false, true, {1919, 1079, 1920, 1080}, ""},
+        {{-5, 0, 1919, 1079}, true, true, {0, 0, 1919, 1079}, ""},
+        {{3000, 3000, 3100, 3100},
+         false,
+         false,
+         {},
+         "--region 3000,3000,100,100 is not on the 1920x1080 screen"},
+        {{3000, 0, 3100, 100}, false, false, {}, "1920x1080"},
+        {{100, 1500, 400, 1700}, false, false, {}, "1920x1080"},
+        {{1920, 0, 1930, 10}, false, false, {}, "1920x1080"},
+        {{0, 1080, 10, 1090}, false, false, {}, "1920x1080"},
+        {{3000, 3000, 3100, 3100},
+         true,
+         true,
+         {},
+         "the stored region 3000,3000,100,100 is not on the 1920x1080 screen: recording the whole "
+         "screen"},
+        {{100, 1500, 400, 1700}, true, true, {}, "whole screen"},
+        {{500, 500, 400, 600}, true, true, {}, "whole screen"},  // empty
+    };
+    for (const Case& c : cases) {
+        RecordingPlan plan;
+        plan.region = c.region;
+        plan.regionStored = c.stored;
+        std::string error, notice;
+        const std::string label = std::to_string(c.region.left) + "," +
+                                  std::to_string(c.region.top) + (c.stored ? " stored" : "");
+        EXPECT_EQ(FitRegionToScreen(plan, 1920, 1080, &error, &notice), c.accepted) << label;
+        EXPECT_NE((c.accepted ? notice : error).find(c.mentions), std::string::npos)
+            << label << ": '" << error << "' '" << notice << "'";
+        EXPECT_EQ(notice.empty(), !(c.stored && c.result.right == 0)) << label;
+        if (!c.accepted)
+            continue;
+        EXPECT_EQ(plan.region.left, c.result.left) << label;
+        EXPECT_EQ(plan.region.top, c.result.top) << label;
+        EXPECT_EQ(plan.region.right, c.result.right) << label;
+        EXPECT_EQ(plan.region.bottom, c.result.bottom) << label;
+    }
+}
+
+}  // namespace
+}  // namespace orvane
