@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "app/command_line.h"
 #include "app/fatal_signal.h"
 #include "app/main_wnd.h"
@@ -161,6 +165,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const CommandLine commandLine = ParseCommandLine(arguments);
     StartLogging(commandLine);
+    // FFmpeg's own explanations go nowhere a user looks; what matters reaches the log
+    // through our messages.
+    av_log_set_level(AV_LOG_QUIET);
     const int code = RunApplication(argc, argv, commandLine);
     Log(LogLevel::Info, "exit: code %d", code);
     StopLogging();
