@@ -21,10 +21,7 @@ extern "C" {
 #include "cli/recorder_options.h"
 #include "cli/recording_plan.h"
 #include "engine/audio.h"
-#include "engine/audio_format.h"
 #include "engine/capture.h"
-#include "engine/desktop_stream.h"
-#include "engine/video_encoder.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/pulse_audio.h"
@@ -155,27 +152,9 @@ int Record(const RecordingPlan& plan) {
     auto job = CCapture::Create(plan.mode, plan.outputDir, SystemClock(), &error);
     if (!job)
         return Fail(error);
-    // Sound first: in files with pictures the audio stream is stream 0.
-    if (!plan.sound.empty()) {
-        const char* encoder = plan.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
-        if (!AddAudioStream(*job, encoder, AudioBitRate(encoder, plan.audioQuality), plan.sound,
-                            &error)) {
-            return Fail(error);
-        }
-    }
-    CDisplay* display = nullptr;
-    CameraPtr camera;
-    if (plan.mode == RecordMode::Camera && !AddCameraModeStream(*job, plan.camera, &error, &camera))
+    RecordingSources sources;
+    if (!AddRecordingStreams(*job, plan, &error, &sources))
         return Fail(error);
-    if (plan.mode == RecordMode::Desktop) {
-        DesktopVideoOptions video;
-        video.qp = QpFromSlider(plan.videoQuality);
-        video.fps = plan.fps;
-        video.recordMouse = plan.recordMouse;
-        video.region = plan.region;
-        if (!AddDesktopVideoStream(*job, video, &error, &display))
-            return Fail(error);
-    }
     if (!job->Start())
         return Fail(job->LastError());
 
@@ -183,10 +162,12 @@ int Record(const RecordingPlan& plan) {
     Log(LogLevel::Info, "recording into %s", file.c_str());
     const StopReason reason = RunUntilStopped(*job, plan.seconds, [&] {
         std::string status;
-        if (display)
-            status = "pictures " + std::to_string(display->Stats().picturesEncoded.load()) + "  ";
-        if (camera)
-            status = "pictures " + std::to_string(camera->PicturesDelivered()) + "  ";
+        if (sources.display) {
+            status = "pictures " + std::to_string(sources.display->Stats().picturesEncoded.load()) +
+                     "  ";
+        }
+        if (sources.camera)
+            status = "pictures " + std::to_string(sources.camera->PicturesDelivered()) + "  ";
         return status + HumanSize(file);
     });
     Log(LogLevel::Info, "stop: %s", StopReasonText(reason));

@@ -104,10 +104,11 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
     if (o.region) {
         plan.region = *o.region;
     } else if (stored.region && o.mode == RecordMode::Desktop) {
-        // Stored edges are inclusive; the capture takes exclusive right and bottom edges.
-        const BinaryValue& r = *stored.region;
-        plan.region = RegionRect{r[0], r[1], r[2] + 1, r[3] + 1};
-        plan.regionStored = true;
+        // A stored region whose edges cannot be made exclusive is no region.
+        if (const std::optional<RegionRect> region = RegionFromStored(*stored.region)) {
+            plan.region = *region;
+            plan.regionStored = true;
+        }
     }
     plan.videoQuality =
         o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;

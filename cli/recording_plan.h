@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/camera_mode.h"
+#include "camera/recording_streams.h"
 #include "cli/recorder_options.h"
 #include "engine/audio.h"
 #include "engine/display.h"
@@ -15,20 +16,14 @@
 
 namespace orvane {
 
-struct RecordingPlan {
-    RecordMode mode = RecordMode::Desktop;
+// The streams to record (devices, qualities, the desktop's and the camera's choices) and
+// what only the command line has.
+struct RecordingPlan : RecordingStreams {
     std::string outputDir;
     double seconds = 0;
-    int fps = 20;
-    bool recordMouse = true;
-    RegionRect region;          // all zero: the whole screen
     bool regionStored = false;  // the region is the stored one, not --region's
-    int videoQuality = 55;
-    int audioQuality = 50;
-    std::vector<AudioDeviceRequest> sound;  // speakers first, then microphones
-    // Camera mode: the chosen camera (none when the machine has none) and what to open.
+    // Camera mode: the chosen camera (none when the machine has none).
     std::optional<CameraDeviceInfo> cameraDevice;
-    CameraModeOptions camera;
     bool cameraFormatGiven = false;  // camera.format is --camera-format's, not the stored one
 };
 

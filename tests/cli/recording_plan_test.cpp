@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace orvane {
 namespace {
 
@@ -84,6 +86,16 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     EXPECT_EQ(plan.region.right, 650) << "stored edges are inclusive";
     EXPECT_EQ(plan.region.bottom, 500);
     EXPECT_TRUE(plan.regionStored);
+
+    // A settings file may hold any number: edges that cannot be made exclusive are no region.
+    for (const BinaryValue& edge :
+         {BinaryValue{0, 0, INT32_MAX, 99}, BinaryValue{0, 0, 99, INT32_MAX}}) {
+        stored.region = edge;
+        ASSERT_TRUE(MakeRecordingPlan(options, stored, kSpeakers, kMics, {}, plan, &error))
+            << error;
+        EXPECT_FALSE(plan.regionStored);
+        EXPECT_EQ(plan.region.right, 0) << "the whole screen";
+    }
 }
 
 TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
