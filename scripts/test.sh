@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds every test and runs them: all tests in an
-# AddressSanitizer/UndefinedBehaviorSanitizer build, then the threading tests (locks, queue,
-# recording job) again in a ThreadSanitizer build.
+# Installs what is needed, builds every test and runs them: first in the Release build (the
+# one users run, the same folder scripts/run.sh builds), then all of them again in an
+# AddressSanitizer/UndefinedBehaviorSanitizer build with the standard library's own checks,
+# then the threading tests (locks, queue, recording job) in a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
 jobs=$(nproc)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=ON -DORVANE_FUZZ=OFF >/dev/null
+cmake --build build/release
+(cd build/release && ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build/asan
