@@ -34,10 +34,10 @@ unsigned long X11TestClient::ShowWindow(int x, int y, int width, int height, uin
     if (!cursor_)
         cursor_ = XCreateFontCursor(display_, XC_left_ptr);
     attributes.cursor = cursor_;
-    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
-                                        unsigned(width), unsigned(height), 0, CopyFromParent,
-                                        InputOutput, CopyFromParent,
-                                        CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
+    const Window window =
+        XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width),
+                      unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel | CWCursor, &attributes);
     XMapRaised(display_, window);
     Sync();
     return window;
@@ -47,6 +47,17 @@ void X11TestClient::SetColor(unsigned long window, uint32_t rgb) {
     XSetWindowBackground(display_, window, rgb);
     XClearWindow(display_, window);
     Sync();
+}
+
+void X11TestClient::ListenForClicks(unsigned long window) {
+    XSelectInput(display_, window, ButtonPressMask);
+    Sync();
+}
+
+bool X11TestClient::TakeClick(unsigned long window) {
+    XEvent event;
+    XSync(display_, False);
+    return XCheckWindowEvent(display_, window, ButtonPressMask, &event) == True;
 }
 
 void X11TestClient::Destroy(unsigned long window) {

@@ -26,6 +26,10 @@ class X11TestClient {
     unsigned long ShowWindow(int x, int y, int width, int height, uint32_t rgb);
     void SetColor(unsigned long window, uint32_t rgb);
     void Destroy(unsigned long window);
+    // Clicks that reach `window` from now on are noted; TakeClick says whether one came
+    // since the last call.
+    void ListenForClicks(unsigned long window);
+    bool TakeClick(unsigned long window);
     void MovePointer(int x, int y);
 
     // The connection, for drawing of one's own on it; it closes with this client.

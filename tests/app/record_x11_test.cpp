@@ -1,0 +1,539 @@
+// Recording from the main window on the test display, in this process, as a user does it:
+// hot keys through the X server, clicks with xdotool on the main window's and the floating
+// bar's buttons, and the finished files read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "app/left_tab_bar.h"
+#include "app/main_wnd.h"
+#include "platform/log.h"
+#include "settings/settings_table.h"
+#include "tests/app/program_skin.h"
+#include "tests/app/x11_desktop.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x11_test_client.h"
+#include "toolkit/button_ui.h"
+#include "toolkit/option_ui.h"
+#include "ui/count_down_wnd.h"
+#include "ui/float_wnd.h"
+#include "ui/lcd_digit.h"
+#include "ui/panel_settings.h"
+#include "ui/record_area.h"
+#include "ui/tick_count.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+const QRect kScreen(0, 0, 1920, 1080);
+const QSize kBar(380, 48);
+// Where the bar starts: at the bottom right, standing out by the 8-pixel strip.
+const QPoint kBarStart(1920 + 8 - 380, 1080 - 48);
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Pause(int ms) {
+    test::WaitFor([] { return false; }, ms);
+}
+
+void Key(const std::string& key) {
+    test::RunCommand("xdotool key " + key);
+}
+
+// Every message box that comes up while this exists is read and closed with its OK button,
+// as a user would. A timer, so that it also runs inside the box's own event loop.
+class MessageBoxes {
+  public:
+    MessageBoxes() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            texts_.push_back(box->text());
+            countDownShown_.push_back(CountDownOnScreen());
+            box->accept();
+        });
+        timer_.start();
+    }
+    const std::vector<QString>& Texts() const { return texts_; }
+    // Whether the countdown was on the screen when each box was read.
+    const std::vector<bool>& CountDownShown() const { return countDownShown_; }
+
+    static bool CountDownOnScreen() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (dynamic_cast<CCountDownWnd*>(w) != nullptr && w->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    QTimer timer_;
+    std::vector<QString> texts_;
+    std::vector<bool> countDownShown_;
+};
+
+class RecordFromWindow : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("ORVANE_SYNTHETIC_CAMERAS", "1");
+        // Reading back files that are not finished yet fails, as it should, and says so.
+        av_log_set_level(AV_LOG_QUIET);
+        ASSERT_TRUE(test::UseProgramSkin());
+    }
+    void SetUp() override {
+        settingsFile_ = dir_.Str() + "/settings.conf";
+        folder_ = dir_.Path() / "recordings";
+        std::filesystem::create_directories(folder_);
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder_.string()));
+        ASSERT_TRUE(store.WriteDword("count_down", 0));
+        ASSERT_TRUE(store.WriteDword("floatwnd_auto_hide", 0));
+        test::MovePointer({100, 100});
+    }
+    void TearDown() override {
+        window_.reset();  // finishes a recording still running
+        StopLogging();
+    }
+    void StoreDword(const std::string& name, uint32_t value) {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteDword(name, value));
+    }
+    void Open(int tab = 0) {
+        StoreDword("left_tab_sel", uint32_t(tab));
+        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_});
+        ASSERT_TRUE(window_->Create());
+        window_->CenterOnWorkArea();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_EQ(Area().Mode(), tab);
+    }
+
+    CRecordArea& Area() { return *CRecordArea::Instance(); }
+    CButtonUI* Button(const char* name) {
+        return dynamic_cast<CButtonUI*>(window_->Manager().FindControl(QString::fromUtf8(name)));
+    }
+    CButtonUI* BarButton(const char* name) {
+        CFloatWnd* bar = Area().FloatWindow();
+        return bar ? dynamic_cast<CButtonUI*>(bar->Manager().FindControl(QString::fromUtf8(name)))
+                   : nullptr;
+    }
+    static QPoint CentreOf(CControlUI* control) {
+        return control->mapToGlobal(control->rect().center());
+    }
+    bool WaitForState(int state, int timeoutMs = kTimeoutMs) {
+        return test::WaitFor([&] { return Area().State() == state; }, timeoutMs);
+    }
+    // The bar's clock as it shows, "hhmmss".
+    std::string Clock() {
+        std::string shown;
+        for (const char* name : {"h_ten", "h_one", "m_ten", "m_one", "s_ten", "s_one"}) {
+            auto* digit = dynamic_cast<CLCDDigit*>(
+                Area().FloatWindow()->Manager().FindControl(QString::fromUtf8(name)));
+            shown += digit ? char('0' + digit->Value()) : '?';
+        }
+        return shown;
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // The recording's file once it is finished (a player can open it), or an empty summary.
+    test::MediaSummary FinishedFile(const std::string& path) {
+        test::MediaSummary summary;
+        test::WaitFor(
+            [&] {
+                summary = test::ReadMediaFile(path);
+                return summary.opened && !summary.streams.empty();
+            },
+            kTimeoutMs);
+        return summary;
+    }
+    static const test::StreamSummary* Video(const test::MediaSummary& m) {
+        for (const auto& s : m.streams)
+            if (s.isVideo)
+                return &s;
+        return nullptr;
+    }
+    // Index of a speaker in the main window's list.
+    int SpeakerIndex(const std::string& id) {
+        const auto& list = window_->Speakers();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id)
+                return int(i);
+        return -1;
+    }
+
+    test::TempDir dir_;
+    std::string settingsFile_;
+    std::filesystem::path folder_;
+    std::unique_ptr<CMainWnd> window_;
+};
+
+TEST_F(RecordFromWindow, EachModeShowsItsButtonsWithTheHotKeysInTheirTooltips) {
+    Open();
+    // A new store ticks the first speaker and microphone for sound recordings, and the
+    // virtual cameras are there: every mode can start.
+    struct Case {
+        int tab;
+        QMargins padding;
+    };
+    const Case cases[] = {{0, {72, 20, 0, 0}}, {1, {72, 96, 0, 0}}, {2, {72, 96, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        CLeftTabBar::Instance()->Select(c.tab);
+        ASSERT_EQ(Area().Mode(), c.tab);
+        CButtonUI* start = Button("start_stop_btn");
+        EXPECT_EQ(start->GetToolTip(), QStringLiteral("开始录制\r\n热键: F7"));
+        EXPECT_EQ(start->GetImage("normalimage"),
+                  QStringLiteral("file='start.png' source='0,0,100,100' dest='0,0,100,100'"));
+        EXPECT_EQ(start->GetImage("pushedimage"),
+                  QStringLiteral("file='start.png' source='200,0,300,100' dest='0,0,100,100'"));
+        EXPECT_EQ(start->GetPadding(), c.padding);
+        EXPECT_TRUE(start->IsEnabled());
+        EXPECT_FALSE(Button("pause_continue_btn")->IsVisible());
+        EXPECT_TRUE(Button("pause_continue_btn")->GetToolTip().endsWith("\r\n热键: F8"));
+        EXPECT_EQ(window_->Manager().FindControl("sel_rgn_area")->IsVisible(), c.tab == 0);
+    }
+}
+
+TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopped) {
+    StoreDword("count_down", 1);
+    StoreDword("count_down_val", 3);
+    Open();
+    test::X11TestClient desk;
+    ASSERT_TRUE(desk.Ok());
+    // A window under the countdown's place that notes the clicks it gets.
+    const unsigned long below = desk.ShowWindow(860, 440, 200, 200, 0x336699);
+    desk.ListenForClicks(below);
+
+    const Clock::time_point pressed = Clock::now();
+    Key("F7");
+    EXPECT_TRUE(test::WaitFor([&] { return !window_->isVisible(); }, 2000))
+        << "the main window hides at once";
+    ASSERT_TRUE(test::WaitFor(MessageBoxes::CountDownOnScreen, 2000));
+    CCountDownWnd* countDown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = dynamic_cast<CCountDownWnd*>(w))
+            countDown = c;
+    ASSERT_NE(countDown, nullptr);
+    EXPECT_EQ(countDown->geometry(), QRect(880, 460, 160, 160));
+    EXPECT_TRUE(countDown->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(countDown->windowFlags() & Qt::Tool) << "no taskbar entry";
+
+    // The bar waits at the bottom right with its buttons inert.
+    CFloatWnd* bar = Area().FloatWindow();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(kBarStart, kBar));
+    Pause(600);
+    ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/countdown.png"));
+    test::ClickAt(CentreOf(BarButton("stop_btn")));
+    // A click at the countdown's centre reaches the window below it.
+    test::ClickAt({960, 540});
+    EXPECT_TRUE(test::WaitFor([&] { return desk.TakeClick(below); }, 2000))
+        << "the click did not pass through the countdown";
+    test::MovePointer({100, 100});
+    desk.Destroy(below);
+
+    ASSERT_TRUE(WaitForState(1)) << "the recording starts when the countdown ends";
+    EXPECT_GT(SecondsSince(pressed), 2.5);
+    EXPECT_FALSE(MessageBoxes::CountDownOnScreen());
+    ASSERT_EQ(Area().FloatWindow(), bar) << "the stop click during the countdown did nothing";
+    ASSERT_TRUE(test::WaitFor([&] { return Clock() >= "000002"; }, 4000)) << Clock();
+    EXPECT_LT(Clock(), "000010");
+    ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/float_bar.png"));
+
+    Key("F7");
+    const double wall = SecondsSince(pressed);
+    ASSERT_TRUE(WaitForState(0));
+    EXPECT_EQ(Area().FloatWindow(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+    ASSERT_EQ(Files().size(), 1u);
+    const test::MediaSummary file = FinishedFile(Files()[0]);
+    ASSERT_TRUE(file.opened) << file.error;
+    const test::StreamSummary* video = Video(file);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 1920);
+    // The file begins after the countdown: about three seconds shorter than the wall time.
+    EXPECT_NEAR(video->endSeconds, wall - 3.0, 0.8);
+}
+
+TEST_F(RecordFromWindow, TheBarsAndTheMainWindowsButtonsStopAndASecondStartFollowsAtOnce) {
+    Open();
+    // Start with the main window's button, stop with the bar's.
+    test::ClickAt(CentreOf(Button("start_stop_btn")));
+    ASSERT_TRUE(WaitForState(1));
+    ASSERT_NE(Area().FloatWindow(), nullptr);
+    Pause(1500);
+    test::ClickAt(CentreOf(BarButton("stop_btn")));
+    ASSERT_TRUE(WaitForState(0));
+    EXPECT_EQ(Area().FloatWindow(), nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+
+    // At once again, by the hot key: its thread finishes the first file before it begins.
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    Pause(1500);
+    // The bar's show button brings the main window back; its own button stops.
+    test::ClickAt(CentreOf(BarButton("show_main_wnd")));
+    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+    ASSERT_TRUE(test::WaitFor([&] { return Button("start_stop_btn")->IsEnabled(); }, 2000));
+    EXPECT_EQ(Button("start_stop_btn")->GetToolTip(), QStringLiteral("停止录制\r\n热键: F7"));
+    test::ClickAt(CentreOf(Button("start_stop_btn")));
+    ASSERT_TRUE(WaitForState(0));
+
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& path : files) {
+        const test::MediaSummary file = FinishedFile(path);
+        ASSERT_TRUE(file.opened) << path << ": " << file.error;
+        const test::StreamSummary* video = Video(file);
+        ASSERT_NE(video, nullptr) << path;
+        EXPECT_NEAR(video->endSeconds, 1.6, 0.8) << path;
+    }
+}
+
+TEST_F(RecordFromWindow, PausingFreezesTheClockAndLeavesThePausedSpanOutOfTheFile) {
+    Open();
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    Pause(1500);
+    test::ClickAt(CentreOf(BarButton("pause_continue_btn")));
+    ASSERT_TRUE(WaitForState(2));
+    EXPECT_EQ(Button("pause_continue_btn")->GetToolTip(), QStringLiteral("继续录制\r\n热键: F8"));
+    EXPECT_EQ(BarButton("pause_continue_btn")->GetToolTip(),
+              QStringLiteral("继续录制\r\n热键: F8"));
+    EXPECT_EQ(BarButton("pause_continue_btn")->GetImage("normalimage"),
+              QStringLiteral("file='float_continue.png' source='0,0,32,32' dest='0,0,32,32'"));
+    const std::string frozen = Clock();
+    Pause(2200);
+    EXPECT_EQ(Clock(), frozen) << "the clock stands while paused";
+
+    Key("F8");
+    ASSERT_TRUE(WaitForState(1));
+    EXPECT_EQ(BarButton("pause_continue_btn")->GetToolTip(),
+              QStringLiteral("暂停录制\r\n热键: F8"));
+    Pause(1200);
+    EXPECT_GT(Clock(), frozen);
+    Key("F8");
+    ASSERT_TRUE(WaitForState(2));
+    Pause(1500);
+    Key("F7");  // stopped while paused
+    ASSERT_TRUE(WaitForState(0));
+
+    ASSERT_EQ(Files().size(), 1u);
+    const test::MediaSummary file = FinishedFile(Files()[0]);
+    const test::StreamSummary* video = Video(file);
+    ASSERT_NE(video, nullptr);
+    // 1.5 s and 1.2 s recorded; the 2.2 s and 1.5 s paused are not in the file.
+    EXPECT_NEAR(video->endSeconds, 2.7, 0.7);
+}
+
+TEST_F(RecordFromWindow, SoundModeNeedsADeviceAndTakesItsVolumeLive) {
+    StoreDword(settings::SpeakerSel(RecordMode::Audio, 0).name, 0);
+    StoreDword(settings::MicSel(RecordMode::Audio, 0).name, 0);
+    Open(1);
+    EXPECT_FALSE(Button("start_stop_btn")->IsEnabled());
+    {
+        MessageBoxes boxes;
+        Area().StartStop(false);
+        ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, 2000));
+        EXPECT_EQ(boxes.Texts()[0], QStringLiteral("选择的录制内容不对！"));
+    }
+    EXPECT_EQ(Area().State(), 0);
+    EXPECT_EQ(Area().FloatWindow(), nullptr);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(Files().empty());
+
+    const int speaker = SpeakerIndex("speaker1");
+    ASSERT_GE(speaker, 0);
+    ASSERT_TRUE(
+        window_->Settings().WriteDword(settings::SpeakerSel(RecordMode::Audio, speaker).name, 1));
+    Area().UpdateButtons();
+    EXPECT_TRUE(Button("start_stop_btn")->IsEnabled());
+    test::TonePlayer tone("speaker1", 440.0);
+    ASSERT_TRUE(tone.Ok());
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    Pause(2000);
+    Area().SetDeviceVolume(SoundRowTag(AudioFlow::Render, speaker), 10);
+    Pause(2000);
+    Key("F7");
+    ASSERT_TRUE(WaitForState(0));
+
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(Files()[0]).extension(), ".m4a");
+    const test::MediaSummary file = FinishedFile(Files()[0]);
+    ASSERT_TRUE(file.opened) << file.error;
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].codec, "ac3");
+    const test::DecodedSound sound = test::DecodeSound(Files()[0]);
+    const double before = test::ToneLevelBetween(sound.samples, sound.rate, 440.0, 0.5, 1.5);
+    const double after = test::ToneLevelBetween(sound.samples, sound.rate, 440.0, 2.8, 3.6);
+    EXPECT_GT(before, 0.05);
+    EXPECT_LT(after, before * 0.3) << "the volume turned down while recording";
+}
+
+TEST_F(RecordFromWindow, CameraModeRecordsTheCamera) {
+    Open(2);
+    ASSERT_TRUE(Button("start_stop_btn")->IsEnabled());
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    Pause(2000);
+    Key("F7");
+    ASSERT_TRUE(WaitForState(0));
+    ASSERT_EQ(Files().size(), 1u);
+    const test::MediaSummary file = FinishedFile(Files()[0]);
+    const test::StreamSummary* video = Video(file);
+    ASSERT_NE(video, nullptr) << file.error;
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_GT(video->packets, 10);
+    EXPECT_GT(video->width, 0);
+}
+
+TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsIdle) {
+    const std::string log = dir_.Str() + "/record.log";
+    ASSERT_TRUE(LogToFile(log));
+    StoreDword("count_down", 1);
+    StoreDword("count_down_val", 5);
+    // A speaker that is listed when the window opens and gone when the recording starts.
+    auto vanishing = std::make_unique<test::SoundModule>(
+        "module-null-sink sink_name=vanishing sink_properties=device.description=Vanishing");
+    ASSERT_TRUE(vanishing->Ok());
+    Open();
+    const int speaker = SpeakerIndex("vanishing");
+    ASSERT_GE(speaker, 0);
+    ASSERT_TRUE(
+        window_->Settings().WriteDword(settings::SpeakerSel(RecordMode::Desktop, speaker).name, 1));
+    vanishing.reset();
+
+    MessageBoxes boxes;
+    const Clock::time_point pressed = Clock::now();
+    Key("F7");
+    ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, 4000));
+    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("准备录制失败！ 请查看日志以确定错误原因。"));
+    EXPECT_TRUE(boxes.CountDownShown()[0]) << "shown during the countdown";
+    EXPECT_NE(Area().FloatWindow(), nullptr) << "still starting";
+
+    ASSERT_TRUE(test::WaitFor([&] { return Area().FloatWindow() == nullptr; }, 8000));
+    EXPECT_GT(SecondsSince(pressed), 4.5) << "idle again only when the countdown has ended";
+    EXPECT_EQ(Area().State(), 0);
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+    EXPECT_FALSE(window_->Manager().IsWindowDisabled());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(CLeftTabBar::Instance()->Tab(k)->IsEnabled()) << k;
+    EXPECT_TRUE(Files().empty());
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(logged.find("record: the recording cannot be prepared: speaker 'vanishing'"),
+              std::string::npos)
+        << logged;
+}
+
+TEST_F(RecordFromWindow, WithAutoHideTheBarSlidesToTheEdgeUnlessItStandsInTheMiddle) {
+    StoreDword("floatwnd_auto_hide", 1);
+    Open();
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    CFloatWnd* bar = Area().FloatWindow();
+    ASSERT_NE(bar, nullptr);
+    // Without a countdown it starts parked at the edge, the strip showing.
+    EXPECT_EQ(bar->x(), 1920 - 8);
+    // The pointer on the strip brings it back.
+    test::MovePointer({1916, kBarStart.y() + 24});
+    ASSERT_TRUE(test::WaitFor([&] { return bar->x() == kBarStart.x(); }, 3000)) << bar->x();
+    // After four seconds without the pointer it slides back to the edge.
+    test::MovePointer({300, 300});
+    const Clock::time_point left = Clock::now();
+    ASSERT_TRUE(test::WaitFor([&] { return bar->x() == 1920 - 8; }, 8000)) << bar->x();
+    EXPECT_GT(SecondsSince(left), 3.9);
+    EXPECT_EQ(bar->y(), kBarStart.y());
+
+    // Dragged by its clock to the middle of the screen, it stays there.
+    test::MovePointer({1916, kBarStart.y() + 24});
+    ASSERT_TRUE(test::WaitFor([&] { return bar->x() == kBarStart.x(); }, 3000));
+    const QPoint grip = CentreOf(static_cast<CControlUI*>(bar->Manager().FindControl("m_one")));
+    test::DragPointer(grip, grip - QPoint(900, 500));
+    const QPoint middle = kBarStart - QPoint(900, 500);
+    ASSERT_TRUE(test::WaitFor([&] { return bar->pos() == middle; }, 3000))
+        << bar->x() << "," << bar->y();
+    test::MovePointer({100, 100});
+    Pause(5500);
+    EXPECT_EQ(bar->pos(), middle) << "a bar in the middle never hides";
+
+    // Turning auto-hide off is stored and used by the next recording.
+    test::ClickAt(CentreOf(BarButton("hide_float_wnd")));
+    ASSERT_TRUE(test::WaitFor([&] { return !Area().AutoHide(); }, 2000));
+    EXPECT_EQ(BarButton("hide_float_wnd")->GetToolTip(), QStringLiteral("自动隐藏"));
+    EXPECT_EQ(window_->Settings().ReadDword("floatwnd_auto_hide"), 0u);
+    Key("F7");
+    ASSERT_TRUE(WaitForState(0));
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    test::MovePointer({100, 100});
+    Pause(5000);
+    ASSERT_NE(Area().FloatWindow(), nullptr);
+    EXPECT_EQ(Area().FloatWindow()->pos(), kBarStart) << "auto-hide is off now";
+    Key("F7");
+    ASSERT_TRUE(WaitForState(0));
+}
+
+TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
+    ASSERT_TRUE(test::UseProgramSkin());
+    const auto screen = [] { return QSize(1920, 1080); };
+    int ends = 0;
+    const int64_t start = TickCountMs();
+    CCountDownWnd* window = CCountDownWnd::Start(1000, start, screen, [&] { ++ends; });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(880, 460, 160, 160));
+    ASSERT_TRUE(test::WaitFor([&] { return ends > 0; }, 5000));
+    const int64_t took = TickCountMs() - start;
+    EXPECT_GE(took, 1000);
+    EXPECT_LT(took, 1000 + 500) << "within a tick or so of its end";
+    Pause(300);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(MessageBoxes::CountDownOnScreen()) << "it deleted itself";
+
+    // Its time was up before it was even shown: still one end, from its first tick.
+    ends = 0;
+    ASSERT_NE(CCountDownWnd::Start(3000, TickCountMs() - 10'000, screen, [&] { ++ends; }), nullptr);
+    EXPECT_EQ(ends, 0) << "no end while it is being made";
+    ASSERT_TRUE(test::WaitFor([&] { return ends > 0; }, 2000));
+    Pause(300);
+    EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
+}  // namespace orvane
