@@ -10,6 +10,7 @@
 #include "settings/settings_store.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
+#include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {
@@ -200,6 +201,78 @@ TEST_F(ProgramOnDisplay, StartingOpensNoCamera) {
     ASSERT_TRUE(lister.Start(ORVANE_RECORD, {"--list-devices"}, cameras));
     EXPECT_EQ(lister.Wait(kTimeoutMs), 0);
     EXPECT_EQ(test::RunCommand("cat " + opens), "synthetic:0\nsynthetic:1\n");
+}
+
+// Ending the program while it records finishes the file like a stop: SIGTERM (a session that
+// ends), and closing the main window with the "exit" behaviour. During a countdown the
+// program ends at once, without hanging on the recording that never began.
+TEST_F(ProgramOnDisplay, EndingTheProgramWhileRecordingFinishesTheFile) {
+    const std::filesystem::path folder = home_.Path() / "recordings";
+    std::filesystem::create_directories(folder);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.WriteString("output_dir", folder.string()));
+        ASSERT_TRUE(store.WriteDword("close_to", 1));
+        ASSERT_TRUE(store.WriteDword("count_down_val", 5));
+    }
+    enum class End { kSignal, kCloseButton, kSignalDuringCountDown };
+    const struct {
+        const char* name;
+        End end;
+        bool countDown;
+        bool file;
+    } cases[] = {{"SIGTERM while recording", End::kSignal, false, true},
+                 {"closed with exit while recording", End::kCloseButton, false, true},
+                 {"SIGTERM during the countdown", End::kSignalDuringCountDown, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        StoreDword("count_down", c.countDown ? 1 : 0);
+        Start();
+        ASSERT_FALSE(WaitForWindow().empty());
+        test::RunCommand("xdotool key F7");
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return Log().find("record: starting") != std::string::npos; }, kTimeoutMs));
+        if (!c.countDown) {
+            ASSERT_TRUE(test::WaitFor(
+                [&] { return Log().find("record: recording into") != std::string::npos; },
+                kTimeoutMs));
+        }
+        test::WaitFor([] { return false; }, 1500);
+        if (c.end == End::kCloseButton) {
+            // The main window is hidden while recording; the show/hide hot key brings it.
+            test::RunCommand("xdotool key F9");
+            std::string id;
+            ASSERT_TRUE(test::WaitFor(
+                [&] {
+                    id = test::FindVisibleWindow("^Orvane Recorder$").value_or("");
+                    return !id.empty() && Geometry(id).width() == 960;
+                },
+                kTimeoutMs));
+            test::ClickAt(Geometry(id).topLeft() + QPoint(960 - 20, 25));
+        } else {
+            program_->Signal(SIGTERM);
+        }
+        EXPECT_EQ(program_->Wait(kTimeoutMs), 0) << program_->Stderr();
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+        if (!c.file) {
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        const test::MediaSummary file = test::ReadMediaFile(files[0].string());
+        ASSERT_TRUE(file.opened) << file.error;
+        bool video = false;
+        for (const auto& s : file.streams)
+            video = video || (s.isVideo && s.codec == "h264" && s.endSeconds > 1.0);
+        EXPECT_TRUE(video) << "a playable picture stream of the recorded length";
+        program_.reset();
+        std::filesystem::remove(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
+    }
 }
 
 }  // namespace
