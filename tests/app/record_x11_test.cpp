@@ -510,6 +510,24 @@ TEST_F(RecordFromWindow, WithAutoHideTheBarSlidesToTheEdgeUnlessItStandsInTheMid
     ASSERT_TRUE(WaitForState(0));
 }
 
+TEST_F(RecordFromWindow, WithAutoHideTheBarReachesTheEdgeAsTheCountdownEnds) {
+    StoreDword("floatwnd_auto_hide", 1);
+    StoreDword("count_down", 1);
+    StoreDword("count_down_val", 3);
+    Open();
+    Key("F7");
+    ASSERT_TRUE(test::WaitFor([&] { return Area().FloatWindow() != nullptr; }, 2000));
+    CFloatWnd* bar = Area().FloatWindow();
+    EXPECT_EQ(bar->pos(), kBarStart) << "it starts in full view";
+    ASSERT_TRUE(WaitForState(1));
+    // The slide was timed to end with the countdown: at most a moment later it is there.
+    EXPECT_TRUE(test::WaitFor([&] { return bar->x() == 1920 - 8; }, 1000)) << bar->x();
+    Pause(1000);
+    EXPECT_EQ(bar->x(), 1920 - 8) << "and stays until the pointer comes";
+    Key("F7");
+    ASSERT_TRUE(WaitForState(0));
+}
+
 TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
     ASSERT_TRUE(test::UseProgramSkin());
     const auto screen = [] { return QSize(1920, 1080); };

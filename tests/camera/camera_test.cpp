@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -137,7 +138,15 @@ TEST_F(Camera, TwoListenersReceiveEveryPictureMirroredWhenAsked) {
             listener->callback = Seen::OnFrame;
             listener->context = &second;
             camera->AddListener(listener);
-            SleepMs(500);
+            // A few pictures for both listeners, however slowly a loaded machine (or a
+            // sanitizer) lets the camera deliver them.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            auto enough = [&] {
+                std::scoped_lock guard(first.lock, second.lock);
+                return first.numbers.size() > 3 && second.numbers.size() > 1;
+            };
+            while (!enough() && std::chrono::steady_clock::now() < deadline)
+                SleepMs(20);
             camera->Close(false);  // streaming has ended once this returns
             const auto* device = static_cast<SyntheticCamera*>(camera->Device());
 
