@@ -264,6 +264,9 @@ void CRecordArea::StopRecording() {
         if (job_ != nullptr)
             job_->MarkStopped();  // resumes a paused job first; a second mark does nothing
     }
+    // A start whose stop has already run (its thread may still be finishing the file) is
+    // not reported twice.
+    const bool started = run_ && !run_->stopped;
     if (run_) {
         run_->stop->Set();
         run_->stopped = true;
@@ -276,7 +279,7 @@ void CRecordArea::StopRecording() {
     SetRecordingUi(false);
     UpdateButtons();
     ShowMainWindow(true);
-    if (run_) {
+    if (started) {
         const int seconds = int((TickCountMs() - recordStartMs_) / 1000) - SettingsCountDown();
         Log(LogLevel::Info, "record: stopped after %d s", seconds);
         if (context_.reportRecordingLength)
@@ -319,9 +322,10 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
     WaitHandle* const goOrStop[] = {run->go.get(), run->stop.get()};
     auto stopRecord = [area] { area->startStop_->SendNotify(kStopRecord); };
 
-    std::string error;
-    std::unique_ptr<CCapture> job =
-        CCapture::Create(run->streams.mode, run->folder, SystemClock(), &error);
+    std::string error = "no folder for recordings: the default one cannot be made";
+    std::unique_ptr<CCapture> job;
+    if (!run->folder.empty())
+        job = CCapture::Create(run->streams.mode, run->folder, SystemClock(), &error);
     if (job)
         area->SetCaptureJob(job.get());
     if (!job || !AddRecordingStreams(*job, run->streams, &error)) {

@@ -65,6 +65,7 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     QString GetClass() const override { return QStringLiteral("RecordAreaUI"); }
 
     void SetContext(RecordAreaContext context);
+    const RecordAreaContext& Context() const { return context_; }
     bool Init();
     // On the left tab bar's "tabselect": `tab` 0-2 is a mode, 3 the settings page.
     void SwitchMode(int tab, int previousTab);

@@ -231,6 +231,11 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     StoreDword("count_down", 1);
     StoreDword("count_down_val", 3);
     Open();
+    // The usage report after the stop gets the recorded seconds, the countdown left out.
+    RecordAreaContext context = Area().Context();
+    std::vector<int> reported;
+    context.reportRecordingLength = [&](int seconds) { reported.push_back(seconds); };
+    Area().SetContext(context);
     test::X11TestClient desk;
     ASSERT_TRUE(desk.Ok());
     // A window under the countdown's place that notes the clicks it gets.
@@ -279,6 +284,8 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     ASSERT_TRUE(WaitForState(0));
     EXPECT_EQ(Area().FloatWindow(), nullptr);
     EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NEAR(reported[0], wall - 3.0, 1.0);
     ASSERT_EQ(Files().size(), 1u);
     const test::MediaSummary file = FinishedFile(Files()[0]);
     ASSERT_TRUE(file.opened) << file.error;
