@@ -26,6 +26,7 @@ extern "C" {
 #include "settings/settings_table.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
+#include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/sound_tools.h"
 #include "tests/support/temp_dir.h"
@@ -533,6 +534,30 @@ TEST_F(RecordFromWindow, WithAutoHideTheBarReachesTheEdgeAsTheCountdownEnds) {
     EXPECT_EQ(bar->x(), 1920 - 8) << "and stays until the pointer comes";
     Key("F7");
     ASSERT_TRUE(WaitForState(0));
+}
+
+// A window manager places, stacks and iconifies windows of its own accord; the bar stands
+// where it must (it bypasses the manager), and the main window hides and comes back.
+TEST_F(RecordFromWindow, UnderAWindowManagerTheBarStaysInPlaceAndTheMainWindowComesBack) {
+    test::ChildProcess manager;
+    ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
+    StoreDword("floatwnd_auto_hide", 1);
+    Open();
+    Key("F7");
+    ASSERT_TRUE(WaitForState(1));
+    EXPECT_TRUE(test::WaitFor([&] { return !window_->isVisible(); }, 2000));
+    CFloatWnd* bar = Area().FloatWindow();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(test::WindowGeometry(std::to_string(bar->winId())).value_or(QRect()),
+              QRect(QPoint(1920 - 8, kBarStart.y()), kBar))
+        << "parked at the edge, where the manager would not have it";
+    test::MovePointer({1916, kBarStart.y() + 24});
+    ASSERT_TRUE(test::WaitFor([&] { return bar->x() == kBarStart.x(); }, 3000)) << bar->x();
+    test::ClickAt(CentreOf(BarButton("stop_btn")));
+    ASSERT_TRUE(WaitForState(0));
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 3000));
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_TRUE(FinishedFile(Files()[0]).opened);
 }
 
 TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {

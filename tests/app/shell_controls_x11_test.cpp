@@ -47,20 +47,7 @@ class ShellControls : public testing::Test {
 TEST_F(ShellControls, TheMinimiseButtonIconifiesTheMainWindow) {
     // Iconifying is the window manager's work; the display has none of its own.
     test::ChildProcess manager;
-    ASSERT_TRUE(manager.Start("/usr/bin/openbox", {"--sm-disable"}));
-    // A manager that has gone leaves its check window's id on the root window, so the id
-    // alone does not show that this one is ready: its check window must answer to its name.
-    ASSERT_TRUE(test::WaitFor(
-        [] {
-            const std::string root = test::RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK");
-            const size_t at = root.find("# 0x");
-            if (at == std::string::npos)
-                return false;
-            const std::string id = root.substr(at + 2, root.find_first_of(" \n", at + 2) - at - 2);
-            return test::RunCommand("xprop -id " + id + " _NET_WM_NAME 2>/dev/null")
-                       .find("Openbox") != std::string::npos;
-        },
-        kTimeoutMs));
+    ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
 
     {
         CMainWnd window(CMainWnd::Options{false, test::TestHomePath() + "/minimise.conf"});

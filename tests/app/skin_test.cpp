@@ -10,7 +10,6 @@
 
 #include "app/check_box_ex.h"
 #include "app/control_create.h"
-#include "ui/lcd_digit.h"
 #include "app/slider_ex.h"
 #include "settings/settings_store.h"
 #include "skin/skin_archive.h"
@@ -24,6 +23,7 @@
 #include "toolkit/paint_manager_ui.h"
 #include "toolkit/render_engine.h"
 #include "toolkit/resource_zip.h"
+#include "ui/lcd_digit.h"
 
 namespace orvane {
 namespace {

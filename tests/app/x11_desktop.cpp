@@ -1,5 +1,7 @@
 #include "tests/app/x11_desktop.h"
 
+#include "tests/support/child_process.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -101,6 +103,24 @@ bool SaveScreen(const std::string& path) {
     return std::system(("ffmpeg -loglevel error -y -f x11grab -i '" + std::string(display) +
                         "' -frames:v 1 '" + path + "' </dev/null")
                            .c_str()) == 0;
+}
+
+bool StartWindowManager(ChildProcess& manager, int timeoutMs) {
+    if (!manager.Start("/usr/bin/openbox", {"--sm-disable"}))
+        return false;
+    // A manager that has gone leaves its check window's id on the root window, so the id
+    // alone does not show that this one is ready: its check window must answer to its name.
+    return WaitFor(
+        [] {
+            const std::string root = RunCommand("xprop -root _NET_SUPPORTING_WM_CHECK");
+            const size_t at = root.find("# 0x");
+            if (at == std::string::npos)
+                return false;
+            const std::string id = root.substr(at + 2, root.find_first_of(" \n", at + 2) - at - 2);
+            return RunCommand("xprop -id " + id + " _NET_WM_NAME 2>/dev/null").find("Openbox") !=
+                   std::string::npos;
+        },
+        timeoutMs);
 }
 
 }  // namespace orvane::test

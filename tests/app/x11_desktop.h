@@ -10,6 +10,8 @@
 
 namespace orvane::test {
 
+class ChildProcess;
+
 // Runs a shell command; its standard output.
 std::string RunCommand(const std::string& command);
 // The first visible window whose name contains `name`: its id, or nothing.
@@ -24,6 +26,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 void MovePointer(const QPoint& to);
 // Moves the pointer to `at` and clicks the left button there.
 void ClickAt(const QPoint& at);
+// Runs openbox on the display for the life of `manager` and waits until it manages windows.
+bool StartWindowManager(ChildProcess& manager, int timeoutMs);
 // Saves what the screen shows now as a PNG picture (a test artifact).
 bool SaveScreen(const std::string& path);
 // Presses the left button at `from`, moves to `to` in steps, releases.
