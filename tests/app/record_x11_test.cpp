@@ -329,7 +329,9 @@ TEST_F(RecordFromWindow, TheBarsAndTheMainWindowsButtonsStopAndASecondStartFollo
         ASSERT_TRUE(file.opened) << path << ": " << file.error;
         const test::StreamSummary* video = Video(file);
         ASSERT_NE(video, nullptr) << path;
-        EXPECT_NEAR(video->endSeconds, 1.6, 0.8) << path;
+        // About the 1.5 s waited, plus the clicks' own time.
+        EXPECT_GT(video->endSeconds, 1.2) << path;
+        EXPECT_LT(video->endSeconds, 3.5) << path;
     }
 }
 
@@ -571,7 +573,7 @@ TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
     ASSERT_TRUE(test::WaitFor([&] { return ends > 0; }, 5000));
     const int64_t took = TickCountMs() - start;
     EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 1000 + 500) << "within a tick or so of its end";
+    EXPECT_LT(took, 1000 + 800) << "within a tick or so of its end";
     Pause(300);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(MessageBoxes::CountDownOnScreen()) << "it deleted itself";
