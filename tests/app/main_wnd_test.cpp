@@ -176,12 +176,22 @@ TEST_F(MainWindow, PicturesOfTheWindowAndEachPageAreSaved) {
     const QString folder = QString::fromUtf8(ORVANE_ARTIFACT_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
     const char* pages[] = {"desktop", "audio", "camera", "settings"};
+    // What only that page shows.
+    const char* panels[] = {"desktop_param_area", "audio_param_area", "camera_param_area",
+                            "main_setting_area"};
+    QImage previous;
     for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(pages[k]);
         CLeftTabBar::Instance()->Select(k);
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(Visible(*window, panels[other]), other == k) << panels[other];
+        EXPECT_EQ(Visible(*window, "main_record_area"), k != 3);
         const QImage picture = window->grab().toImage();
         ASSERT_EQ(picture.size(), QSize(960, 593));
         // The caption strip is the dark title bar colour; the page below is light.
         EXPECT_EQ(QColor(picture.pixel(480, 2)), QColor(0x1F, 0x29, 0x37));
+        EXPECT_NE(picture, previous) << "the page looks as the one before";
+        previous = picture;
         EXPECT_TRUE(picture.save(folder + QStringLiteral("/main_window_%1.png").arg(pages[k])));
     }
 }

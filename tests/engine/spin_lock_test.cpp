@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,19 +36,29 @@ TEST(SharedSpinLock, ReadersShareTheLock) {
     SharedSpinLock lock;
     constexpr int kReaders = 4;
     std::atomic<int> inside{0};
+    std::atomic<bool> allInside{false};
+    // A lock that lets one reader in at a time would keep the others waiting for good: the
+    // readers give up at a deadline, and the test fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&] {
             SharedLockGuard guard(lock);
             inside.fetch_add(1);
-            // Only possible if every reader holds the lock at the same time.
-            while (inside.load() < kReaders)
-                YieldProcessor();
+            // `inside` counts the readers holding the lock now: all of them only if they hold
+            // it at the same time.
+            while (!allInside.load() && std::chrono::steady_clock::now() < deadline) {
+                if (inside.load() == kReaders)
+                    allInside = true;
+                else
+                    YieldProcessor();
+            }
+            inside.fetch_sub(1);
         });
     }
     for (auto& t : readers)
         t.join();
-    EXPECT_EQ(inside.load(), kReaders);
+    EXPECT_TRUE(allInside.load()) << "readers did not hold the lock together";
 }
 
 TEST(SharedSpinLock, WriterWaitsForReadersAndLaterReadersWaitForWriter) {
