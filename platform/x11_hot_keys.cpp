@@ -87,7 +87,10 @@ void X11HotKeys::Ungrab(const Grab& grab) {
     for (unsigned variant : kLockVariants)
         xcb_ungrab_key(connection, xcb_keycode_t(grab.keycode), root,
                        uint16_t(grab.mask | variant));
-    xcb_flush(connection);
+    // A round trip: the server has given the key up before this returns, so that another
+    // program (or another connection of ours) asking for it next is not refused. A flush
+    // alone only sends the request, and the server may read the other program's first.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 bool X11HotKeys::Register(uint32_t id, uint32_t modifiers, uint32_t virtualKey) {

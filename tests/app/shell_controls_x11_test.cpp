@@ -44,7 +44,7 @@ class ShellControls : public testing::Test {
     }
 };
 
-TEST_F(ShellControls, TheMinimiseButtonIconifiesTheMainWindow) {
+TEST_F(ShellControls, UnderAWindowManagerTheMinimiseButtonIconifiesTheMainWindow) {
     // Iconifying is the window manager's work; the display has none of its own.
     test::ChildProcess manager;
     ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
