@@ -45,7 +45,6 @@ class CFloatWnd : public CWindowWnd, public INotifyUI {
     void SetHidden(bool hidden) { hidden_ = hidden; }
     void SetLastActivity(int64_t ms) { lastActivityMs_ = ms; }
 
-    uint64_t ElapsedMs() const { return elapsedMs_; }
     void Notify(TNotifyUI& msg) override;
 
   protected:
