@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/main_wnd.h"
-#include "app/pop_list_wnd.h"
+#include "ui/pop_list_wnd.h"
 #include "platform/x11_hot_keys.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"

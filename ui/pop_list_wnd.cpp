@@ -1,4 +1,4 @@
-#include "app/pop_list_wnd.h"
+#include "ui/pop_list_wnd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
