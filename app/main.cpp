@@ -32,6 +32,7 @@ extern "C" {
 #include "skin/skin_archive.h"
 #include "toolkit/render_engine.h"
 #include "toolkit/resource_zip.h"
+#include "ui/camera_wnd.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
         // Shutdown: the main window goes first (it finishes a running recording and closes
         // the settings), then the skin it was drawn from.
     }
+    // Camera windows that went away close their cameras on threads of their own.
+    WaitForRetiredCameraWnds();
     CRenderEngine::SetResourceZip(nullptr);
     skin.Close();
     return code;

@@ -65,6 +65,10 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::ReadDevices() {
+    if (options_.devices) {
+        devices_ = *options_.devices;
+        return;
+    }
     // Without a sound server or cameras the lists stay empty and the panels show no rows;
     // that is a normal machine, not an error.
     std::string error;

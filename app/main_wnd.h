@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
         bool startServer = true;
         // Settings file; empty: the user's.
         std::string settingsFile;
+        // The devices to list instead of the machine's (tests that need a given set).
+        std::optional<RecordingDevices> devices;
     };
 
     // Starts the server services; a failed network start is shown as a message box.

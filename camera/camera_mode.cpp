@@ -43,6 +43,15 @@ bool AddCameraModeStream(CCapture& job, const CameraModeOptions& options, std::s
             *error = std::move(message);
         return false;
     };
+    if (options.running) {
+        if (!AddCameraVideoStream(job, options.qp, kCameraBitRates, *options.running, error))
+            return false;
+        if (cameraOut) {
+            options.running->AddRef();
+            *cameraOut = CameraPtr(options.running.get());
+        }
+        return true;
+    }
     std::string name = options.cameraName;
     if (name.empty()) {
         const std::vector<CameraDeviceInfo> cameras = ListCameraDevices();

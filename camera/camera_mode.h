@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,13 @@ struct CameraModeOptions {
     std::optional<CameraFormatPreference> format;
     int qp = 23;
     bool mirror = false;
+    // The camera a camera window already runs: recorded as it runs (its mode and mirror)
+    // instead of opening one for the recording.
+    std::shared_ptr<CCamera> running;
 };
 
-// For recording without a camera window: opens the chosen camera and adds it as the next
-// stream, as PrepareCameraMode does. The camera then runs for the recording alone and closes
+// Adds the camera of `options` as the next stream, as PrepareCameraMode does: the running
+// one when given, else the chosen camera opened for the recording alone, which then closes
 // when the job is destroyed — or, when `camera` is given, once that reference is released too.
 // False, with `error` saying why (no camera, camera busy, stream failure).
 bool AddCameraModeStream(CCapture& job, const CameraModeOptions& options, std::string* error,

@@ -1,5 +1,8 @@
 #include "ui/audio_area.h"
 
+#include "ui/panel_settings.h"
+#include "ui/record_area.h"
+
 namespace orvane {
 
 CAudioArea::CAudioArea() : CModePanel(RecordMode::Audio) {
@@ -9,6 +12,11 @@ CAudioArea::CAudioArea() : CModePanel(RecordMode::Audio) {
 CAudioArea::~CAudioArea() {
     if (instance_ == this)
         instance_ = nullptr;
+}
+
+void CAudioArea::OnVolumeChanged(const SoundRow& row, int volume) {
+    if (CRecordArea* area = CRecordArea::Instance())
+        area->SetDeviceVolume(SoundRowTag(row.kind, row.index), volume);
 }
 
 }  // namespace orvane

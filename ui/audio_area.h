@@ -1,5 +1,7 @@
-// CAudioArea: the audio mode's panel (quality, speakers and microphones). Created by the control
-// factory; reachable process-wide while it exists.
+// CAudioArea: the audio mode's panel (quality, speakers and microphones). A volume moved
+// during a recording changes the recorded level at once; the start button follows whether
+// any device is ticked. Created by the control factory; reachable process-wide while it
+// exists.
 #pragma once
 
 #include "ui/mode_panel.h"
@@ -14,9 +16,8 @@ class CAudioArea : public CModePanel {
     QString GetClass() const override { return QStringLiteral("AudioAreaUI"); }
 
   protected:
-    std::vector<const char*> RequiredControls() const override {
-        return {"audio_quality_slider", "speaker_select_box", "mic_select_box"};
-    }
+    void OnSoundRowTicked() override { UpdateStartButton(); }
+    void OnVolumeChanged(const SoundRow& row, int volume) override;
 
   private:
     inline static CAudioArea* instance_ = nullptr;

@@ -1,27 +1,52 @@
-// CCameraArea: the camera mode's panel (quality, the camera and its sound). Created by the control
-// factory; reachable process-wide while it exists.
+// CCameraArea: the camera mode's panel: qualities, sound devices, and the choice of one camera
+// whose window shows it while the panel is shown; a camera-mode recording records that
+// window's camera. Closing the window with its own button only hides it (its choice turns
+// red); a double click on the choice shows it again. Created by the control factory;
+// reachable process-wide while it exists.
 #pragma once
 
-#include "ui/mode_panel.h"
+#include <QColor>
+
+#include <memory>
+
+#include "ui/video_panel.h"
 
 namespace orvane {
 
-class CCameraArea : public CModePanel {
+class CCameraWnd;
+
+class CCameraArea : public CVideoPanel {
   public:
     CCameraArea();
     ~CCameraArea() override;
     static CCameraArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("CameraAreaUI"); }
-    // True when there is a camera to record: the stored choice, else the first one.
-    bool AnyCameraSelected() const { return !Devices().cameras.empty(); }
+    // True when a camera is chosen.
+    bool AnyCameraSelected() const;
+    // Shown: the chosen camera's window is made (or re-opened). Hidden: it goes.
+    void SetVisible(bool visible) override;
+    RecordingStreams StreamSettings() const override;
+    void SetRecordingLock(bool recording) override;
+    // For tests: the camera window, or null.
+    CCameraWnd* CameraWindow() const { return window_.get(); }
 
   protected:
-    std::vector<const char*> RequiredControls() const override {
-        return {"video_quality_slider", "camera_select_box"};
-    }
+    void SetUpCamera(int index) override;
+    void OnSoundRowTicked() override { UpdateStartButton(); }
 
   private:
+    void OnCameraSelected(int index);
+    void OnCameraDoubleClick(int index);
+    bool MakeWindow(int index);
+    void OnWindowClosed();
+    int SelectedCamera() const;
+
     inline static CCameraArea* instance_ = nullptr;
+    std::unique_ptr<CCameraWnd> window_;
+    // Whether the user wants the window shown (off once closed with its own button).
+    bool windowShown_ = true;
+    // The choices' text colour of the skin.
+    QColor normalText_;
 };
 
 }  // namespace orvane

@@ -1,25 +1,38 @@
-// CDesktopArea: the desktop mode's panel (quality, sound devices, camera overlays). Created by the
-// control factory; reachable process-wide while it exists.
+// CDesktopArea: the desktop mode's panel: qualities, sound devices, and one tick box per
+// camera whose window floats over the screen while the panel is shown (the screen recording
+// shows it like any window). Created by the control factory; reachable process-wide while it
+// exists.
 #pragma once
 
-#include "ui/mode_panel.h"
+#include <memory>
+#include <vector>
+
+#include "ui/video_panel.h"
 
 namespace orvane {
 
-class CDesktopArea : public CModePanel {
+class CCameraWnd;
+
+class CDesktopArea : public CVideoPanel {
   public:
     CDesktopArea();
     ~CDesktopArea() override;
     static CDesktopArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("DesktopAreaUI"); }
+    // Shown: every ticked camera gets a new window. Hidden: every window goes.
+    void SetVisible(bool visible) override;
+    // For tests: the window of camera `index`, or null.
+    CCameraWnd* CameraWindow(int index) const;
 
   protected:
-    std::vector<const char*> RequiredControls() const override {
-        return {"video_quality_slider", "speaker_select_box", "camera_select_box"};
-    }
+    void SetUpCamera(int index) override;
 
   private:
+    void OnCameraTick(int index);
+    void RetireWindow(int index);
+
     inline static CDesktopArea* instance_ = nullptr;
+    std::vector<std::unique_ptr<CCameraWnd>> windows_;
 };
 
 }  // namespace orvane

@@ -9,17 +9,6 @@ namespace {
 // Microphone tags start above every speaker position.
 constexpr int kMicrophoneTagBase = 0x10000;
 
-void AddTicked(AudioFlow kind, const std::vector<int>& ticked, const std::vector<int>& volumes,
-               const std::vector<AudioEndpoint>& endpoints,
-               std::vector<AudioDeviceRequest>& sound) {
-    for (int i : ticked) {
-        if (i < 0 || size_t(i) >= endpoints.size())
-            continue;
-        const int volume = size_t(i) < volumes.size() ? volumes[size_t(i)] : 100;
-        sound.push_back({kind, endpoints[size_t(i)].id, volume, SoundRowTag(kind, i)});
-    }
-}
-
 }  // namespace
 
 int SoundRowTag(AudioFlow kind, int position) {
@@ -35,10 +24,6 @@ RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
     const RecorderDefaults stored = LoadRecorderDefaults(store, mode, counts);
     RecordingStreams s;
     s.mode = mode;
-    AddTicked(AudioFlow::Render, stored.tickedSpeakers, stored.speakerVolumes, devices.speakers,
-              s.sound);
-    AddTicked(AudioFlow::Capture, stored.tickedMics, stored.micVolumes, devices.microphones,
-              s.sound);
     s.audioQuality = stored.audioQuality;
     s.videoQuality = stored.videoQuality > 0 ? stored.videoQuality : s.videoQuality;
     if (mode == RecordMode::Desktop) {

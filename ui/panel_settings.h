@@ -1,6 +1,5 @@
-// What a mode panel records with, read from the stored settings: the ticked devices with
-// their volumes, the qualities, and the desktop's or the camera's own choices. The panels
-// answer with this until their rows show and change these values themselves.
+// What a recording in a mode takes from the stored settings rather than from its panel's
+// rows: the desktop's frame rate, cursor and region, the camera's choice, format and mirror.
 #pragma once
 
 #include "camera/recording_streams.h"
@@ -15,6 +14,7 @@ class SettingsStore;
 // volume is found again while recording: its kind and its place in the panel's list.
 int SoundRowTag(AudioFlow kind, int position);
 
+// No sound devices: those come from the panel's ticked rows.
 RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
                                      const RecordingDevices& devices);
 

@@ -118,8 +118,9 @@ bool CRecordArea::Init() {
         button->AddNotifyDelegate([this](TNotifyUI& msg) { OnButtonEvent(msg); });
     SettingsStore& store = *context_.store;
     const RecordingDevices& devices = *context_.devices;
-    return desktop_->Init(store, devices) && audio_->Init(store, devices) &&
-           camera_->Init(store, devices);
+    return desktop_->Init(store, devices, context_.factory) &&
+           audio_->Init(store, devices, context_.factory) &&
+           camera_->Init(store, devices, context_.factory);
 }
 
 void CRecordArea::OnButtonEvent(TNotifyUI& msg) {
@@ -150,10 +151,8 @@ void CRecordArea::SwitchMode(int tab, int previousTab) {
         desktop_->SetVisible(false);
     if (tab == 1) {
         audio_->SetVisible(true);
-        audio_->ClosePopup();
     } else if (previousTab == 1 || previousTab == -1) {
         audio_->SetVisible(false);
-        audio_->ClosePopup();
     }
     if (tab == 2)
         camera_->SetVisible(true);
@@ -200,6 +199,8 @@ void CRecordArea::StartRecording() {
         ShowError(QStringLiteral("选择的录制内容不对！"));
         return;
     }
+    for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
+        panel->ClosePopup();
     const int64_t startMs = TickCountMs();
     const CSettingArea* settings = CSettingArea::Instance();
     if (settings == nullptr || !settings->HideFloatWhileRecording()) {
@@ -451,6 +452,9 @@ void CRecordArea::SetRecordingUi(bool recording) {
     }
     selRgnBtn_->SetEnabled(!recording);
     switchBtn_->SetEnabled(!recording);
+    if (mode_ >= 0 && mode_ <= 2)
+        std::array<CModePanel*, 3>{desktop_, audio_, camera_}[size_t(mode_)]->SetRecordingLock(
+            recording);
 }
 
 void CRecordArea::ToggleFloatAutoHide() {

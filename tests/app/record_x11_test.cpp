@@ -32,8 +32,11 @@ extern "C" {
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 #include "toolkit/button_ui.h"
+#include "toolkit/check_box_ui.h"
 #include "toolkit/option_ui.h"
+#include "ui/audio_area.h"
 #include "ui/count_down_wnd.h"
+#include "ui/desktop_area.h"
 #include "ui/float_wnd.h"
 #include "ui/lcd_digit.h"
 #include "ui/panel_settings.h"
@@ -389,9 +392,9 @@ TEST_F(RecordFromWindow, SoundModeNeedsADeviceAndTakesItsVolumeLive) {
 
     const int speaker = SpeakerIndex("speaker1");
     ASSERT_GE(speaker, 0);
-    ASSERT_TRUE(
-        window_->Settings().WriteDword(settings::SpeakerSel(RecordMode::Audio, speaker).name, 1));
-    Area().UpdateButtons();
+    CCheckBoxUI* box = CAudioArea::Instance()->SoundRowCheck(AudioFlow::Render, speaker);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->Activate());  // as a click on it
     EXPECT_TRUE(Button("start_stop_btn")->IsEnabled());
     test::TonePlayer tone("speaker1", 440.0);
     ASSERT_TRUE(tone.Ok());
@@ -445,8 +448,10 @@ TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsId
     Open();
     const int speaker = SpeakerIndex("vanishing");
     ASSERT_GE(speaker, 0);
-    ASSERT_TRUE(
-        window_->Settings().WriteDword(settings::SpeakerSel(RecordMode::Desktop, speaker).name, 1));
+    CCheckBoxUI* box = CDesktopArea::Instance()->SoundRowCheck(AudioFlow::Render, speaker);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->Activate());  // as a click on it
+    ASSERT_TRUE(box->GetCheck());
     vanishing.reset();
 
     MessageBoxes boxes;

@@ -1,0 +1,522 @@
+// The three mode panels of the main window on the test display: their rows for the devices
+// the machine has, the stored values they show and write, the pop-up lists of further rows,
+// the camera choices, and what a recording takes from them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "app/left_tab_bar.h"
+#include "app/main_wnd.h"
+#include "platform/camera_device_list.h"
+#include "platform/pulse_audio.h"
+#include "platform/synthetic_camera_config.h"
+#include "settings/settings_table.h"
+#include "tests/app/program_skin.h"
+#include "tests/app/x11_desktop.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+#include "tests/support/temp_dir.h"
+#include "toolkit/button_ui.h"
+#include "toolkit/check_box_ui.h"
+#include "toolkit/edit_ui.h"
+#include "toolkit/option_ui.h"
+#include "toolkit/paint_manager_ui.h"
+#include "toolkit/slider_ui.h"
+#include "ui/audio_area.h"
+#include "ui/camera_area.h"
+#include "ui/camera_wnd.h"
+#include "ui/desktop_area.h"
+#include "ui/float_wnd_host.h"
+#include "ui/pop_list_wnd.h"
+#include "ui/record_area.h"
+
+namespace orvane {
+namespace {
+
+const QRect kScreen(0, 0, 1920, 1080);
+
+// Makes the synthetic camera list `count` cameras long (0: none).
+void UseCameras(int count) {
+    std::string list;
+    for (int i = 1; i <= count; ++i) {
+        if (!list.empty())
+            list += ';';
+        list += "Test Cam " + std::to_string(i) + "=YUYV 640x480@30,MJPG 320x240@15";
+    }
+    if (count == 0)
+        qunsetenv(kSyntheticCamerasVariable);
+    else
+        qputenv(kSyntheticCamerasVariable, QByteArray::fromStdString(list));
+}
+
+class Panels : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        av_log_set_level(AV_LOG_QUIET);
+        ASSERT_TRUE(test::UseProgramSkin());
+    }
+    void SetUp() override {
+        UseCameras(1);
+        settingsFile_ = dir_.Str() + "/settings.conf";
+        folder_ = dir_.Path() / "recordings";
+        std::filesystem::create_directories(folder_);
+        ResetSettings();
+        test::MovePointer({5, 5});
+    }
+    void TearDown() override { Close(); }
+
+    // A new settings file that records into the test's folder without a countdown.
+    void ResetSettings() {
+        std::filesystem::remove(settingsFile_);
+        StoreDword("count_down", 0);
+        StoreDword("floatwnd_auto_hide", 0);
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder_.string()));
+    }
+    void StoreDword(const std::string& name, uint32_t value) {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteDword(name, value));
+    }
+    // The stored value as the open window has written it; -1 when missing.
+    int64_t Stored(const std::string& name) {
+        const std::optional<uint32_t> value = window_->Settings().ReadDword(name);
+        return value ? int64_t(*value) : -1;
+    }
+    // The machine's sound devices, and `cameras` synthetic cameras.
+    static RecordingDevices MachineDevices(int cameras = 1) {
+        UseCameras(cameras);
+        RecordingDevices devices;
+        std::string error;
+        if (auto pulse = PulseConnection::Connect("panels test", &error)) {
+            pulse->EnumerateEndpoints(AudioFlow::Render, devices.speakers, &error);
+            pulse->EnumerateEndpoints(AudioFlow::Capture, devices.microphones, &error);
+        }
+        for (const CameraDeviceInfo& camera : ListCameraDevices())
+            devices.cameras.push_back(camera.name);
+        return devices;
+    }
+    void Open(int tab, std::optional<RecordingDevices> devices = std::nullopt) {
+        StoreDword("left_tab_sel", uint32_t(tab));
+        CMainWnd::Options options{false, settingsFile_};
+        options.devices = std::move(devices);
+        window_ = std::make_unique<CMainWnd>(options);
+        ASSERT_TRUE(window_->Create());
+        window_->CenterOnWorkArea();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_EQ(CRecordArea::Instance()->Mode(), tab);
+    }
+    void Close() {
+        window_.reset();
+        WaitForRetiredCameraWnds();
+    }
+    CButtonUI* Button(const char* name) {
+        return dynamic_cast<CButtonUI*>(window_->Manager().FindControl(QString::fromUtf8(name)));
+    }
+    static QPoint CentreOf(QWidget* control) {
+        return control->mapToGlobal(control->rect().center());
+    }
+    static bool SaveArtifact(const std::string& name) {
+        return test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/" + name);
+    }
+    // Where the slider's thumb is drawn on the screen: the middle of its white inside, the
+    // only white in the slider's middle line (the track is grey or coloured).
+    static double ThumbCentreOnScreen(CSliderUI* slider) {
+        const QPoint at = slider->mapToGlobal(QPoint(0, 0));
+        const QImage image = QGuiApplication::primaryScreen()
+                                 ->grabWindow(0, at.x(), at.y(), slider->width(), slider->height())
+                                 .toImage();
+        const int y = image.height() / 2;
+        double sum = 0;
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 245 && c.green() > 245 && c.blue() > 245) {
+                sum += x;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : -1;
+    }
+    // Where the thumb belongs for `value`: its 16-pixel thumb travels the slider's width.
+    static double ExpectedThumbCentre(CSliderUI* slider, int value) {
+        const double span = slider->width() - 16;
+        return 8 + span * (value - slider->GetMinValue()) /
+                       (slider->GetMaxValue() - slider->GetMinValue());
+    }
+
+    bool WaitForState(int state) {
+        return test::WaitFor([&] { return CRecordArea::Instance()->State() == state; }, 15000);
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".mp4" || extension == ".m4a")
+                files.push_back(entry.path().string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // Records in the current mode from the start button: `during` runs once the recording
+    // has run `before` ms, with the main window shown again (as its floating button does);
+    // the recording stops `after` ms later. The finished file.
+    std::string Record(int before, const std::function<void()>& during, int after) {
+        const size_t files = Files().size();
+        test::RunCommand("xdotool key F7");
+        if (!WaitForState(1)) {
+            ADD_FAILURE() << "the recording did not start";
+            return {};
+        }
+        QTest::qWait(before);
+        CRecordArea::Instance()->OnFloatAction(FloatAction::kShowMainWindow);
+        test::WaitFor([&] { return window_->isVisible(); }, 3000);
+        QTest::qWait(300);
+        during();
+        QTest::qWait(after);
+        test::RunCommand("xdotool key F7");
+        if (!WaitForState(0) || Files().size() != files + 1) {
+            ADD_FAILURE() << "state " << CRecordArea::Instance()->State() << ", " << Files().size()
+                          << " files";
+            return {};
+        }
+        const std::string file = Files().back();
+        test::WaitFor([&] { return !test::ReadMediaFile(file).streams.empty(); }, 15000);
+        return file;
+    }
+    // A click at the left end of a slider: its lowest value.
+    static void ClickLowEnd(CSliderUI* slider) {
+        test::ClickAt(slider->mapToGlobal(QPoint(2, slider->height() / 2)));
+    }
+
+    test::TempDir dir_;
+    std::string settingsFile_;
+    std::filesystem::path folder_;
+    std::unique_ptr<CMainWnd> window_;
+};
+
+CModePanel* PanelOf(int tab) {
+    switch (tab) {
+        case 0:
+            return CDesktopArea::Instance();
+        case 1:
+            return CAudioArea::Instance();
+        default:
+            return CCameraArea::Instance();
+    }
+}
+
+template <typename T>
+T* In(CControlUI* panel, const char* name) {
+    return dynamic_cast<T*>(CPaintManagerUI::FindSubControlByName(panel, QString::fromUtf8(name)));
+}
+
+TEST_F(Panels, FirstStartTicksPerModeAndStoresWhatItShows) {
+    RecordingDevices devices = MachineDevices();
+    ASSERT_GE(devices.speakers.size(), 2u);
+    ASSERT_GE(devices.microphones.size(), 1u);
+    devices.speakers.resize(2);
+    devices.microphones.resize(1);
+    Open(0, devices);
+    struct Case {
+        int tab;
+        RecordMode mode;
+        bool speaker1, speaker2, mic;
+    };
+    const Case cases[] = {{0, RecordMode::Desktop, true, false, false},
+                          {1, RecordMode::Audio, true, false, true},
+                          {2, RecordMode::Camera, false, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        CModePanel* panel = PanelOf(c.tab);
+        EXPECT_EQ(panel->SoundRowCheck(AudioFlow::Render, 0)->GetCheck(), c.speaker1);
+        EXPECT_EQ(panel->SoundRowCheck(AudioFlow::Render, 1)->GetCheck(), c.speaker2);
+        EXPECT_EQ(panel->SoundRowCheck(AudioFlow::Capture, 0)->GetCheck(), c.mic);
+        EXPECT_EQ(panel->SoundRowCheck(AudioFlow::Capture, 1), nullptr);
+        // A row's slider can be moved only while it is ticked.
+        EXPECT_EQ(panel->SoundRowVolume(AudioFlow::Render, 1)->IsEnabled(), c.speaker2);
+        for (AudioFlow kind : {AudioFlow::Render, AudioFlow::Capture})
+            EXPECT_EQ(panel->SoundRowVolume(kind, 0)->GetValue(), 100);
+        // What the rows show is stored at once, for the next start and orvane-record.
+        EXPECT_EQ(Stored(settings::SpeakerSel(c.mode, 0).name), c.speaker1 ? 1 : 0);
+        EXPECT_EQ(Stored(settings::SpeakerSel(c.mode, 1).name), c.speaker2 ? 1 : 0);
+        EXPECT_EQ(Stored(settings::MicSel(c.mode, 0).name), c.mic ? 1 : 0);
+        // Two speakers have a list button; one microphone has none.
+        EXPECT_TRUE(In<CButtonUI>(panel, "speaker_list_btn")->IsVisible());
+        EXPECT_FALSE(In<CButtonUI>(panel, "mic_list_btn")->IsVisible());
+        // The recording takes exactly the ticked rows.
+        const RecordingStreams streams = panel->StreamSettings();
+        EXPECT_EQ(streams.sound.size(), size_t(c.speaker1 + c.speaker2 + c.mic));
+        for (const AudioDeviceRequest& d : streams.sound)
+            EXPECT_EQ(d.volume, 100);
+    }
+}
+
+TEST_F(Panels, WithoutDevicesTheRowsAreOffAndNothingCanStartThatNeedsThem) {
+    Open(1, RecordingDevices{});
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        CModePanel* panel = PanelOf(tab);
+        for (const char* name : {"speaker_select_box", "mic_select_box"}) {
+            auto* box = In<CCheckBoxUI>(panel, name);
+            EXPECT_FALSE(box->GetCheck()) << name;
+            EXPECT_FALSE(box->IsEnabled()) << name;
+        }
+        for (const char* name : {"speaker_vol_slider", "mic_vol_slider", "speaker_icon"})
+            EXPECT_FALSE(In<CControlUI>(panel, name)->IsEnabled()) << name;
+        for (const char* name : {"speaker_list_btn", "mic_list_btn"})
+            EXPECT_FALSE(In<CControlUI>(panel, name)->IsVisible()) << name;
+        EXPECT_TRUE(panel->StreamSettings().sound.empty());
+    }
+    EXPECT_FALSE(In<CControlUI>(CCameraArea::Instance(), "camera_select_box")->IsEnabled());
+    // Rows that do not exist are neither read nor written.
+    EXPECT_EQ(Stored("audio_speaker_0_sel"), -1);
+    EXPECT_FALSE(Button("start_stop_btn")->IsEnabled()) << "nothing to record sound from";
+    CLeftTabBar::Instance()->Select(2);
+    EXPECT_FALSE(Button("start_stop_btn")->IsEnabled()) << "no camera";
+    CLeftTabBar::Instance()->Select(0);
+    EXPECT_TRUE(Button("start_stop_btn")->IsEnabled()) << "the screen is always there";
+}
+
+TEST_F(Panels, StoredValuesOutsideTheirRangeReadAsTheDefaults) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> stored;  // none: missing
+        int tab;
+        const char* slider;
+        const char* number;
+        int shown;
+    };
+    const Case cases[] = {
+        {"desktop_video_quality", 0, 0, "video_quality_slider", "video_quality_val", 55},
+        {"desktop_video_quality", 150, 0, "video_quality_slider", "video_quality_val", 55},
+        {"desktop_video_quality", 80, 0, "video_quality_slider", "video_quality_val", 80},
+        {"camera_video_quality", std::nullopt, 2, "video_quality_slider", "video_quality_val", 30},
+        {"audio_audio_quality", std::nullopt, 1, "audio_quality_slider", "audio_quality_val", 70},
+        {"camera_speaker_0_vol", 250, 2, "speaker_vol_slider", "speaker_vol_value", 100},
+        {"audio_mic_0_vol", 42, 1, "mic_vol_slider", "mic_vol_value", 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.stored ? std::to_string(*c.stored) : "none"));
+        ResetSettings();
+        if (c.stored)
+            StoreDword(c.name, *c.stored);
+        Open(c.tab);
+        CModePanel* panel = PanelOf(c.tab);
+        EXPECT_EQ(In<CSliderUI>(panel, c.slider)->GetValue(), c.shown);
+        EXPECT_EQ(In<CEditUI>(panel, c.number)->GetText(), QString::number(c.shown));
+        Close();
+    }
+}
+
+TEST_F(Panels, AStoredCameraChoiceBeyondTheListSelectsTheFirst) {
+    StoreDword("camera_sel_index", 5);
+    Open(1, MachineDevices(2));
+    CCameraArea* panel = CCameraArea::Instance();
+    EXPECT_TRUE(In<COptionUI>(panel, "camera_select_box")->IsSelected());
+    EXPECT_TRUE(panel->AnyCameraSelected());
+    // Two cameras stand side by side; the list button is for a fourth.
+    auto* row = In<CControlUI>(panel, "camera_row");
+    int options = 0;
+    for (QObject* child : row->children())
+        options += dynamic_cast<COptionUI*>(child) != nullptr;
+    EXPECT_EQ(options, 2);
+    EXPECT_FALSE(In<CButtonUI>(panel, "camera_list_btn")->IsVisible());
+}
+
+// Each panel on the screen with the machine's devices: the tooltips name the devices and
+// the sliders are drawn at their values.
+TEST_F(Panels, EachPanelShowsTheDevicesByNameAndTheSlidersAtTheirValues) {
+    StoreDword("desktop_video_quality", 55);
+    StoreDword("desktop_speaker_0_vol", 30);
+    StoreDword("desktop_speaker_0_sel", 1);
+    StoreDword("camera_speaker_0_sel", 1);  // ticked rows have their sliders drawn in full
+    const RecordingDevices devices = MachineDevices(2);
+    Open(0, devices);
+    const char* const names[] = {"desktop", "audio", "camera"};
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        CLeftTabBar::Instance()->Select(tab);
+        QTest::qWait(200);
+        ASSERT_TRUE(SaveArtifact(std::string("panel_") + names[tab] + ".png"));
+        CModePanel* panel = PanelOf(tab);
+        EXPECT_EQ(In<CControlUI>(panel, "speaker_select_box")->GetToolTip().toStdString(),
+                  devices.speakers[0].name);
+        EXPECT_EQ(In<CControlUI>(panel, "mic_select_box")->GetToolTip().toStdString(),
+                  devices.microphones[0].name);
+        EXPECT_TRUE(In<CControlUI>(panel, "camera_select_box") == nullptr ||
+                    In<CControlUI>(panel, "camera_select_box")
+                        ->GetToolTip()
+                        .startsWith(QString::fromStdString(devices.cameras[0]) + "\r\n"));
+        // Stored or default values: audio quality and speaker volume.
+        const int audioQuality[] = {50, 70, 50};
+        const int speakerVolume[] = {30, 100, 100};
+        for (auto [name, value] : {std::pair{"audio_quality_slider", audioQuality[tab]},
+                                   std::pair{"speaker_vol_slider", speakerVolume[tab]}}) {
+            SCOPED_TRACE(name);
+            auto* slider = In<CSliderUI>(panel, name);
+            EXPECT_EQ(slider->GetValue(), value);
+            EXPECT_NEAR(ThumbCentreOnScreen(slider), ExpectedThumbCentre(slider, value), 3);
+        }
+    }
+    // The desktop panel's own values: video quality 55, speaker volume 30.
+    CLeftTabBar::Instance()->Select(0);
+    QTest::qWait(200);
+    CSliderUI* video = In<CSliderUI>(CDesktopArea::Instance(), "video_quality_slider");
+    CSliderUI* volume = In<CSliderUI>(CDesktopArea::Instance(), "speaker_vol_slider");
+    EXPECT_EQ(video->GetValue(), 55);
+    EXPECT_EQ(volume->GetValue(), 30);
+    EXPECT_NEAR(ThumbCentreOnScreen(video), ExpectedThumbCentre(video, 55), 3);
+    EXPECT_NEAR(ThumbCentreOnScreen(volume), ExpectedThumbCentre(volume, 30), 3);
+}
+
+TEST_F(Panels, FurtherMicrophonesOpenInAListUnderTheButtonAndComeBack) {
+    RecordingDevices devices = MachineDevices();
+    ASSERT_FALSE(devices.microphones.empty());
+    AudioEndpoint second = devices.microphones[0];
+    second.name = "Second microphone";
+    AudioEndpoint third = devices.microphones[0];
+    third.name = "Third microphone";
+    devices.microphones = {devices.microphones[0], second, third};
+    Open(1, devices);
+    CAudioArea* panel = CAudioArea::Instance();
+    auto* button = In<CButtonUI>(panel, "mic_list_btn");
+    ASSERT_TRUE(button->IsVisible());
+
+    test::ClickAt(CentreOf(button));
+    ASSERT_TRUE(test::WaitFor([&] { return panel->Popup() && panel->Popup()->isVisible(); }, 3000));
+    CPopListWnd* popup = panel->Popup();
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_EQ(popup->geometry().top(), anchor.bottom() + 1) << "opens under the button";
+    EXPECT_EQ(popup->geometry().left(), anchor.left());
+    CCheckBoxUI* row2 = panel->SoundRowCheck(AudioFlow::Capture, 1);
+    CCheckBoxUI* row3 = panel->SoundRowCheck(AudioFlow::Capture, 2);
+    EXPECT_EQ(row2->window(), popup);
+    EXPECT_EQ(row3->window(), popup);
+    EXPECT_EQ(row2->GetText(), QStringLiteral("麦克风 2"));
+    EXPECT_EQ(row3->GetToolTip(), QStringLiteral("Third microphone"));
+    QTest::qWait(100);
+    ASSERT_TRUE(SaveArtifact("panel_mic_list.png"));
+
+    ASSERT_FALSE(row2->GetCheck());
+    test::ClickAt(row2->mapToGlobal(QPoint(10, row2->height() / 2)));
+    ASSERT_TRUE(test::WaitFor([&] { return row2->GetCheck(); }, 3000));
+    EXPECT_TRUE(popup->isVisible()) << "a click on a row keeps the list open";
+    EXPECT_EQ(Stored("audio_mic_1_sel"), 1);
+    EXPECT_TRUE(panel->SoundRowVolume(AudioFlow::Capture, 1)->IsEnabled());
+
+    test::RunCommand("xdotool key Escape");
+    ASSERT_TRUE(test::WaitFor([&] { return !popup->isVisible(); }, 3000));
+    EXPECT_NE(row2->window(), popup) << "the rows leave with the list";
+    EXPECT_TRUE(row2->GetCheck()) << "and keep their state";
+    panel->ClosePopup();
+    EXPECT_EQ(panel->Popup(), nullptr);
+    ASSERT_NE(panel->SoundRowCheck(AudioFlow::Capture, 1), nullptr) << "never rebuilt";
+
+    // Near the bottom of the screen the list opens upwards.
+    window_->move(window_->x(), kScreen.height() - (anchor.bottom() - window_->y()) - 10);
+    ASSERT_TRUE(test::WaitFor([&] { return button->mapToGlobal(QPoint(0, 0)).y() > 1000; }, 3000));
+    const QRect low(button->mapToGlobal(QPoint(0, 0)), button->size());
+    test::ClickAt(low.center());
+    ASSERT_TRUE(test::WaitFor([&] { return panel->Popup() && panel->Popup()->isVisible(); }, 3000));
+    EXPECT_EQ(panel->Popup()->geometry().bottom(), kScreen.bottom());
+    EXPECT_LT(panel->Popup()->geometry().top(), low.top());
+    EXPECT_EQ(panel->SoundRowCheck(AudioFlow::Capture, 2)->window(), panel->Popup());
+}
+
+TEST_F(Panels, FiveCamerasStandThreeInTheRowAndTwoInTheList) {
+    Open(0, MachineDevices(5));
+    CDesktopArea* panel = CDesktopArea::Instance();
+    auto* row = In<CControlUI>(panel, "camera_row");
+    std::vector<COptionUI*> inRow;
+    for (QObject* child : row->children()) {
+        if (auto* option = dynamic_cast<COptionUI*>(child))
+            inRow.push_back(option);
+    }
+    ASSERT_EQ(inRow.size(), 3u);
+    for (size_t i = 0; i < inRow.size(); ++i)
+        EXPECT_EQ(inRow[i]->GetText(), QStringLiteral("摄像头 %1").arg(i + 1));
+    auto* button = In<CButtonUI>(panel, "camera_list_btn");
+    ASSERT_TRUE(button->IsVisible());
+    test::ClickAt(CentreOf(button));
+    ASSERT_TRUE(test::WaitFor([&] { return panel->Popup() && panel->Popup()->isVisible(); }, 3000));
+    std::vector<QString> listed;
+    for (QWidget* w : panel->Popup()->findChildren<QWidget*>()) {
+        if (auto* option = dynamic_cast<COptionUI*>(w))
+            listed.push_back(option->GetText());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed,
+              (std::vector<QString>{QStringLiteral("摄像头 4"), QStringLiteral("摄像头 5")}));
+    QTest::qWait(100);
+    ASSERT_TRUE(SaveArtifact("panel_camera_list.png"));
+    test::RunCommand("xdotool key Escape");
+    ASSERT_TRUE(test::WaitFor([&] { return !panel->Popup()->isVisible(); }, 3000));
+}
+
+// A microphone turned down in the audio panel while recording is quieter in the file from that
+// moment; the same move in the desktop panel is only stored, for the next recording.
+TEST_F(Panels, AMicrophoneVolumeReachesARunningSoundRecordingOnly) {
+    const RecordingDevices devices = MachineDevices();
+    ASSERT_FALSE(devices.microphones.empty());
+    ASSERT_EQ(devices.microphones[0].id, "mic1") << "the virtual microphone is the default";
+    StoreDword("desktop_mic_0_sel", 1);
+    StoreDword("desktop_speaker_0_sel", 0);
+    StoreDword("audio_speaker_0_sel", 0);
+    test::TonePlayer tone("micfeed", 440.0);
+    ASSERT_TRUE(tone.Ok());
+    struct Case {
+        int tab;
+        bool live;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.tab);
+        Open(c.tab, devices);
+        CModePanel* panel = PanelOf(c.tab);
+        CSliderUI* volume = panel->SoundRowVolume(AudioFlow::Capture, 0);
+        ASSERT_TRUE(volume->IsEnabled());
+        const std::string file = Record(
+            2000, [&] { ClickLowEnd(volume); }, 2000);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(volume->GetValue(), 0);
+        EXPECT_EQ(Stored(c.tab == 1 ? "audio_mic_0_vol" : "desktop_mic_0_vol"), 0);
+        const test::DecodedSound sound = test::DecodeSound(file);
+        ASSERT_GT(sound.Seconds(), 3.5);
+        const double before = test::ToneLevelBetween(sound.samples, sound.rate, 440.0, 0.5, 1.5);
+        const double after = test::ToneLevelBetween(sound.samples, sound.rate, 440.0,
+                                                    sound.Seconds() - 1.2, sound.Seconds() - 0.2);
+        EXPECT_GT(before, 0.05);
+        if (c.live)
+            EXPECT_LT(after, before * 0.1) << "silent from the move on";
+        else
+            EXPECT_GT(after, before * 0.7) << "the running recording keeps its volume";
+        // The next recording takes the new volume.
+        const RecordingStreams next = panel->StreamSettings();
+        ASSERT_FALSE(next.sound.empty());
+        EXPECT_EQ(next.sound.back().volume, 0);
+        Close();
+    }
+}
+
+}  // namespace
+}  // namespace orvane
