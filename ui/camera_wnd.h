@@ -12,6 +12,8 @@
 // closes its camera on a thread of its own (closing waits for the opening to finish).
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,11 +21,15 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/paint_manager_ui.h"
+#include "ui/camera_wnd_geometry.h"
+#include "ui/pop_list_wnd.h"
+
 namespace orvane {
 
 class CCamera;
-class CPaintManagerUI;
 class CameraOwner;
+struct CameraWndCamera;
 class SettingsStore;
 
 // What a camera window needs of the program around it.
@@ -66,6 +72,77 @@ class CCameraWnd : public QWidget {
     // The running camera with a reference added for the caller, or null.
     CCamera* GetCamera();
     CameraOwner& Owner();
+
+    // The shape's rectangle on the screen (it may reach past the left and top edges), and
+    // whether it is round.
+    CameraShapeRect ShapeRect() const { return shape_; }
+    bool IsElliptic() const { return elliptic_; }
+    // The buttons by function, in window coordinates (none where a kind has no button).
+    const CameraButtonRects& ButtonRects() const { return buttons_; }
+    // The open format menu, or null.
+    CPopListWnd* FormatMenu() const { return formatMenu_.data(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    friend void RetireCameraWnd(std::unique_ptr<CCameraWnd> window);
+    friend struct CameraWndCamera;
+
+    // Takes the camera part away from the window (it stops asking for repaints).
+    std::unique_ptr<CameraWndCamera> TakeCameraPart();
+    // A new picture is waiting.
+    void ShowPicture();
+    void OnOpenWait();
+    void OnMenuWatch();
+    void OnRetry();
+    void ShowResult(int32_t result);
+
+    CameraHit HitAt(const QPoint& point);
+    void SetHoverButton(int button);
+    void BeginDrag(CameraHit hit, const QPoint& point, const QPoint& global);
+    // Moves and shapes the window for the shape rectangle `shape`; stores it unless a drag
+    // is in progress (the drag stores its end).
+    void ApplyRect(const CameraShapeRect& shape);
+    void StorePlace();
+    void OnButton(int button);
+    void ShowProperties();
+    void ShowFormatMenu();
+    void OnFormatChosen(size_t index);
+    CPaintManagerUI& MenuManager();
+    bool ButtonsShown() const;
+
+    const Kind kind_;
+    CameraWndHost host_;
+    // Index in value names: the camera's for desktop windows, none (-1) for the panel's.
+    int valueIndex_ = -1;
+    int cameraIndex_ = -1;
+    bool elliptic_ = false;
+    bool noBorder_ = false;
+    bool mirror_ = false;
+    CameraShapeRect shape_;
+    CameraWndPlace place_;
+    CameraButtonRects buttons_{};
+    int hoverButton_ = -1;
+    int pressedButton_ = -1;
+    bool hovering_ = false;
+    bool dragging_ = false;
+    CameraHit dragHit_ = CameraHit::Client;
+    QPoint dragStart_;
+    CameraShapeRect dragRect_;
+    bool propertiesOpen_ = false;
+    QPointer<CPopListWnd> formatMenu_;
+    // Stands in for the main window's manager when there is none (tests of the window alone).
+    CPaintManagerUI ownManager_;
+    QTimer openWait_;
+    QTimer menuWatch_;
+    QTimer retry_;
+    std::unique_ptr<CameraWndCamera> camera_;
 };
 
 // Takes `window` off the screen now and deletes it on a thread of its own.
