@@ -22,6 +22,7 @@ extern "C" {
 #include "cli/recording_plan.h"
 #include "engine/audio.h"
 #include "engine/capture.h"
+#include "engine/recording_recovery.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/pulse_audio.h"
@@ -29,6 +30,7 @@ extern "C" {
 #include "platform/x11_screen.h"
 #include "settings/recorder_defaults.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 
 namespace {
 
@@ -147,11 +149,40 @@ int ListDevices() {
     return 0;
 }
 
-int Record(const RecordingPlan& plan) {
+int Recover(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return Fail("--recover: no file or folder " + path);
+    const std::vector<RecoveredRecording> results = RecoverRecordings(path);
+    if (results.empty())
+        Notice("no interrupted recording in " + path);
+    bool allOk = true;
+    for (const RecoveredRecording& r : results) {
+        if (r.ok) {
+            std::printf("%s\n", std::filesystem::absolute(r.path).string().c_str());
+        } else {
+            std::fprintf(stderr, "orvane-record: cannot recover %s: %s\n", r.path.c_str(),
+                         r.error.c_str());
+            allOk = false;
+        }
+    }
+    return allOk ? 0 : kExitFailure;
+}
+
+int Record(const RecordingPlan& plan, int64_t diskMarginBytes) {
     std::string error;
     auto job = CCapture::Create(plan.mode, plan.outputDir, SystemClock(), &error);
     if (!job)
         return Fail(error);
+    job->SetDiskMargin(diskMarginBytes);
+    if (isatty(STDERR_FILENO)) {
+        // Making the standard file of a long recording takes a moment: say so.
+        job->SetFinishProgress([](double done) {
+            std::fprintf(stderr, "\rfinishing the file %3d%%\033[K", int(done * 100));
+            if (done >= 1.0)
+                std::fprintf(stderr, "\r\033[K");
+        });
+    }
     RecordingSources sources;
     if (!AddRecordingStreams(*job, plan, &error, &sources))
         return Fail(error);
@@ -175,6 +206,10 @@ int Record(const RecordingPlan& plan) {
     const std::string path = std::filesystem::absolute(file).string();
     Log(LogLevel::Info, "finished: %s, %s", path.c_str(), HumanSize(file).c_str());
     std::printf("%s\n", path.c_str());
+    if (job->WriterStopCause() != CCapture::StopCause::None)
+        return Fail("recording stopped: " + job->WriterError() + "; the file plays up to there");
+    if (!job->FinishedStandard())
+        Notice(job->LastError());
     return 0;
 }
 
@@ -189,6 +224,8 @@ int RunRecorder(const std::vector<std::string>& arguments) {
     }
     if (options->listDevices)
         return ListDevices();
+    if (!options->recover.empty())
+        return Recover(options->recover);
 
     SoundDevices sound = ListSoundDevices();
     auto names = [](const std::vector<std::string>& list) {
@@ -228,7 +265,7 @@ int RunRecorder(const std::vector<std::string>& arguments) {
     if (!PrepareOutputFolder(plan.outputDir, &error))
         return Fail(error);
     LogPlan(plan);
-    return Record(plan);
+    return Record(plan, int64_t(ReadSetting(store, settings::DiskFreeMarginMb())) << 20);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ sigset_t StopSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // The terminal closing: the recording so far is worth a finished file.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -80,6 +82,10 @@ const char* StopReasonText(StopReason reason) {
             return "interrupted (SIGINT, Ctrl-C)";
         case StopReason::Terminated:
             return "terminated (SIGTERM)";
+        case StopReason::HungUp:
+            return "hung up (SIGHUP)";
+        case StopReason::WriteStopped:
+            return "the file could not be written";
         case StopReason::QuitKey:
             break;
     }
@@ -114,14 +120,22 @@ StopReason RunUntilStopped(CCapture& job, double seconds,
             timeoutMs =
                 int(std::min<int64_t>(timeoutMs, (left * 1000 + frequency - 1) / frequency));
         }
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (poll(fds, 2, std::max(timeoutMs, 0)) < 0)
+        pollfd fds[3] = {{signalFd, POLLIN, 0},
+                         {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0},
+                         {job.WriterStopped().Fd(), POLLIN, 0}};
+        if (poll(fds, 3, std::max(timeoutMs, 0)) < 0)
             continue;
+        if (fds[2].revents & POLLIN) {
+            reason = StopReason::WriteStopped;
+            break;
+        }
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             const bool known = read(signalFd, &info, sizeof info) == ssize_t(sizeof info);
-            reason = known && info.ssi_signo == SIGTERM ? StopReason::Terminated
-                                                        : StopReason::Interrupted;
+            reason = !known                      ? StopReason::Interrupted
+                     : info.ssi_signo == SIGTERM ? StopReason::Terminated
+                     : info.ssi_signo == SIGHUP  ? StopReason::HungUp
+                                                 : StopReason::Interrupted;
             break;
         }
         if (fds[1].revents & (POLLIN | POLLHUP)) {

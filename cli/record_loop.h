@@ -1,4 +1,5 @@
-// The running part of orvane-record: waits for the stop (time limit, Ctrl-C, SIGTERM, "q"),
+// The running part of orvane-record: waits for the stop (time limit, Ctrl-C, SIGTERM,
+// SIGHUP, "q", a full disk or a failed write),
 // pauses and resumes on "p", and keeps a status line up to date on a terminal.
 #pragma once
 
@@ -10,7 +11,7 @@ namespace orvane {
 class CCapture;
 
 // Why a recording stopped.
-enum class StopReason { TimeLimit, Interrupted, Terminated, QuitKey };
+enum class StopReason { TimeLimit, Interrupted, Terminated, HungUp, QuitKey, WriteStopped };
 const char* StopReasonText(StopReason reason);
 
 // Runs a started recording until it is to stop, then marks the stop time. `status` gives
@@ -18,7 +19,7 @@ const char* StopReasonText(StopReason reason);
 StopReason RunUntilStopped(CCapture& job, double seconds,
                            const std::function<std::string()>& status);
 
-// Blocks SIGINT and SIGTERM in every thread, so that they reach RunUntilStopped as events.
+// Blocks SIGINT, SIGTERM and SIGHUP in every thread, so that they reach RunUntilStopped as events.
 // Call before any thread is started.
 bool BlockStopSignals();
 

@@ -45,6 +45,7 @@ const char* RecorderUsage() {
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
+           "       orvane-record --recover FILE|FOLDER\n"
            "\n"
            "Records the screen with its sound into an MP4 file (--mode audio: sound alone into an\n"
            "M4A file) until stopped: by --seconds, Ctrl-C, or q and Enter. p and Enter pause and\n"
@@ -66,6 +67,8 @@ const char* RecorderUsage() {
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
            "  --audio-quality Q      1 to 100, default 50\n"
            "  --list-devices         list what can be recorded and exit\n"
+           "  --recover PATH         make recordings a crash interrupted (the file, or those in\n"
+           "                         the folder) standard files, print each one, and exit\n"
            "  --help                 show this text and exit\n";
 }
 
@@ -100,6 +103,10 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             o.help = true;
         } else if (name == "--list-devices") {
             o.listDevices = true;
+        } else if (name == "--recover") {
+            if (!needValue() || value.empty())
+                return fail("--recover needs a recording or a folder");
+            o.recover = value;
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;

@@ -26,6 +26,8 @@ struct RecorderOptions {
     // --camera, --camera-format: empty when not given.
     std::string camera;
     std::string cameraFormat;
+    // --recover: a recording or a folder of them to make standard files of.
+    std::string recover;
     bool listDevices = false;
     bool help = false;
     // Which of the options above the user gave (they override stored defaults).

@@ -1,7 +1,10 @@
 #include "engine/capture.h"
 
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 
+#include "engine/disk_space.h"
 #include "engine/output_name.h"
 #include "platform/log.h"
 
@@ -12,6 +15,19 @@ namespace {
 // The stop sequence's waits: wake a thread, give it this long, wake it again.
 constexpr int64_t kEncodeJoinSlice100ns = 100 * 10'000;  // 100 ms
 constexpr int64_t kWriterJoinSlice100ns = 500 * 10'000;  // 500 ms
+// How often the writer looks at the free space: often enough that a fast recording cannot
+// fill the running margin in between.
+constexpr auto kSpaceCheckInterval = std::chrono::milliseconds(250);
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string FolderOf(const std::string& file) {
+    return std::filesystem::path(file).parent_path().string();
+}
 
 }  // namespace
 
@@ -38,7 +54,8 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
     }
     job->startGate_ = Event::Create(Event::Reset::Manual);
     job->stopSignal_ = Event::Create(Event::Reset::Manual);
-    if (!job->startGate_ || !job->stopSignal_) {
+    job->writerStopped_ = Event::Create(Event::Reset::Manual);
+    if (!job->startGate_ || !job->stopSignal_ || !job->writerStopped_) {
         if (error)
             *error = "cannot create the recording's start gate";
         return nullptr;
@@ -119,13 +136,24 @@ void CCapture::Push(CaptureStream& stream, PacketNode* node) {
 bool CCapture::Start() {
     if (clock_.Started() || finished_)
         return Fail("the recording has already started");
+    const int64_t freeBytes = FreeDiskBytes(FolderOf(fileName_));
+    if (freeBytes >= 0 && freeBytes < diskMarginBytes_) {
+        startCause_ = StopCause::DiskFull;
+        const std::string folder = FolderOf(fileName_);
+        return Fail("not enough free disk space in " + (folder.empty() ? "." : folder) + ": " +
+                    MegabytesText(freeBytes) + " free, " + MegabytesText(diskMarginBytes_) +
+                    " needed to start");
+    }
     if (!(formatContext_->oformat->flags & AVFMT_NOFILE)) {
         int rc = avio_open(&formatContext_->pb, fileName_.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0)
             return Fail("cannot open " + fileName_ + " for writing: " + AvErrorText(rc));
         flags_ |= kFileOpened;
     }
-    int rc = avformat_write_header(formatContext_, nullptr);
+    AVDictionary* options = nullptr;
+    SetCrashSafeOptions(formatContext_, &options);
+    int rc = avformat_write_header(formatContext_, &options);
+    av_dict_free(&options);
     if (rc < 0)
         return Fail("cannot write the header of " + fileName_ + ": " + AvErrorText(rc));
     flags_ |= kHeaderWritten;
@@ -156,12 +184,72 @@ void CCapture::RunWriter() {
             return;
         }
         while (PacketNode* node = taken.PopFront()) {
-            // A failed write (full disk, say) loses that packet only; the recording goes on.
-            av_interleaved_write_frame(formatContext_, &node->packet);
+            // After a failed write nothing more is written: what is on the disk stays a
+            // playable file up to the last whole fragment.
+            if (writerCause_.load(std::memory_order_relaxed) == StopCause::None) {
+                const int rc = av_interleaved_write_frame(formatContext_, &node->packet);
+                const int ioError = formatContext_->pb ? formatContext_->pb->error : 0;
+                if (rc < 0 || ioError < 0) {
+                    const bool full = rc == AVERROR(ENOSPC) || ioError == AVERROR(ENOSPC);
+                    StopWriting(full ? StopCause::DiskFull : StopCause::WriteFailed,
+                                "cannot write " + fileName_ + ": " +
+                                    AvErrorText(ioError < 0 ? ioError : rc));
+                }
+            }
             av_packet_unref(&node->packet);
             pool.Release(node);
         }
+        if (writerCause_.load(std::memory_order_relaxed) == StopCause::None && FreeSpaceLow()) {
+            StopWriting(StopCause::DiskFull, "the disk of " + fileName_ + " is full (less than " +
+                                                 MegabytesText(diskMarginBytes_ / 4) + " free)");
+        }
     }
+}
+
+bool CCapture::FreeSpaceLow() {
+    const int64_t now = SteadyNs();
+    if (lastSpaceCheck_ &&
+        now - lastSpaceCheck_ < std::chrono::nanoseconds(kSpaceCheckInterval).count()) {
+        return false;
+    }
+    lastSpaceCheck_ = now;
+    const int64_t freeBytes = FreeDiskBytes(FolderOf(fileName_));
+    return freeBytes >= 0 && freeBytes < diskMarginBytes_ / 4;
+}
+
+void CCapture::StopWriting(StopCause cause, std::string why) {
+    Log(LogLevel::Error, "recording %s: %s", fileName_.c_str(), why.c_str());
+    writerError_ = std::move(why);
+    writerCause_.store(cause, std::memory_order_release);
+    writerStopped_->Set();
+}
+
+CCapture::StopCause CCapture::Cause() const {
+    const StopCause writer = WriterStopCause();
+    return writer != StopCause::None ? writer : startCause_;
+}
+
+void CCapture::MakeStandard() {
+    // The copy needs room for a second file; without it the crash-safe file stays, playable,
+    // for a later recovery to finish.
+    std::error_code ec;
+    const int64_t size = int64_t(std::filesystem::file_size(fileName_, ec));
+    if (ec) {
+        Fail("cannot read the size of " + fileName_ + ": " + ec.message());
+        return;
+    }
+    const int64_t freeBytes = FreeDiskBytes(FolderOf(fileName_));
+    if (freeBytes >= 0 && freeBytes < size + diskMarginBytes_ / 4) {
+        Fail("no room to make " + fileName_ + " a standard file (" + MegabytesText(freeBytes) +
+             " free); it stays in its crash-safe form");
+        return;
+    }
+    std::string why;
+    if (!MakeStandardFile(fileName_, finishProgress_, &why)) {
+        Fail(why + "; the recording stays in its crash-safe form");
+        return;
+    }
+    finishedStandard_ = true;
 }
 
 CCapture::~CCapture() {
@@ -218,6 +306,8 @@ void CCapture::Finish() {
             avio_closep(&formatContext_->pb);
         }
     }
+    if (flags_ & kHeaderWritten)
+        MakeStandard();
 }
 
 }  // namespace orvane

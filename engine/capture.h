@@ -9,7 +9,10 @@
 //   every stream starts with the same time origin.
 // - The stop sequence ends producers before consumers: capture threads, then encode threads
 //   (each drains its encoder), then the writer; the trailer is written last, so every
-//   encoded packet reaches the file.
+//   encoded packet reaches the file. The file is written crash-safe (engine/crash_safe_file.h)
+//   and made a standard file last.
+// - The writer alone watches the disk: a failed write or free space below the running margin
+//   ends the writing, and the owner learns it through WriterStopped().
 // - Locks are spin locks held for a few instructions; none is held across FFmpeg or a
 //   system call. The only nesting: the record area's lock, then the clock's lock.
 #pragma once
@@ -27,6 +30,7 @@ extern "C" {
 }
 
 #include "engine/capture_stream.h"
+#include "engine/crash_safe_file.h"
 #include "engine/packet_queue.h"
 #include "engine/record_mode.h"
 #include "engine/recording_clock.h"
@@ -58,7 +62,18 @@ class CCapture {
     bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source, AVRational timeBase,
                    const std::function<bool(CaptureStream&)>& beforeThreads = {});
 
-    // Opens the file, writes the header, starts the writer and opens the start gate.
+    // Why a recording could not start or stopped by itself.
+    enum class StopCause { None, DiskFull, WriteFailed };
+
+    // The free space the folder must have for Start (default 200 MB). While recording, a
+    // quarter of it is kept: below that the writer stops the recording by itself.
+    void SetDiskMargin(int64_t bytes) { diskMarginBytes_ = bytes; }
+    int64_t DiskMargin() const { return diskMarginBytes_; }
+    // Told how far making the standard file at the stop has come (0 to 1).
+    void SetFinishProgress(ProgressFn progress) { finishProgress_ = std::move(progress); }
+
+    // Opens the file (refused when the folder lacks the free space, see SetDiskMargin),
+    // writes the header, starts the writer and opens the start gate.
     bool Start();
     void Pause() { clock_.Pause(); }
     void Resume() { clock_.Resume(); }
@@ -94,6 +109,17 @@ class CCapture {
     const std::string& FileName() const { return fileName_; }
     // Why the last failing call failed; empty when nothing failed.
     const std::string& LastError() const { return lastError_; }
+    // Set (manual reset) when the writer stopped writing: the disk is full or a write failed.
+    // The owner then stops the recording; WriterError() says why.
+    Event& WriterStopped() { return *writerStopped_; }
+    StopCause WriterStopCause() const { return writerCause_.load(std::memory_order_acquire); }
+    // Readable once WriterStopCause() is not None.
+    const std::string& WriterError() const { return writerError_; }
+    // Why Start failed, or why the writer stopped.
+    StopCause Cause() const;
+    // After Finish: whether the file is a standard one; when not, it stays in its
+    // crash-safe form (playable, made standard by a later recovery) and LastError() says why.
+    bool FinishedStandard() const { return finishedStandard_; }
     AVFormatContext* FormatContext() const { return formatContext_; }
     size_t StreamCount() const { return streams_.size(); }
     const CaptureStream& Stream(size_t index) const { return *streams_[index]; }
@@ -105,6 +131,10 @@ class CCapture {
   private:
     CCapture(RecordMode mode, std::string fileName, const orvane::Clock& clock);
     void RunWriter();
+    // For the writer: stops writing for `cause`.
+    void StopWriting(StopCause cause, std::string why);
+    bool FreeSpaceLow();
+    void MakeStandard();
     bool Fail(std::string message);
 
     static constexpr uint32_t kFileOpened = 1;
@@ -130,6 +160,14 @@ class CCapture {
     std::atomic<bool> encodeRunning_{true};
     std::atomic<bool> writerRunning_{true};
     bool finished_ = false;
+    bool finishedStandard_ = false;
+    int64_t diskMarginBytes_ = int64_t(200) << 20;
+    StopCause startCause_ = StopCause::None;
+    ProgressFn finishProgress_;
+    std::unique_ptr<Event> writerStopped_;
+    std::atomic<StopCause> writerCause_{StopCause::None};
+    std::string writerError_;  // written by the writer before writerCause_
+    int64_t lastSpaceCheck_ = 0;
 
     PacketQueue queue_;
     WorkerThread writerThread_;

@@ -46,6 +46,9 @@ DwordRule CountDownVal();
 DwordRule RecordHideWnd();
 DwordRule CloseTo();
 DwordRule HideDeskAreaWnd();
+// The free space, in MB, a recordings folder needs for a recording to start (a quarter of it
+// is kept free while recording).
+DwordRule DiskFreeMarginMb();
 
 // Quality sliders of a mode panel; the audio mode has no video quality.
 std::optional<DwordRule> VideoQuality(RecordMode mode);

@@ -92,6 +92,34 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     EXPECT_LE(numbers.back(), int64_t(recorded * kFps));
 }
 
+// While recording, the file on the disk already plays (as after a crash): a copy taken
+// mid-recording decodes both streams up to less than a second before the copy.
+TEST(CCapture, FileOnTheDiskPlaysWhileRecording) {
+    TempDir dir;
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
+        << error;
+    ASSERT_TRUE(job->Start()) << job->LastError();
+    SleepMs(2500);
+    const double copiedAt = Seconds(job->ElapsedTicks(), *job);
+    const std::string copy = dir.Str() + "/copy.mp4";
+    std::filesystem::copy_file(job->FileName(), copy);
+    test::MediaSummary media = test::ReadMediaFile(copy);
+    job->Finish();
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 2u);
+    for (const test::StreamSummary& s : media.streams) {
+        EXPECT_GE(s.endSeconds, copiedAt - 1.0) << s.codec;
+        EXPECT_LE(s.endSeconds, copiedAt) << s.codec;
+    }
+    const std::vector<int64_t> numbers = test::ReadPatternNumbers(copy);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_GE(numbers.back(), int64_t((copiedAt - 1.0) * kFps));
+}
+
 TEST(CCapture, AudioModeWritesAc3IntoAnM4a) {
     TempDir dir;
     std::string error;

@@ -1,0 +1,37 @@
+// How a recording survives a crash: while it records, the MP4/M4A is written as fragments
+// that are each complete on disk; at the stop (or at a later recovery) the fragments are
+// copied into a standard file whose one header holds every sample's table and the duration.
+#pragma once
+
+#include <functional>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace orvane {
+
+// Muxer options for writing a recording crash-safe: a fragment four times a second,
+// the header written once with the first fragment and never rewritten, and the mark that
+// says the file is ours and unfinished. Sets `context`'s metadata and fills `options`
+// (the caller frees it).
+void SetCrashSafeOptions(AVFormatContext* context, AVDictionary** options);
+
+// Whether `path` is one of our recordings still in its crash-safe form (interrupted, or
+// finished without room to make the standard file). Reads the header only.
+bool IsUnfinishedRecording(const std::string& path);
+
+// Called with the share done, 0 to 1.
+using ProgressFn = std::function<void(double)>;
+
+// Copies the crash-safe recording at `path` into a standard file and puts that in its
+// place. Every complete packet is kept, with its time stamps and durations; a fragment cut
+// short by a crash ends the copy. On failure `path` is left as it was and `error` says why.
+bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::string* error);
+
+// The name the standard file is written under before it replaces `path` (hidden, beside
+// it, so that a crash during the copy leaves the recording itself untouched).
+std::string StandardFileTempName(const std::string& path);
+
+}  // namespace orvane
