@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,7 @@ extern "C" {
 
 #include "app/left_tab_bar.h"
 #include "app/main_wnd.h"
+#include "platform/camera_device.h"
 #include "platform/camera_device_list.h"
 #include "platform/pulse_audio.h"
 #include "platform/synthetic_camera_config.h"
@@ -41,6 +44,7 @@ extern "C" {
 #include "ui/audio_area.h"
 #include "ui/camera_area.h"
 #include "ui/camera_wnd.h"
+#include "ui/camera_wnd_geometry.h"
 #include "ui/desktop_area.h"
 #include "ui/float_wnd_host.h"
 #include "ui/pop_list_wnd.h"
@@ -203,6 +207,19 @@ class Panels : public testing::Test {
         const std::string file = Files().back();
         test::WaitFor([&] { return !test::ReadMediaFile(file).streams.empty(); }, 15000);
         return file;
+    }
+    std::optional<BinaryValue> StoredRect(const std::string& name) {
+        return window_->Settings().ReadBinary(name);
+    }
+    // Clicks at a point of a camera window, given in the window's coordinates.
+    static void ClickIn(QWidget* window, const QPoint& local) {
+        test::MovePointer(window->mapToGlobal(local));
+        QTest::qWait(100);
+        test::ClickAt(window->mapToGlobal(local));
+    }
+    static bool ShowsPictures(CCameraWnd* window) {
+        return test::WaitFor(
+            [&] { return window->OpenDone() && window->OpenResult() == kCameraOk; }, 10000);
     }
     // A click at the left end of a slider: its lowest value.
     static void ClickLowEnd(CSliderUI* slider) {
@@ -495,9 +512,19 @@ TEST_F(Panels, AMicrophoneVolumeReachesARunningSoundRecordingOnly) {
         CModePanel* panel = PanelOf(c.tab);
         CSliderUI* volume = panel->SoundRowVolume(AudioFlow::Capture, 0);
         ASSERT_TRUE(volume->IsEnabled());
-        const std::string file = Record(
-            2000, [&] { ClickLowEnd(volume); }, 2000);
+        auto* quality = In<CSliderUI>(panel, "audio_quality_slider");
+        CCheckBoxUI* tick = panel->SoundRowCheck(AudioFlow::Capture, 0);
+        auto during = [&] {
+            // What the recording was made with stays as it is; only volumes move.
+            EXPECT_FALSE(quality->IsEnabled());
+            EXPECT_FALSE(tick->IsEnabled());
+            EXPECT_TRUE(volume->IsEnabled());
+            ClickLowEnd(volume);
+        };
+        const std::string file = Record(2000, during, 2000);
         ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(quality->IsEnabled());
+        EXPECT_TRUE(tick->IsEnabled());
         EXPECT_EQ(volume->GetValue(), 0);
         EXPECT_EQ(Stored(c.tab == 1 ? "audio_mic_0_vol" : "desktop_mic_0_vol"), 0);
         const test::DecodedSound sound = test::DecodeSound(file);
@@ -516,6 +543,142 @@ TEST_F(Panels, AMicrophoneVolumeReachesARunningSoundRecordingOnly) {
         EXPECT_EQ(next.sound.back().volume, 0);
         Close();
     }
+}
+
+// The desktop panel's camera windows, as a user moves them about, and in a screen recording.
+TEST_F(Panels, ATickedCameraFloatsOverTheDesktopWhereTheUserPutsIt) {
+    Open(0, MachineDevices(1));
+    CDesktopArea* panel = CDesktopArea::Instance();
+    auto* box = In<COptionUI>(panel, "camera_select_box");
+    test::ClickAt(CentreOf(box));
+    ASSERT_TRUE(test::WaitFor([&] { return panel->CameraWindow(0) != nullptr; }, 3000));
+    CCameraWnd* camera = panel->CameraWindow(0);
+    EXPECT_EQ(Stored("desktop_camera_0_sel"), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return camera->isVisible(); }, 3000));
+    EXPECT_EQ(camera->geometry(), QRect(1280, 360, 360, 360)) << "the default place";
+    EXPECT_TRUE(camera->IsElliptic());
+    ASSERT_TRUE(ShowsPictures(camera));
+
+    // The shape button makes it a rectangle, and that is kept.
+    const std::optional<QRect> shape = camera->ButtonRects()[kCameraShape];
+    ASSERT_TRUE(shape.has_value());
+    ClickIn(camera, shape->center());
+    ASSERT_TRUE(test::WaitFor([&] { return !camera->IsElliptic(); }, 3000));
+    EXPECT_EQ(Stored("camera_wnd_style_0"), 0);
+
+    // Dragged by its picture, it moves, and its place is kept.
+    test::DragPointer(camera->mapToGlobal(QPoint(120, 200)), camera->mapToGlobal(QPoint(-80, 300)));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return camera->geometry().topLeft() == QPoint(1080, 460); }, 3000))
+        << camera->geometry().x() << "," << camera->geometry().y();
+    EXPECT_EQ(StoredRect("camera_wnd_pos_0"), (BinaryValue{1080, 460, 1440, 820}));
+    test::MovePointer({5, 5});
+
+    // On the screen recording, the camera's picture is where its window is.
+    const QPoint inside = camera->geometry().topLeft() + QPoint(90, 270);
+    const QImage onScreen =
+        QGuiApplication::primaryScreen()->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage();
+    const uint32_t expected = onScreen.pixel(0, 0) & 0xFFFFFF;
+    const std::string file = Record(
+        1500, [] {}, 500);
+    ASSERT_FALSE(file.empty());
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 8);
+    ASSERT_FALSE(pictures.empty());
+    const test::DecodedPicture& frame = pictures.back();
+    ASSERT_EQ(frame.width, kScreen.width());
+    EXPECT_TRUE(test::ColorsClose(frame.Rgb(inside.x(), inside.y()), expected))
+        << std::hex << frame.Rgb(inside.x(), inside.y()) << " vs " << expected;
+    EXPECT_FALSE(test::ColorsClose(expected, 0x000000)) << "the picture, not the desktop";
+
+    // Unticking closes the window at once.
+    QPointer<QWidget> gone(camera);
+    test::ClickAt(CentreOf(box));
+    ASSERT_TRUE(test::WaitFor([&] { return !box->IsSelected(); }, 3000));
+    EXPECT_EQ(panel->CameraWindow(0), nullptr);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(Stored("desktop_camera_0_sel"), 0);
+
+    // Ticked again and through a tab round trip it comes back where it was; with Ctrl+Alt
+    // held during the round trip, at the default place.
+    test::ClickAt(CentreOf(box));
+    ASSERT_TRUE(test::WaitFor([&] { return panel->CameraWindow(0) != nullptr; }, 3000));
+    EXPECT_EQ(panel->CameraWindow(0)->geometry(), QRect(1080, 460, 360, 360));
+    CLeftTabBar::Instance()->Select(1);
+    EXPECT_EQ(panel->CameraWindow(0), nullptr) << "no camera windows on other pages";
+    CLeftTabBar::Instance()->Select(0);
+    ASSERT_NE(panel->CameraWindow(0), nullptr);
+    EXPECT_EQ(panel->CameraWindow(0)->geometry(), QRect(1080, 460, 360, 360));
+    test::RunCommand("xdotool keydown ctrl keydown alt");
+    QTest::qWait(100);
+    CLeftTabBar::Instance()->Select(1);
+    CLeftTabBar::Instance()->Select(0);
+    test::RunCommand("xdotool keyup alt keyup ctrl");
+    ASSERT_NE(panel->CameraWindow(0), nullptr);
+    EXPECT_EQ(panel->CameraWindow(0)->geometry(), QRect(1280, 360, 360, 360));
+    EXPECT_FALSE(panel->CameraWindow(0)->IsElliptic()) << "the shape is kept";
+}
+
+// The camera panel's one window: hidden by its close button, back by a double click, and
+// the camera a camera-mode recording records.
+TEST_F(Panels, TheChosenCameraIsShownAndRecordedInItsChosenFormat) {
+    const std::string opens = dir_.Str() + "/opens.txt";
+    qputenv(kSyntheticCameraOpensVariable, QByteArray::fromStdString(opens));
+    StoreDword("camera_sel_index", 1);
+    ASSERT_TRUE(window_ == nullptr);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteBinary("camera_format", {320, 240, 15, 0}));
+    }
+    Open(2, MachineDevices(2));
+    CCameraArea* panel = CCameraArea::Instance();
+    CCameraWnd* camera = panel->CameraWindow();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->CameraIndex(), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return camera->isVisible(); }, 3000));
+    ASSERT_TRUE(ShowsPictures(camera));
+
+    // Its close button hides it and marks the choice; a double click brings it back.
+    COptionUI* option = nullptr;
+    for (QWidget* w : In<CControlUI>(panel, "camera_row")->findChildren<QWidget*>()) {
+        auto* o = dynamic_cast<COptionUI*>(w);
+        if (o != nullptr && o->GetTag() == 1)
+            option = o;
+    }
+    ASSERT_NE(option, nullptr);
+    ASSERT_TRUE(option->IsSelected());
+    const QColor normal = option->GetColor(QStringLiteral("textcolor"));
+    const std::optional<QRect> close = camera->ButtonRects()[kCameraClose];
+    ASSERT_TRUE(close.has_value());
+    ClickIn(camera, close->center());
+    ASSERT_TRUE(test::WaitFor([&] { return !camera->isVisible(); }, 3000));
+    EXPECT_EQ(option->GetColor(QStringLiteral("textcolor")), QColor(0xFFD00000));
+    EXPECT_EQ(panel->CameraWindow(), camera) << "hidden, its camera still running";
+    test::MovePointer(CentreOf(option));
+    test::RunCommand("xdotool click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(test::WaitFor([&] { return camera->isVisible(); }, 3000));
+    EXPECT_EQ(option->GetColor(QStringLiteral("textcolor")), normal);
+
+    // A camera-mode recording records this window's camera as it runs: 320 x 240, and the
+    // camera is not opened a second time.
+    auto during = [&] { EXPECT_FALSE(option->IsEnabled()) << "the camera stays chosen"; };
+    const std::string file = Record(1500, during, 500);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(option->IsEnabled());
+    const test::MediaSummary summary = test::ReadMediaFile(file);
+    const test::StreamSummary* video = nullptr;
+    for (const auto& stream : summary.streams)
+        if (stream.isVideo)
+            video = &stream;
+    ASSERT_NE(video, nullptr) << summary.error;
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    std::ifstream in(opens);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"synthetic:1"}));
+    qunsetenv(kSyntheticCameraOpensVariable);
 }
 
 }  // namespace
