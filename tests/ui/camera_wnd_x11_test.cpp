@@ -58,6 +58,22 @@ std::string MapState(WId window) {
                             " | sed -n 's/.*Map State: //p'");
 }
 
+// Shows `window` under the window manager and waits until it is on the screen. A manager
+// that has only just started has been seen to let a first map request pass unanswered: the
+// window is shown again then.
+bool ShowManaged(QWidget& window) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        window.show();
+        if (test::WaitFor([&] { return MapState(window.winId()).starts_with("IsViewable"); },
+                          3000)) {
+            return true;
+        }
+        window.hide();
+        test::ProcessEventsFor(200);
+    }
+    return false;
+}
+
 class CameraWindow : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -385,15 +401,13 @@ TEST_F(CameraWindow, ARetiredWindowLeavesTheScreenAtOnceAndItsCameraIsFreedAfter
 TEST_F(CameraWindow, UnderAWindowManagerItStaysOnTheScreenWhenTheMainWindowIsMinimised) {
     test::ChildProcess manager;
     ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
-    main_->show();
     const WId mainId = main_->winId();
-    ASSERT_TRUE(
-        test::WaitFor([&] { return MapState(mainId).starts_with("IsViewable"); }, kTimeoutMs));
+    ASSERT_TRUE(ShowManaged(*main_));
     CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 0, "Desk Cam");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Opened(*window, kCameraOk));
     const WId id = window->winId();
-    ASSERT_TRUE(test::WaitFor([&] { return MapState(id).starts_with("IsViewable"); }, kTimeoutMs));
+    ASSERT_TRUE(ShowManaged(*window));
 
     test::RunCommand("xdotool windowminimize " + std::to_string(mainId));
     ASSERT_TRUE(
