@@ -73,6 +73,10 @@ struct CameraControl {
 class CameraSampleSink {
   public:
     virtual void OnSample(const uint8_t* data, size_t length) = 0;
+    // The device went away while streaming (unplugged, or its stream broke for good): no
+    // sample follows until the device is opened afresh. Called once, on the streaming thread,
+    // as it ends; never for a stop that StopStreaming asked for.
+    virtual void OnStreamLost() = 0;
 
   protected:
     ~CameraSampleSink() = default;
@@ -97,7 +101,8 @@ class CameraDevice {
     // The mode the device will stream in, with the stride of its samples.
     virtual int32_t CurrentFormat(CameraFormat* format) = 0;
     // Starts delivering samples to `sink` on the device's own thread. kCameraCannotCue when
-    // another program holds the device.
+    // another program holds the device. A device that goes away ends the thread by itself
+    // and tells the sink; StopStreaming is still what gives the buffers back.
     virtual int32_t StartStreaming(CameraSampleSink& sink) = 0;
     // Ends the streaming thread (no sample is delivered once this returns) and gives the
     // buffers back. Does nothing when not streaming.

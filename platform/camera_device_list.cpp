@@ -1,5 +1,6 @@
 #include "platform/camera_device_list.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,6 +42,12 @@ std::vector<CameraDeviceInfo> ListCameraDevices() {
 
 std::unique_ptr<CameraDevice> OpenCameraDevice(const CameraDeviceInfo& info, int32_t* result) {
     if (info.synthetic) {
+        // An unplugged camera's node is gone, as a V4L2 node of a removed device is.
+        if (!SyntheticCameraPlugged(info.node)) {
+            if (result)
+                *result = CameraErrorResult(ENOENT);
+            return nullptr;
+        }
         if (result)
             *result = kCameraOk;
         return std::make_unique<SyntheticCamera>(*info.synthetic, info.node);

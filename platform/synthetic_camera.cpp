@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -27,24 +29,48 @@ constexpr int32_t kControlDefault = 128;
 constexpr int kJpegQuantiser = 3;
 constexpr int kLambdaPerQuantiser = 118;  // FFmpeg's FF_QP2LAMBDA
 
-// Nodes that are streaming, across every SyntheticCamera of the process.
+// The nodes' state, across every SyntheticCamera of the process: which object streams each
+// node, which nodes are unplugged and how often each was unplugged (an object opened before
+// an unplug stays gone after the node is plugged in again).
 std::mutex gNodesLock;
-std::set<std::string> gStreamingNodes;
+std::map<std::string, const SyntheticCamera*> gStreamingNodes;
+std::set<std::string> gUnpluggedNodes;
+std::map<std::string, uint64_t> gUnplugCounts;
 
 bool NodeBusy(const std::string& node) {
     std::lock_guard<std::mutex> lock(gNodesLock);
     return gStreamingNodes.count(node) != 0;
 }
 
-bool ClaimNode(const std::string& node) {
+bool ClaimNode(const std::string& node, const SyntheticCamera* camera) {
     std::lock_guard<std::mutex> lock(gNodesLock);
-    return gStreamingNodes.insert(node).second;
+    return gStreamingNodes.emplace(node, camera).second;
 }
 
-void ReleaseNode(const std::string& node) {
+// An unplug already dropped the claim of the objects it left behind; the node may be
+// streaming for a newer one meanwhile.
+void ReleaseNode(const std::string& node, const SyntheticCamera* camera) {
     std::lock_guard<std::mutex> lock(gNodesLock);
-    gStreamingNodes.erase(node);
+    const auto it = gStreamingNodes.find(node);
+    if (it != gStreamingNodes.end() && it->second == camera)
+        gStreamingNodes.erase(it);
 }
+
+uint64_t UnplugCount(const std::string& node) {
+    std::lock_guard<std::mutex> lock(gNodesLock);
+    const auto it = gUnplugCounts.find(node);
+    return it == gUnplugCounts.end() ? 0 : it->second;
+}
+
+// The node is unplugged, or was unplugged since the object opened at `plugging` opened it.
+bool NodeGone(const std::string& node, uint64_t plugging) {
+    std::lock_guard<std::mutex> lock(gNodesLock);
+    const auto it = gUnplugCounts.find(node);
+    return gUnpluggedNodes.count(node) != 0 ||
+           (it == gUnplugCounts.end() ? 0 : it->second) != plugging;
+}
+
+constexpr int32_t kDeviceGone = CameraErrorResult(ENODEV);
 
 void NoteOpening(const std::string& node) {
     const char* file = std::getenv(kSyntheticCameraOpensVariable);
@@ -68,8 +94,23 @@ void SyntheticCamera::CodecDeleter::operator()(AVCodecContext* context) const {
     avcodec_free_context(&context);
 }
 
+void SetSyntheticCameraPlugged(const std::string& node, bool plugged) {
+    std::lock_guard<std::mutex> lock(gNodesLock);
+    if (plugged) {
+        gUnpluggedNodes.erase(node);
+    } else if (gUnpluggedNodes.insert(node).second) {
+        ++gUnplugCounts[node];
+        gStreamingNodes.erase(node);
+    }
+}
+
+bool SyntheticCameraPlugged(const std::string& node) {
+    std::lock_guard<std::mutex> lock(gNodesLock);
+    return gUnpluggedNodes.count(node) == 0;
+}
+
 SyntheticCamera::SyntheticCamera(SyntheticCameraConfig config, std::string node)
-    : config_(std::move(config)), node_(std::move(node)) {
+    : config_(std::move(config)), node_(std::move(node)), plugging_(UnplugCount(node_)) {
     if (!config_.formats.empty())
         current_ = config_.formats.front();
     NoteOpening(node_);
@@ -79,12 +120,20 @@ SyntheticCamera::~SyntheticCamera() {
     StopStreaming();
 }
 
+bool SyntheticCamera::Gone() const {
+    return NodeGone(node_, plugging_);
+}
+
 int32_t SyntheticCamera::Capabilities(std::vector<CameraFormat>* formats) {
+    if (Gone())
+        return kDeviceGone;
     *formats = config_.formats;
     return kCameraOk;
 }
 
 int32_t SyntheticCamera::SetFormat(const CameraFormat& format) {
+    if (Gone())
+        return kDeviceGone;
     if (NodeBusy(node_))
         return kCameraCannotCue;
     for (const CameraFormat& f : config_.formats) {
@@ -98,6 +147,8 @@ int32_t SyntheticCamera::SetFormat(const CameraFormat& format) {
 }
 
 int32_t SyntheticCamera::CurrentFormat(CameraFormat* format) {
+    if (Gone())
+        return kDeviceGone;
     if (config_.formats.empty())
         return kCameraFailed;
     *format = current_;
@@ -129,12 +180,14 @@ bool SyntheticCamera::OpenJpegEncoder(const CameraFormat& format) {
 int32_t SyntheticCamera::StartStreaming(CameraSampleSink& sink) {
     if (thread_.Started())
         return kCameraFailed;
+    if (Gone())
+        return kDeviceGone;
     CameraFormat format;
     if (CurrentFormat(&format) != kCameraOk)
         return kCameraFailed;
     if (format.fourcc != kFourCcYuyv && format.fourcc != kFourCcMjpg)
         return kCameraFailed;
-    if (!ClaimNode(node_))
+    if (!ClaimNode(node_, this))
         return kCameraCannotCue;
     holdsNode_ = true;
     if (format.fourcc == kFourCcMjpg && !OpenJpegEncoder(format)) {
@@ -158,7 +211,7 @@ void SyntheticCamera::StopStreaming() {
     stop_.reset();
     jpegEncoder_.reset();
     if (holdsNode_) {
-        ReleaseNode(node_);
+        ReleaseNode(node_, this);
         holdsNode_ = false;
     }
 }
@@ -198,6 +251,10 @@ void SyntheticCamera::Run(CameraSampleSink* sink, CameraFormat format) {
             break;
         if (wait > 0)
             continue;
+        if (Gone()) {
+            sink->OnStreamLost();
+            break;
+        }
         if (delivering_.load(std::memory_order_relaxed)) {
             picture.Paint(n, brightness_.load(std::memory_order_relaxed));
             if (!jpegEncoder_) {
@@ -239,6 +296,8 @@ std::atomic<int32_t>* SyntheticCamera::ControlValue(uint32_t id) {
 
 std::vector<CameraControl> SyntheticCamera::Controls() {
     std::vector<CameraControl> controls;
+    if (Gone())
+        return controls;
     const std::pair<uint32_t, const char*> known[] = {{V4L2_CID_BRIGHTNESS, "Brightness"},
                                                       {V4L2_CID_CONTRAST, "Contrast"}};
     for (const auto& [id, name] : known) {
@@ -256,7 +315,7 @@ std::vector<CameraControl> SyntheticCamera::Controls() {
 
 bool SyntheticCamera::SetControl(uint32_t id, int32_t value) {
     std::atomic<int32_t>* slot = ControlValue(id);
-    if (!slot)
+    if (!slot || Gone())
         return false;
     // As the V4L2 control framework does: out-of-range values are clamped, not refused.
     slot->store(std::clamp(value, kControlMinimum, kControlMaximum), std::memory_order_relaxed);
@@ -265,7 +324,7 @@ bool SyntheticCamera::SetControl(uint32_t id, int32_t value) {
 
 bool SyntheticCamera::GetControl(uint32_t id, int32_t* value) {
     std::atomic<int32_t>* slot = ControlValue(id);
-    if (!slot)
+    if (!slot || Gone())
         return false;
     *value = slot->load(std::memory_order_relaxed);
     return true;

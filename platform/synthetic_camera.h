@@ -1,7 +1,8 @@
 // SyntheticCamera: a camera for machines without one. It offers the capture modes of its
 // configuration and streams a moving test picture (with its picture number readable in the
 // picture) as YUYV or MJPEG samples, at the mode's rate, on a thread of its own — through the
-// same interface as a V4L2 device. Like a V4L2 device, one node streams to one user at a time.
+// same interface as a V4L2 device. Like a V4L2 device, one node streams to one user at a time,
+// and a node can be unplugged (see SetSyntheticCameraPlugged).
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,7 @@ class SyntheticCamera final : public CameraDevice {
     ~SyntheticCamera() override;
 
     const std::string& Name() const override { return config_.name; }
-    bool Probe() override { return true; }
+    bool Probe() override { return !Gone(); }
     int32_t Capabilities(std::vector<CameraFormat>* formats) override;
     int32_t SetFormat(const CameraFormat& format) override;
     int32_t CurrentFormat(CameraFormat* format) override;
@@ -49,11 +50,15 @@ class SyntheticCamera final : public CameraDevice {
     };
 
     void Run(CameraSampleSink* sink, CameraFormat format);
+    // The device this object opened was unplugged (it may have been plugged in again since:
+    // that is another device, as for a V4L2 node).
+    bool Gone() const;
     bool OpenJpegEncoder(const CameraFormat& format);
     std::atomic<int32_t>* ControlValue(uint32_t id);
 
     const SyntheticCameraConfig config_;
     const std::string node_;
+    const uint64_t plugging_;  // which plugging-in of the node this object opened
     CameraFormat current_;
     bool holdsNode_ = false;
     std::atomic<int32_t> brightness_{128};
@@ -64,5 +69,12 @@ class SyntheticCamera final : public CameraDevice {
     std::unique_ptr<Event> stop_;  // manual-reset: ends the streaming thread
     WorkerThread thread_;
 };
+
+// Tests only: unplugs the synthetic camera of `node` ("synthetic:0" …) or plugs it in again,
+// as a USB camera is. While it is unplugged, opening it fails. An object opened before the
+// unplug is gone for good, as an open V4L2 node of a removed device is: its stream ends and
+// tells its sink, Probe is false and every call fails, also once the camera is back.
+void SetSyntheticCameraPlugged(const std::string& node, bool plugged);
+bool SyntheticCameraPlugged(const std::string& node);
 
 }  // namespace orvane

@@ -237,18 +237,25 @@ int32_t V4l2Camera::StartStreaming(CameraSampleSink& sink) {
 }
 
 void V4l2Camera::RunStreaming(CameraSampleSink* sink) {
+    if (!StreamUntilStopped(sink))
+        sink->OnStreamLost();
+}
+
+// False when the stream ended by itself: an unplugged device answers the poll with an error
+// and its ioctls with ENODEV (EIO, EPIPE for a stream the driver gave up on); none of them
+// recovers without opening the device afresh.
+bool V4l2Camera::StreamUntilStopped(CameraSampleSink* sink) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_->Fd(), POLLIN, 0}};
     for (;;) {
         if (ppoll(fds, 2, nullptr, nullptr) < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return false;
         }
         if (fds[1].revents)
-            return;
-        // An unplugged camera reports an error here: it simply delivers nothing more.
+            return true;
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
-            return;
+            return false;
         if (!(fds[0].revents & POLLIN))
             continue;
         v4l2_buffer buffer{};
@@ -257,7 +264,7 @@ void V4l2Camera::RunStreaming(CameraSampleSink* sink) {
         if (Ioctl(VIDIOC_DQBUF, &buffer) != 0) {
             if (errno == EAGAIN)
                 continue;
-            return;
+            return false;
         }
         // A buffer the driver marks as damaged is handed back unseen.
         if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.index < buffers_.size() &&
@@ -266,7 +273,7 @@ void V4l2Camera::RunStreaming(CameraSampleSink* sink) {
                            buffer.bytesused);
         }
         if (Ioctl(VIDIOC_QBUF, &buffer) != 0)
-            return;
+            return false;
     }
 }
 

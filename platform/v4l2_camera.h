@@ -46,6 +46,7 @@ class V4l2Camera final : public CameraDevice {
     // The ioctl, repeated when a signal interrupts it. -1 with errno set on failure.
     int Ioctl(unsigned long request, void* arg) const;
     void RunStreaming(CameraSampleSink* sink);
+    bool StreamUntilStopped(CameraSampleSink* sink);
     void ReleaseBuffers();
 
     const int fd_;

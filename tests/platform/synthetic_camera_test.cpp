@@ -6,7 +6,9 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 extern "C" {
@@ -70,9 +72,24 @@ class PictureSink final : public CameraSampleSink {
         av_frame_unref(frame_);
     }
 
+    void OnStreamLost() override {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++losses_;
+        lostAfter_ = numbers_.size();
+    }
+
     std::vector<int64_t> Numbers() {
         std::lock_guard<std::mutex> lock(lock_);
         return numbers_;
+    }
+    // How often the stream was lost, and how many pictures had come by then.
+    int Losses() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return losses_;
+    }
+    size_t LostAfter() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return lostAfter_;
     }
     bool SizesRight() {
         std::lock_guard<std::mutex> lock(lock_);
@@ -87,6 +104,8 @@ class PictureSink final : public CameraSampleSink {
     std::mutex lock_;
     std::vector<int64_t> numbers_;
     bool sizesRight_ = true;
+    int losses_ = 0;
+    size_t lostAfter_ = 0;
 };
 
 SyntheticCameraConfig Config(const char* text) {
@@ -176,6 +195,72 @@ TEST(SyntheticCamera, BusyWhileAnotherStreamsAndSilentWhenToldToStop) {
     first.StopStreaming();
     EXPECT_EQ(second.StartStreaming(sink2), kCameraOk);
     second.StopStreaming();
+}
+
+// Polls `condition` until it holds, for as long as a loaded machine (or a sanitizer) may need.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    const int64_t deadline = SystemClock().Now() + 20 * SystemClock().Frequency();
+    while (!condition()) {
+        if (SystemClock().Now() > deadline)
+            return false;
+        SleepMs(10);
+    }
+    return true;
+}
+
+// Unplugged while streaming, a camera behaves as a removed V4L2 device: its stream ends and
+// says so, the object it was opened as fails from then on, opening the node fails until it is
+// plugged in again, and then the node is a new device that nobody holds.
+TEST(SyntheticCamera, UnpluggedWhileStreamingEndsItsStreamAndComesBackAsANewDevice) {
+    const SyntheticCameraConfig config = Config("Cam=YUYV 320x240@30");
+    const CameraDeviceInfo info{config.name, "synthetic:unplug", config};
+    int32_t result = kCameraFailed;
+    std::unique_ptr<CameraDevice> first = OpenCameraDevice(info, &result);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(result, kCameraOk);
+    CameraFormat mode;
+    ASSERT_EQ(first->CurrentFormat(&mode), kCameraOk);
+    PictureSink sink1(mode);
+    ASSERT_EQ(first->StartStreaming(sink1), kCameraOk);
+    ASSERT_TRUE(Eventually([&] { return sink1.Numbers().size() > 3; }));
+    EXPECT_EQ(sink1.Losses(), 0);
+
+    SetSyntheticCameraPlugged(info.node, false);
+    EXPECT_FALSE(SyntheticCameraPlugged(info.node));
+    ASSERT_TRUE(Eventually([&] { return sink1.Losses() > 0; }));
+    SleepMs(200);  // long enough for several more pictures, had the stream gone on
+    EXPECT_EQ(sink1.Losses(), 1);
+    EXPECT_EQ(sink1.Numbers().size(), sink1.LostAfter()) << "a picture after the loss";
+    EXPECT_FALSE(first->Probe());
+    std::vector<CameraFormat> modes;
+    EXPECT_EQ(first->Capabilities(&modes), CameraErrorResult(ENODEV));
+    int32_t brightness = 0;
+    EXPECT_FALSE(first->GetControl(V4L2_CID_BRIGHTNESS, &brightness));
+    EXPECT_FALSE(OpenCameraDevice(info, &result));
+    EXPECT_EQ(result, CameraErrorResult(ENOENT));
+    SyntheticCamera whileAway(config, info.node);
+    EXPECT_FALSE(whileAway.Probe());
+
+    SetSyntheticCameraPlugged(info.node, true);
+    EXPECT_FALSE(first->Probe()) << "the old object stays gone";
+    std::unique_ptr<CameraDevice> second = OpenCameraDevice(info, &result);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->Probe());
+    // The lost stream's claim went with the device: the node is free before the old object
+    // is stopped, and stopping it later leaves the new user's claim alone.
+    EXPECT_EQ(second->SetFormat(config.formats[0]), kCameraOk);
+    PictureSink sink2(mode);
+    ASSERT_EQ(second->StartStreaming(sink2), kCameraOk);
+    first->StopStreaming();
+    EXPECT_EQ(first->StartStreaming(sink1), CameraErrorResult(ENODEV));
+    SyntheticCamera third(config, info.node);
+    PictureSink sink3(mode);
+    EXPECT_EQ(third.StartStreaming(sink3), kCameraCannotCue);
+    ASSERT_TRUE(Eventually([&] { return sink2.Numbers().size() > 3; }));
+    second->StopStreaming();
+    EXPECT_EQ(sink2.Losses(), 0) << "a stop that was asked for is no loss";
+    EXPECT_EQ(sink1.Losses(), 1);
 }
 
 TEST(SyntheticCamera, ControlsAreListedAndClampedToTheirRange) {
