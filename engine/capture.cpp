@@ -1,5 +1,7 @@
 #include "engine/capture.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -157,6 +159,10 @@ bool CCapture::Start() {
     if (rc < 0)
         return Fail("cannot write the header of " + fileName_ + ": " + AvErrorText(rc));
     flags_ |= kHeaderWritten;
+    if (formatContext_->pb) {
+        avio_flush(formatContext_->pb);
+        writtenBytes_ = avio_tell(formatContext_->pb);
+    }
 
     if (!queue_.CreateEvent())
         return Fail("cannot create the writer's event");
@@ -184,16 +190,26 @@ void CCapture::RunWriter() {
             return;
         }
         while (PacketNode* node = taken.PopFront()) {
-            // After a failed write nothing more is written: what is on the disk stays a
-            // playable file up to the last whole fragment.
-            if (writerCause_.load(std::memory_order_relaxed) == StopCause::None) {
+            // After a failed write nothing more is written: the file is cut back to its last
+            // whole fragment when the recording is finished.
+            // After a low-space stop the last packets still go in: the margin has room.
+            if (!writeBroken_) {
                 const int rc = av_interleaved_write_frame(formatContext_, &node->packet);
                 const int ioError = formatContext_->pb ? formatContext_->pb->error : 0;
                 if (rc < 0 || ioError < 0) {
-                    const bool full = rc == AVERROR(ENOSPC) || ioError == AVERROR(ENOSPC);
-                    StopWriting(full ? StopCause::DiskFull : StopCause::WriteFailed,
-                                "cannot write " + fileName_ + ": " +
-                                    AvErrorText(ioError < 0 ? ioError : rc));
+                    const int code = ioError < 0 ? ioError : rc;
+                    writeBroken_ = true;
+                    if (code == AVERROR(ENOSPC)) {
+                        StopWriting(StopCause::DiskFull, "the disk of " + fileName_ + " is full (" +
+                                                             AvErrorText(code) + ")");
+                    } else {
+                        StopWriting(StopCause::WriteFailed,
+                                    "cannot write " + fileName_ + ": " + AvErrorText(code));
+                    }
+                } else {
+                    // Every write ends with a flush, so this is where the last whole fragment
+                    // ends on the disk.
+                    writtenBytes_ = avio_tell(formatContext_->pb);
                 }
             }
             av_packet_unref(&node->packet);
@@ -300,12 +316,27 @@ void CCapture::Finish() {
     }
 
     if (formatContext_) {
-        if (flags_ & kHeaderWritten)
-            av_write_trailer(formatContext_);
+        // After a failed write the trailer would only add a torn fragment.
+        int rc = 0;
+        if ((flags_ & kHeaderWritten) && !writeBroken_)
+            rc = av_write_trailer(formatContext_);
         if ((flags_ & kFileOpened) && !(formatContext_->oformat->flags & AVFMT_NOFILE)) {
-            avio_closep(&formatContext_->pb);
+            const int closed = avio_closep(&formatContext_->pb);
+            rc = rc < 0 ? rc : closed;
+        }
+        // The last fragment did not reach the disk: as much a failed write as any other.
+        if (rc < 0 && !writeBroken_) {
+            writeBroken_ = true;
+            StopWriting(rc == AVERROR(ENOSPC) ? StopCause::DiskFull : StopCause::WriteFailed,
+                        (rc == AVERROR(ENOSPC) ? "the disk of " + fileName_ + " is full ("
+                                               : "cannot finish " + fileName_ + " (") +
+                            AvErrorText(rc) + ")");
         }
     }
+    // Whatever a failed write left half-written goes, so that the file ends with its last
+    // whole fragment and plays without an error.
+    if (writeBroken_ && truncate(fileName_.c_str(), writtenBytes_) != 0)
+        Log(LogLevel::Error, "cannot cut %s to its last whole fragment", fileName_.c_str());
     if (flags_ & kHeaderWritten)
         MakeStandard();
 }

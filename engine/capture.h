@@ -167,6 +167,9 @@ class CCapture {
     std::unique_ptr<Event> writerStopped_;
     std::atomic<StopCause> writerCause_{StopCause::None};
     std::string writerError_;  // written by the writer before writerCause_
+    // The writer's: a write failed; the file's bytes up to the last whole fragment.
+    bool writeBroken_ = false;
+    int64_t writtenBytes_ = 0;
     int64_t lastSpaceCheck_ = 0;
 
     PacketQueue queue_;

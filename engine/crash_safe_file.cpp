@@ -66,9 +66,19 @@ bool SyncFile(const std::string& path) {
 void SetCrashSafeOptions(AVFormatContext* context, AVDictionary** options) {
     // empty_moov: the header goes out once and is never rewritten, so whatever fragments
     // reach the disk play. delay_moov: AC-3 needs its first packet before the header can
-    // describe it. default_base_moof: each fragment stands alone (what players expect of
-    // fragments). use_metadata_tags: our mark is a key of our own, not a user-visible tag.
-    av_dict_set(options, "movflags", "+empty_moov+delay_moov+default_base_moof+use_metadata_tags",
+    // describe it, so the header goes out with the first fragment. default_base_moof: each fragment
+    // stands alone (what players expect of fragments). use_metadata_tags: our mark is a key of our
+    // own, not a user-visible tag.
+    bool needsFirstPacket = false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecID codec = context->streams[i]->codecpar->codec_id;
+        needsFirstPacket |= codec == AV_CODEC_ID_AC3 || codec == AV_CODEC_ID_EAC3;
+    }
+    // delay_moov holds everything back until every stream has a packet: only for the
+    // streams that need it, since a still screen may give its first picture late.
+    av_dict_set(options, "movflags",
+                needsFirstPacket ? "+empty_moov+delay_moov+default_base_moof+use_metadata_tags"
+                                 : "+empty_moov+default_base_moof+use_metadata_tags",
                 0);
     // A quarter of a second per fragment: with the video encoder's own delay (about half a
     // second of pictures) a crash loses less than a second.

@@ -1,0 +1,192 @@
+// orvane-record and a small filesystem: a start without the free margin is refused, and a
+// disk that fills during the recording stops it with a playable file and a failing exit code.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wait.h"
+#include "tests/support/child_process.h"
+#include "tests/support/media_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x11_test_client.h"
+
+namespace orvane {
+namespace {
+
+using test::ChildProcess;
+using test::TempDir;
+
+const std::string kRecorder = ORVANE_RECORD_PATH;
+
+// A tmpfs of `megabytes` on a fresh folder, gone with the object.
+class SmallDisk {
+  public:
+    explicit SmallDisk(int megabytes) {
+        const std::string options = "size=" + std::to_string(megabytes) + "m";
+        if (mount("tmpfs", dir_.Str().c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            umount2(dir_.Str().c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    std::string Str() const { return dir_.Str(); }
+    int64_t FreeBytes() const {
+        struct statvfs info {};
+        statvfs(dir_.Str().c_str(), &info);
+        return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+    }
+    // Fills the disk with a file of its own until `leaveBytes` are free (0: until a write
+    // is refused).
+    void Fill(int64_t leaveBytes) {
+        const int fd = open((dir_.Str() + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> chunk(64 * 1024, 'x');
+        while (FreeBytes() > leaveBytes) {
+            const size_t n =
+                size_t(std::min<int64_t>(int64_t(chunk.size()), FreeBytes() - leaveBytes));
+            if (write(fd, chunk.data(), n <= 0 ? chunk.size() : n) <= 0)
+                break;
+        }
+        close(fd);
+    }
+
+  private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+struct Home {
+    TempDir dir;
+    // The free margin a start needs, as the settings page would store it.
+    void StoreMargin(int megabytes) const {
+        std::filesystem::create_directories(dir.Path() / "config/Orvane");
+        std::ofstream(dir.Path() / "config/Orvane/OrvaneRecorder.conf")
+            << "[General]\ndisk_free_margin_mb=" << megabytes << "\n";
+    }
+    ChildProcess::Environment Env() const {
+        return {{"HOME", dir.Str()},
+                {"XDG_CONFIG_HOME", dir.Str() + "/config"},
+                {"XDG_STATE_HOME", dir.Str() + "/state"}};
+    }
+};
+
+std::string Recording(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mp4")
+            return entry.path().string();
+    }
+    return {};
+}
+
+std::string WaitForRecording(const std::string& folder) {
+    for (int i = 0; i < 600; ++i) {
+        if (std::string path = Recording(folder); !path.empty())
+            return path;
+        SleepMs(50);
+    }
+    return {};
+}
+
+std::string DecodeErrors(const std::string& path) {
+    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    const int code = run.Wait();
+    return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
+}
+
+TEST(FullDisk, StartWithoutTheFreeMarginIsRefused) {
+    SmallDisk disk(16);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+    Home home;  // the default margin: 200 MB, more than the disk holds
+    ChildProcess run({kRecorder, "--seconds", "2", "--output", disk.Str()}, home.Env());
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 1);
+    const std::string err = run.Stderr();
+    EXPECT_EQ(err.rfind("orvane-record: not enough free disk space in " + disk.Str(), 0), 0u)
+        << err;
+    EXPECT_NE(err.find("200.0 MB needed"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(run.Stdout(), "");
+    EXPECT_EQ(Recording(disk.Str()), "") << "nothing is recorded";
+}
+
+// The disk fills while recording: below the running margin (a quarter of the stored one),
+// or to the brim with no margin at all so that a write fails. Either way the recording
+// stops by itself, says the disk is full, exits 1, and the file plays up to the stop.
+TEST(FullDisk, DiskFillingUpStopsTheRecordingWithAPlayableFile) {
+    struct Case {
+        const char* what;
+        int marginMb;
+        int64_t leaveBytes;
+    };
+    const Case cases[] = {
+        {"below the running margin", 8, 1 << 20},
+        {"full to the brim", 0, 0},
+    };
+    test::X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
+    for (const Case& c : cases) {
+        SmallDisk disk(24);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+        Home home;
+        home.StoreMargin(c.marginMb);
+        ChildProcess run({kRecorder, "--output", disk.Str(), "--region", "0,0,320,240"},
+                         home.Env());
+        const std::string path = WaitForRecording(disk.Str());
+        ASSERT_FALSE(path.empty()) << c.what << "\n" << run.Stderr();
+        // A screen that keeps changing, so that pictures keep coming; the disk fills two
+        // seconds in.
+        std::optional<int> code;
+        for (int i = 0; i < 500 && !(code = run.Wait(0)); ++i) {
+            x.SetColor(window, i % 2 ? 0xFFFFFF : 0x2040C0);
+            if (i == 50)
+                disk.Fill(c.leaveBytes);
+            SleepMs(40);
+        }
+        if (!code) {
+            run.Signal(SIGKILL);
+            std::ifstream log(home.dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log");
+            FAIL() << c.what << ": the recording did not stop by itself\n"
+                   << std::string(std::istreambuf_iterator<char>(log), {}) << run.Stderr();
+        }
+        EXPECT_EQ(*code, 1) << c.what;
+        const std::string err = run.Stderr();
+        EXPECT_NE(err.find("orvane-record: recording stopped: the disk of " + path + " is full"),
+                  std::string::npos)
+            << c.what << "\n"
+            << err;
+        EXPECT_EQ(test::LastLine(run.Stdout()), path) << c.what;
+
+        EXPECT_EQ(DecodeErrors(path), "") << c.what;
+        const test::MediaSummary media = test::ReadMediaFile(path);
+        ASSERT_TRUE(media.opened) << c.what << ": " << media.error;
+        ASSERT_EQ(media.streams.size(), 2u) << c.what;
+        for (const test::StreamSummary& s : media.streams)
+            EXPECT_GE(s.endSeconds, 1.0) << c.what << " " << s.codec;
+    }
+    x.Destroy(window);
+}
+
+}  // namespace
+}  // namespace orvane
