@@ -135,9 +135,7 @@ bool CMainWnd::Create(std::string* why) {
         CPaintManagerUI::FindSubControlByName(recordArea_, QStringLiteral("file_list")));
     if (fileList == nullptr)
         return fail("the main window's skin lacks the recorded-files list");
-    fileList->SetFolder(settingArea_->OutputDir().toStdString());
-    fileList->ScanFolder();
-    fileList->StartWatching();
+    fileList->SetFolder(settingArea_->OutputDir());
     if (fileList->GetCount() > 0)
         fileList->SelectItem(0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
