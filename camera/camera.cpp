@@ -125,6 +125,7 @@ int32_t CCamera::Start() {
             return kCameraFailed;
         frameBuffer_.assign(size_t(width_) * height_ * 4, 0);
     }
+    deviceGone_.store(false, std::memory_order_release);
     return device_->StartStreaming(*this);
 }
 

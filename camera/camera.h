@@ -83,6 +83,9 @@ class CCamera final : public CameraSampleSink {
     uint64_t PicturesDelivered() const {
         return picturesDelivered_.load(std::memory_order_relaxed);
     }
+    // The device went away while streaming: no picture comes any more (an attached recording
+    // gets none either and ends with the last one it had). Cleared by the next Start.
+    bool DeviceGone() const { return deviceGone_.load(std::memory_order_acquire); }
 
     // Recording side (camera_recording.cpp). Detaches a recording: called when its camera
     // stream goes away, and by Close(true).
@@ -93,8 +96,10 @@ class CCamera final : public CameraSampleSink {
     void RunRecordingCapture(CaptureStream& stream);
     void RunRecordingEncode(CaptureStream& stream);
 
-    // The streaming thread's entry: one raw sample of the running mode.
+    // The streaming thread's entries: one raw sample of the running mode; the device's end,
+    // passed on to the listeners.
     void OnSample(const uint8_t* data, size_t length) override;
+    void OnStreamLost() override;
 
   private:
     CCamera() = default;
@@ -118,6 +123,7 @@ class CCamera final : public CameraSampleSink {
     SpinLock listenersLock_;  // guards `listeners_` and the callback calls
     std::atomic<bool> mirror_{false};
     std::atomic<uint64_t> picturesDelivered_{0};
+    std::atomic<bool> deviceGone_{false};
 
     // The running mode and what turns its samples into `frameBuffer_`.
     CameraFormat connected_;

@@ -1,5 +1,5 @@
 // CCamera on the streaming thread: from a raw sample to the BGRA picture, mirrored if asked,
-// and on to the recording and the listeners.
+// and on to the recording and the listeners; and the device's going away.
 #include <cstring>
 
 extern "C" {
@@ -46,6 +46,16 @@ void CCamera::OnSample(const uint8_t* data, size_t length) {
         DeliverFrame();
 }
 
+void CCamera::OnStreamLost() {
+    deviceGone_.store(true, std::memory_order_release);
+    listenersLock_.Lock();
+    for (FrameListener* l = listeners_.First(); l; l = listeners_.Next(l)) {
+        if (l->goneCallback)
+            l->goneCallback(l->context);
+    }
+    listenersLock_.Unlock();
+}
+
 bool CCamera::StoreDecoded(const AVFrame& picture) {
     // A picture of another size than the mode's would not fit the picture buffer.
     if (picture.width != width_ || picture.height != height_)
@@ -89,7 +99,8 @@ void CCamera::DeliverFrame() {
     const CameraPictureSize size{width_, height_};
     listenersLock_.Lock();
     for (FrameListener* l = listeners_.First(); l; l = listeners_.Next(l)) {
-        l->callback(l->context, frameBuffer_.data(), size);
+        if (l->callback)
+            l->callback(l->context, frameBuffer_.data(), size);
     }
     listenersLock_.Unlock();
     picturesDelivered_.fetch_add(1, std::memory_order_relaxed);

@@ -68,9 +68,10 @@ int32_t OpenCamera(CameraOwner& owner) {
     camera->SetMirror(owner.mirror);
     owner.Swap(camera);
 
-    if (owner.frameCallback) {
+    if (owner.frameCallback || owner.goneCallback) {
         auto* listener = new FrameListener;
         listener->callback = owner.frameCallback;
+        listener->goneCallback = owner.goneCallback;
         listener->context = owner.frameContext;
         camera->AddListener(listener);
     }

@@ -29,8 +29,9 @@ class CameraOwner {
     std::string deviceName;
     std::optional<CameraFormatPreference> formatPreference;
     bool mirror = false;
-    // The listener OpenCamera registers on a new camera; none when null.
+    // The listener OpenCamera registers on a new camera; none when both are null.
     FrameCallback frameCallback = nullptr;
+    CameraGoneCallback goneCallback = nullptr;
     void* frameContext = nullptr;
 
     // The camera with a reference added for the caller, or null.

@@ -20,8 +20,13 @@ struct CameraPictureSize {
 using FrameCallback = void (*)(void* context, const uint8_t* frameBuffer,
                                const CameraPictureSize& size);
 
+// Called on the camera's streaming thread, with the listener lock held, when the camera's
+// device went away while streaming (unplugged): no picture follows until it is opened afresh.
+using CameraGoneCallback = void (*)(void* context);
+
 struct FrameListener : ListLink {
     FrameCallback callback = nullptr;
+    CameraGoneCallback goneCallback = nullptr;  // optional
     void* context = nullptr;
 };
 

@@ -18,7 +18,9 @@ extern "C" {
 #include "engine/tone_audio.h"
 #include "platform/synthetic_camera.h"
 #include "platform/synthetic_picture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/media_file.h"
+#include "tests/support/plug_back.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {
@@ -226,6 +228,52 @@ TEST_F(CameraRecording, RemovingTheCameraDuringARecordingDetachesCleanly) {
     ASSERT_GT(pictures.size(), 5u);
     EXPECT_EQ(int64_t(pictures.size()), media.streams[0].packets);
     EXPECT_LT(pictures.back().seconds, removedAt + 0.1);
+}
+
+// The camera is unplugged midway: the recording gets no more pictures and stops as usual, with
+// a file that holds the camera's pictures up to the unplug and lasts until the stop. The
+// camera coming back and being opened again (as its window retries) does not feed the
+// recording: the new camera is another device.
+TEST_F(CameraRecording, CameraUnpluggedMidwayStillGivesAFinishedFileUpToTheUnplug) {
+    struct Case {
+        const char* camera;
+        const char* node;
+    };
+    for (const Case& c : {Case{"YUYV Cam", "synthetic:0"}, Case{"MJPEG Cam", "synthetic:1"}}) {
+        SCOPED_TRACE(c.camera);
+        const test::PlugBackAtEnd plugBack{c.node};
+        Start(c.camera);
+        CameraPtr camera(owner_->GetCamera());
+        ASSERT_TRUE(test::Eventually([&] { return camera->PicturesDelivered() > 5; }));
+        SetSyntheticCameraPlugged(c.node, false);
+        ASSERT_TRUE(test::Eventually([&] { return camera->DeviceGone(); }));
+        const double goneAt = Now();
+        SleepMs(300);
+        SetSyntheticCameraPlugged(c.node, true);
+        ASSERT_EQ(OpenCamera(*owner_), kCameraOk);
+        CameraPtr again(owner_->GetCamera());
+        ASSERT_TRUE(test::Eventually([&] { return again->PicturesDelivered() > 3; }));
+        const double recorded = Stop();
+        const std::string file = job_->FileName();
+        job_.reset();
+
+        const test::MediaSummary media = test::ReadMediaFile(file);
+        ASSERT_TRUE(media.opened) << media.error;
+        ASSERT_EQ(media.streams.size(), 1u);
+        const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 1000);
+        ASSERT_GT(pictures.size(), 2u);
+        EXPECT_EQ(int64_t(pictures.size()), media.streams[0].packets);
+        EXPECT_LT(pictures.back().seconds, goneAt + 0.1);
+        // How far the last picture reaches is the stop sequence's business (tested above with
+        // a camera that goes quiet); here: past the unplug and not past the stop.
+        const double end = TrackEndSeconds(file, 0);
+        EXPECT_GT(end, goneAt);
+        EXPECT_LE(end, recorded + kRounding);
+        const std::vector<int64_t> numbers = test::ReadPatternNumbers(file);
+        ASSERT_EQ(numbers.size(), pictures.size());
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        EXPECT_LE(uint64_t(pictures.size()), camera->PicturesDelivered());
+    }
 }
 
 // No picture is taken while paused, and the time line goes on after the pause without a gap.

@@ -12,6 +12,8 @@
 #include "camera/camera_ptr.h"
 #include "platform/synthetic_camera.h"
 #include "platform/synthetic_picture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/plug_back.h"
 
 namespace orvane {
 namespace {
@@ -91,6 +93,23 @@ struct Seen {
     std::vector<int64_t> numbers;
     int width = 0, height = 0;
     uint32_t lowerLeft = 0, lowerRight = 0;  // 0xRRGGBB of the last picture
+    int gone = 0;                            // how often the camera's device went away
+    size_t goneAfter = 0;                    // pictures seen by then
+
+    static void OnGone(void* context) {
+        Seen& seen = *static_cast<Seen*>(context);
+        std::lock_guard<std::mutex> guard(seen.lock);
+        ++seen.gone;
+        seen.goneAfter = seen.numbers.size();
+    }
+    size_t Pictures() {
+        std::lock_guard<std::mutex> guard(lock);
+        return numbers.size();
+    }
+    int Gone() {
+        std::lock_guard<std::mutex> guard(lock);
+        return gone;
+    }
 
     static void OnFrame(void* context, const uint8_t* pixels, const CameraPictureSize& size) {
         Seen& seen = *static_cast<Seen*>(context);
@@ -170,6 +189,51 @@ TEST_F(Camera, TwoListenersReceiveEveryPictureMirroredWhenAsked) {
                 << std::hex << first.lowerRight;
         }
     }
+}
+
+// A camera unplugged while it runs tells its listeners (also one that takes no pictures) and
+// delivers nothing more; it cannot be opened until it is back, and then opens as new.
+TEST_F(Camera, AnUnpluggedCameraTellsItsListenersAndOpensAgainOnceBack) {
+    const std::string node = "synthetic:0";  // Desk Cam
+    const test::PlugBackAtEnd plugBack{node};
+    Seen seen, goneOnly;
+    CameraOwner owner("Desk Cam");
+    owner.frameCallback = Seen::OnFrame;
+    owner.goneCallback = Seen::OnGone;
+    owner.frameContext = &seen;
+    ASSERT_EQ(OpenCamera(owner), kCameraOk);
+    CameraPtr camera(owner.GetCamera());
+    auto* listener = new FrameListener;
+    listener->goneCallback = Seen::OnGone;
+    listener->context = &goneOnly;
+    camera->AddListener(listener);
+    ASSERT_TRUE(test::Eventually([&] { return seen.Pictures() > 3; }));
+    EXPECT_FALSE(camera->DeviceGone());
+
+    SetSyntheticCameraPlugged(node, false);
+    ASSERT_TRUE(test::Eventually([&] { return seen.Gone() > 0 && goneOnly.Gone() > 0; }));
+    EXPECT_TRUE(camera->DeviceGone());
+    const uint64_t delivered = camera->PicturesDelivered();
+    SleepMs(200);  // several pictures' time, had the camera gone on
+    EXPECT_EQ(camera->PicturesDelivered(), delivered);
+    {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        EXPECT_EQ(seen.gone, 1);
+        EXPECT_EQ(seen.numbers.size(), seen.goneAfter) << "a picture after the loss";
+        EXPECT_EQ(seen.numbers.size(), delivered);
+    }
+    EXPECT_EQ(goneOnly.Gone(), 1);
+    EXPECT_EQ(goneOnly.Pictures(), 0u);
+    EXPECT_EQ(OpenCamera(owner), kCameraFailed);
+
+    SetSyntheticCameraPlugged(node, true);
+    ASSERT_EQ(OpenCamera(owner), kCameraOk);
+    CameraPtr again(owner.GetCamera());
+    ASSERT_NE(again.get(), camera.get());
+    ASSERT_TRUE(test::Eventually([&] { return again->PicturesDelivered() > 3; }));
+    EXPECT_FALSE(again->DeviceGone());
+    EXPECT_TRUE(camera->DeviceGone());
+    EXPECT_EQ(seen.Gone(), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ extern "C" {
 #include "platform/camera_device_list.h"
 #include "platform/clock.h"
 #include "platform/synthetic_picture.h"
+#include "tests/support/eventually.h"
 
 namespace orvane {
 namespace {
@@ -197,17 +198,7 @@ TEST(SyntheticCamera, BusyWhileAnotherStreamsAndSilentWhenToldToStop) {
     second.StopStreaming();
 }
 
-// Polls `condition` until it holds, for as long as a loaded machine (or a sanitizer) may need.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    const int64_t deadline = SystemClock().Now() + 20 * SystemClock().Frequency();
-    while (!condition()) {
-        if (SystemClock().Now() > deadline)
-            return false;
-        SleepMs(10);
-    }
-    return true;
-}
+using test::Eventually;
 
 // Unplugged while streaming, a camera behaves as a removed V4L2 device: its stream ends and
 // says so, the object it was opened as fails from then on, opening the node fails until it is
