@@ -30,6 +30,7 @@ namespace {
 constexpr int kOpenWaitMs = 50;
 constexpr int kMenuWatchMs = 50;
 constexpr int kRetryMs = 30000;
+std::atomic<int> gRetryMs{kRetryMs};
 // The picture stays inside the 2-pixel border ring.
 constexpr int kBorderPx = 2;
 constexpr int kMenuWidth = 190;
@@ -80,19 +81,28 @@ struct CameraWndCamera {
         }
         if (self->repaintAsked.exchange(true))
             return;
-        std::lock_guard lock(self->windowMutex);
-        if (self->window == nullptr) {
+        if (!self->PostToWindow(&CCameraWnd::ShowPicture))
             self->repaintAsked = false;
-            return;
-        }
-        QPointer<CCameraWnd> guard(self->window);
+    }
+
+    // The streaming thread's news that the camera's device went away.
+    static void OnGone(void* context) {
+        static_cast<CameraWndCamera*>(context)->PostToWindow(&CCameraWnd::OnCameraGone);
+    }
+
+    // Runs `call` on the window's thread, unless the window has gone.
+    bool PostToWindow(void (CCameraWnd::*call)()) {
+        std::lock_guard lock(windowMutex);
+        if (window == nullptr)
+            return false;
         QMetaObject::invokeMethod(
-            self->window,
-            [guard] {
+            window,
+            [guard = QPointer<CCameraWnd>(window), call] {
                 if (guard)
-                    guard->ShowPicture();
+                    (guard.data()->*call)();
             },
             Qt::QueuedConnection);
+        return true;
     }
 
     CameraOwner owner;
@@ -123,7 +133,7 @@ CCameraWnd::CCameraWnd(Kind kind, CameraWndHost host)
     camera_->window = this;
     openWait_.setInterval(kOpenWaitMs);
     menuWatch_.setInterval(kMenuWatchMs);
-    retry_.setInterval(kRetryMs);
+    retry_.setInterval(gRetryMs.load());
     connect(&openWait_, &QTimer::timeout, this, &CCameraWnd::OnOpenWait);
     connect(&menuWatch_, &QTimer::timeout, this, &CCameraWnd::OnMenuWatch);
     connect(&retry_, &QTimer::timeout, this, &CCameraWnd::OnRetry);
@@ -179,6 +189,7 @@ bool CCameraWnd::Create(int index, const std::string& name) {
     owner.formatPreference = format;
     owner.mirror = mirror_;
     owner.frameCallback = &CameraWndCamera::OnFrame;
+    owner.goneCallback = &CameraWndCamera::OnGone;
     owner.frameContext = camera_.get();
     try {
         CameraWndCamera* part = camera_.get();
@@ -237,9 +248,30 @@ void CCameraWnd::OnOpenWait() {
     if (!camera_->openDone)
         return;
     openWait_.stop();
+    // Its news may have come before the opening thread finished.
+    if (camera_->openResult == kCameraOk && CameraGone())
+        camera_->openResult = kCameraFailed;
     if (camera_->openResult != kCameraOk)
         retry_.start();
     update();
+}
+
+bool CCameraWnd::CameraGone() {
+    CameraPtr camera(GetCamera());
+    return camera && camera->DeviceGone();
+}
+
+// The running camera was unplugged: instead of its last picture the window shows the text of
+// a camera that cannot be opened, and tries again as it does after a failed opening.
+void CCameraWnd::OnCameraGone() {
+    // Until the opening thread is done OnOpenWait looks; a camera opened since is not gone.
+    if (!camera_->openDone || !CameraGone())
+        return;
+    {
+        std::lock_guard lock(camera_->frameMutex);
+        camera_->frame = QImage();
+    }
+    ShowResult(kCameraFailed);
 }
 
 void CCameraWnd::OnRetry() {
@@ -617,6 +649,10 @@ void CCameraWnd::OnFormatChosen(size_t index) {
     camera.reset();
     camera_->owner.Close();
     ShowResult(OpenCamera(camera_->owner));
+}
+
+void SetCameraWndRetryInterval(int milliseconds) {
+    gRetryMs = milliseconds;
 }
 
 void RetireCameraWnd(std::unique_ptr<CCameraWnd> window) {

@@ -4,7 +4,8 @@
 // thread of its own and shows every picture. The desktop panel makes one per ticked camera
 // (the screen recording then shows it like any window); the camera panel makes one for its
 // selected camera, whose camera the camera-mode recording records. Place, shape, mirror and
-// format are kept per camera in the settings store.
+// format are kept per camera in the settings store. A camera that cannot be opened, or whose
+// device goes away while it runs, is shown as a text and tried again every 30 s.
 //
 // Threads: the window lives on the UI thread. The camera's pictures arrive on its streaming
 // thread and reach the window through a guarded image and a queued repaint. The opening
@@ -102,6 +103,9 @@ class CCameraWnd : public QWidget {
     void OnMenuWatch();
     void OnRetry();
     void ShowResult(int32_t result);
+    // The camera in the slot lost its device while streaming.
+    bool CameraGone();
+    void OnCameraGone();
 
     CameraHit HitAt(const QPoint& point);
     void SetHoverButton(int button);
@@ -144,6 +148,10 @@ class CCameraWnd : public QWidget {
     QTimer retry_;
     std::unique_ptr<CameraWndCamera> camera_;
 };
+
+// How long a window waits before it tries a camera that failed or went away again: 30 s.
+// Windows made from now on take the new value (tests make it short).
+void SetCameraWndRetryInterval(int milliseconds);
 
 // Takes `window` off the screen now and deletes it on a thread of its own.
 void RetireCameraWnd(std::unique_ptr<CCameraWnd> window);

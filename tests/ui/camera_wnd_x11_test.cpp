@@ -20,6 +20,7 @@
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
+#include "tests/support/plug_back.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 #include "toolkit/button_ui.h"
@@ -120,6 +121,30 @@ class CameraWindow : public testing::Test {
     static QPoint LowerHalf(CCameraWnd& window, bool left) {
         const QRect g = window.geometry();
         return {g.x() + g.width() * (left ? 3 : 7) / 10, g.y() + g.height() * 3 / 4};
+    }
+    // The window's middle band shows white text on black and nothing of the camera picture.
+    static void ExpectTextOnBlack(CCameraWnd& window) {
+        const QRect g = window.geometry();
+        int white = 0, picture = 0, black = 0;
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                const QImage shot =
+                    QGuiApplication::primaryScreen()
+                        ->grabWindow(0, g.x() + 40, g.center().y() - 15, g.width() - 80, 30)
+                        .toImage();
+                white = picture = black = 0;
+                for (int y = 0; y < shot.height(); ++y) {
+                    for (int x = 0; x < shot.width(); ++x) {
+                        const QColor p = shot.pixelColor(x, y);
+                        white += p.lightness() > 200;
+                        black += p.lightness() < 30;
+                        picture += IsRed(p) || IsBlue(p);
+                    }
+                }
+                return white > 20 && black > 2000 && picture == 0;
+            },
+            kTimeoutMs))
+            << white << " white, " << black << " black, " << picture << " of the picture";
     }
     std::optional<BinaryValue> Binary(const std::string& name) {
         SettingsStore reader;
@@ -245,28 +270,7 @@ TEST_F(CameraWindow, ACameraInUseOrMissingIsShownAsTextOnBlack) {
         CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 1, c.name);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(Opened(*window, c.result)) << std::hex << window->OpenResult();
-        const QRect g = window->geometry();
-        int white = 0, picture = 0, black = 0;
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                const QImage shot =
-                    QGuiApplication::primaryScreen()
-                        ->grabWindow(0, g.x() + 40, g.center().y() - 15, g.width() - 80, 30)
-                        .toImage();
-                white = picture = black = 0;
-                for (int y = 0; y < shot.height(); ++y) {
-                    for (int x = 0; x < shot.width(); ++x) {
-                        const QColor p = shot.pixelColor(x, y);
-                        white += p.lightness() > 200;
-                        black += p.lightness() < 30;
-                        picture += IsRed(p) || IsBlue(p);
-                    }
-                }
-                return white > 20 && black > 2000;
-            },
-            kTimeoutMs))
-            << white << " white, " << black << " black";
-        EXPECT_EQ(picture, 0);
+        ExpectTextOnBlack(*window);
         if (c.result == kCameraCannotCue) {
             EXPECT_TRUE(
                 test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/camera_wnd_busy.png"));
@@ -274,6 +278,42 @@ TEST_F(CameraWindow, ACameraInUseOrMissingIsShownAsTextOnBlack) {
         RetireCameraWnd(std::move(windows_.back()));
         windows_.pop_back();
     }
+}
+
+// Unplugged while its window shows it, a camera is shown as one that cannot be opened instead
+// of a frozen picture; the window tries again and shows its pictures once it is back. The
+// retry comes sooner than the product's 30 s here: only that it comes is tested.
+TEST_F(CameraWindow, AnUnpluggedCameraIsShownAsMissingAndComesBackByTheRetry) {
+    const std::string node = "synthetic:1";  // Side Cam
+    const test::PlugBackAtEnd plugBack{node};
+    SetCameraWndRetryInterval(300);
+    CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 1, "Side Cam");
+    SetCameraWndRetryInterval(30000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Opened(*window, kCameraOk));
+    auto showsPicture = [&] {
+        return IsBlue(ScreenPixel(LowerHalf(*window, true))) &&
+               IsRed(ScreenPixel(LowerHalf(*window, false)));
+    };
+    ASSERT_TRUE(test::WaitFor(showsPicture, kTimeoutMs));
+
+    SetSyntheticCameraPlugged(node, false);
+    ASSERT_TRUE(test::WaitFor([&] { return window->OpenResult() == kCameraFailed; }, kTimeoutMs))
+        << std::hex << window->OpenResult();
+    ExpectTextOnBlack(*window);
+    EXPECT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/camera_wnd_unplugged.png"));
+    // Retries while the camera is away fail and change nothing on the screen.
+    test::ProcessEventsFor(1000);
+    EXPECT_EQ(window->OpenResult(), kCameraFailed);
+    ExpectTextOnBlack(*window);
+
+    SetSyntheticCameraPlugged(node, true);
+    ASSERT_TRUE(test::WaitFor([&] { return window->OpenResult() == kCameraOk; }, kTimeoutMs))
+        << std::hex << window->OpenResult();
+    EXPECT_TRUE(test::WaitFor(showsPicture, kTimeoutMs));
+    CameraPtr camera(window->GetCamera());
+    ASSERT_TRUE(camera);
+    EXPECT_FALSE(camera->DeviceGone());
 }
 
 TEST_F(CameraWindow, TheFormatMenuMarksTheCurrentModeAndReopensTheCameraInTheChosenOne) {
