@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include "app/autostart_entry.h"
 #include "app/ini_file.h"
 #include "app/left_tab_bar.h"
 #include "app/product.h"
@@ -127,8 +128,8 @@ bool CMainWnd::Create(std::string* why) {
             server_->ReportRecordingLength(seconds);
     };
     recordArea_->SetContext(std::move(context));
-    if (!titleBar_->Init() || !recordArea_->Init() ||
-        !settingArea_->Init(titleBar_->CloseButton(), this) || !leftTabBar_->Init()) {
+    if (!titleBar_->Init() || !recordArea_->Init() || !settingArea_->Init(SettingsHost()) ||
+        !leftTabBar_->Init()) {
         return fail("a page of the main window failed to initialise");
     }
     auto* fileList = dynamic_cast<CFileList*>(
@@ -143,6 +144,17 @@ bool CMainWnd::Create(std::string* why) {
                 [this](const QRect& rc) { OnDisplayChange(rc.size()); });
     }
     return true;
+}
+
+SettingAreaHost CMainWnd::SettingsHost() {
+    SettingAreaHost host;
+    host.closeButton = titleBar_->CloseButton();
+    host.hotKeys = this;
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    host.startsWithSystem = [program] { return IsStartWithSystem(program); };
+    host.setStartWithSystem = [program](bool on) { return SetStartWithSystem(on, program); };
+    host.chooseFolder = options_.chooseFolder;
+    return host;
 }
 
 void CMainWnd::StartHotKeys() {

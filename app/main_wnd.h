@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
         std::string settingsFile;
         // The devices to list instead of the machine's (tests that need a given set).
         std::optional<RecordingDevices> devices;
+        // Asks for the recordings folder in place of the folder dialog (tests).
+        std::function<QString(const QString& current)> chooseFolder;
     };
 
     // Starts the server services; a failed network start is shown as a message box.
@@ -68,7 +71,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     // Global hot keys. `value`: virtual-key code in bits 24-31, modifiers in bits 0-2.
     // False when the key cannot be had (another program holds it, or it is not offered).
     bool RegisterHotKey(uint32_t id, uint32_t value) override;
-    void UnregisterHotKey(uint32_t id);
+    void UnregisterHotKey(uint32_t id) override;
     bool IsHotKeyRegistered(uint32_t id) const;
     // Acts on a pressed hot key: only a registered id whose modifiers match counts.
     void OnHotKey(uint32_t id, uint32_t modifiers);
@@ -91,6 +94,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
 
     void ReadDevices();
     void StartHotKeys();
+    SettingAreaHost SettingsHost();
 
     inline static CMainWnd* instance_ = nullptr;
     Options options_;

@@ -91,9 +91,7 @@ bool CFloatWnd::Create() {
     }
     autoHide_->SetToolTip(host_.FloatAutoHide() ? QStringLiteral("取消自动隐藏")
                                                 : QStringLiteral("自动隐藏"));
-    stop_->SetToolTip(WithHotKeyLine(stop_->GetToolTip(), host_.HotKeyText(kHotKeyStartStop)));
-    showMain_->SetToolTip(
-        WithHotKeyLine(showMain_->GetToolTip(), host_.HotKeyText(kHotKeyShowHide)));
+    UpdateHotKeyTips();
     move(FloatStartPlace(WorkArea(), size()));
     lastActivityMs_ = TickCountMs();
     timer_.start();
@@ -123,6 +121,13 @@ void CFloatWnd::SyncState() {
         SetButtonImages("float_continue.png");
         pauseContinue_->SetToolTip(QStringLiteral("继续录制"));
     }
+    UpdateHotKeyTips();
+}
+
+void CFloatWnd::UpdateHotKeyTips() {
+    stop_->SetToolTip(WithHotKeyLine(stop_->GetToolTip(), host_.HotKeyText(kHotKeyStartStop)));
+    showMain_->SetToolTip(
+        WithHotKeyLine(showMain_->GetToolTip(), host_.HotKeyText(kHotKeyShowHide)));
     pauseContinue_->SetToolTip(
         WithHotKeyLine(pauseContinue_->GetToolTip(), host_.HotKeyText(kHotKeyPauseContinue)));
 }

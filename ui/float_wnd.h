@@ -36,6 +36,8 @@ class CFloatWnd : public CWindowWnd, public INotifyUI {
     // The host's state changed (the recording really started, paused or continued): the
     // buttons take input, the pause button shows what it will do, the clock runs or stops.
     void SyncState();
+    // The buttons' tooltips name the current hot keys.
+    void UpdateHotKeyTips();
     // A start counts down until `endMs` (TickCountMs()): with auto-hide on the bar slides to
     // the nearer screen edge so that it arrives about then.
     void StartCountDownSlide(int64_t endMs);

@@ -46,6 +46,7 @@ namespace {
 
 constexpr uint32_t kHotKeyStartStop = 1000;
 constexpr uint32_t kHotKeyPauseContinue = 1001;
+constexpr uint32_t kHotKeySelectRegion = 1002;
 const QString kStopRecord = QStringLiteral("stop_record");
 // A bar parked at the edge without a countdown counts as idle this long already.
 constexpr int64_t kLongIdleMs = 10000;
@@ -436,9 +437,17 @@ void CRecordArea::UpdateButtons() {
         startStop_->SetPadding(mode_ == 0 ? QMargins(72, 20, 0, 0) : QMargins(72, 96, 0, 0));
         startStop_->SetEnabled(CanStart());
     }
+    UpdateHotKeyTips();
+}
+
+void CRecordArea::UpdateHotKeyTips() {
     startStop_->SetToolTip(WithHotKeyLine(startStop_->GetToolTip(), HotKeyText(kHotKeyStartStop)));
     pauseContinue_->SetToolTip(
         WithHotKeyLine(pauseContinue_->GetToolTip(), HotKeyText(kHotKeyPauseContinue)));
+    selRgnBtn_->SetToolTip(
+        WithHotKeyLine(selRgnBtn_->GetToolTip(), HotKeyText(kHotKeySelectRegion)));
+    if (float_)
+        float_->UpdateHotKeyTips();
 }
 
 void CRecordArea::SetRecordingUi(bool recording) {

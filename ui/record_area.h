@@ -90,6 +90,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     // is told to look at the screen again.
     void OnDisplayChange();
     void UpdateButtons();
+    // The buttons' tooltips (here and on the floating bar) name their current hot keys.
+    void UpdateHotKeyTips();
 
     // The floating bar's host.
     int RecordingState() const override { return state_; }

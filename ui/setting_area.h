@@ -1,17 +1,24 @@
-// CSettingArea: the settings page of the main window. Created by the control factory;
-// reachable process-wide while it exists, and the one place the rest of the program reads
-// the options from. It registers the four hot keys. For now its controls set what the main
-// window's close button does; the other options are read from the stored settings until the
-// page's own controls show them.
+// CSettingArea: the settings page of the main window: output folder, frame rate, cursor, the
+// four hot keys, start with the system, countdown, what hides while recording, and what the
+// close button does. It loads every option when the main window initialises it, stores every
+// change at once, and is the one place the rest of the program reads the options from.
+// Created by the control factory; reachable process-wide while it exists.
 #pragma once
 
-#include <array>
+#include <QString>
+
 #include <cstdint>
+#include <functional>
 
 #include "toolkit/vertical_layout_ui.h"
+#include "ui/hot_key_editor.h"
 
 namespace orvane {
 
+class CButtonUI;
+class CCheckBoxUI;
+class CComboUI;
+class CEditUI;
 class COptionUI;
 class SettingsStore;
 
@@ -22,6 +29,22 @@ class IHotKeyRegistrar {
     // `value`: the virtual-key code in bits 24-31, Alt 1, Ctrl 2, Shift 4 in bits 0-2. False
     // when another program holds the key.
     virtual bool RegisterHotKey(uint32_t id, uint32_t value) = 0;
+    virtual void UnregisterHotKey(uint32_t id) = 0;
+};
+
+// What the settings page needs of the program around it.
+struct SettingAreaHost {
+    // The title bar's close button, whose tooltip says what it does.
+    CControlUI* closeButton = nullptr;
+    // None: no hot keys are registered.
+    IHotKeyRegistrar* hotKeys = nullptr;
+    // Start with the system: whether this copy of the program starts at log-in, and
+    // switching it on or off (false when that failed). None: the box does nothing.
+    std::function<bool()> startsWithSystem;
+    std::function<bool(bool on)> setStartWithSystem;
+    // Asks the user for a folder, starting at `current`; empty when cancelled. None: a
+    // folder dialog of our own.
+    std::function<QString(const QString& current)> chooseFolder;
 };
 
 class CSettingArea : public CVerticalLayoutUI {
@@ -31,12 +54,11 @@ class CSettingArea : public CVerticalLayoutUI {
     static CSettingArea* Instance() { return instance_; }
     QString GetClass() const override { return QStringLiteral("SettingAreaUI"); }
 
-    // `closeButton` is the title bar's close button, whose tooltip says what it does; the
-    // hot keys are registered through `hotKeys` (none: no hot keys).
-    bool Init(CControlUI* closeButton, IHotKeyRegistrar* hotKeys = nullptr);
+    // False when a control is missing or the default output folder cannot be made.
+    bool Init(SettingAreaHost host);
     // The option `close_to_hide` is selected: the close button only hides the window.
     bool CloseToHide() const;
-    // The folder new recordings go to (the `output_dir` field).
+    // The folder new recordings go to.
     QString OutputDir() const;
     // Seconds of countdown before a recording: 0 when the countdown is off, else 1 to 5.
     int CountDownSeconds() const;
@@ -46,23 +68,36 @@ class CSettingArea : public CVerticalLayoutUI {
     bool HideRegionWhileRecording() const;
     // "热键: Ctrl+Alt+Shift+F10" for the hot key of action 0-3 (start/stop, pause/continue,
     // select region, show/hide), empty when it is not registered or has no usable key.
-    QString HotKeyText(int action) const;
+    QString HotKeyText(int action) const { return hotKeyEditor_.Text(action); }
+    // The browse button's work: ask for a folder and use it.
+    void ChooseOutputDir();
 
   private:
-    struct HotKeySlot {
-        uint32_t value = 0;
-        bool registered = false;
-    };
-
+    bool FindControls();
+    bool LoadOutputDir();
+    void LoadOptions();
+    void AttachHandlers();
+    void OnOptionChanged(CControlUI* sender);
+    void UseOutputDir(const QString& folder);
     void UpdateCloseTooltip();
-    void RegisterHotKeys(IHotKeyRegistrar& hotKeys);
+    void UpdateCountDownCombo();
 
     inline static CSettingArea* instance_ = nullptr;
     SettingsStore& store_;
+    SettingAreaHost host_;
+    CEditUI* outputDir_ = nullptr;
+    CButtonUI* browse_ = nullptr;
+    CComboUI* frames_ = nullptr;
+    CCheckBoxUI* recordMouse_ = nullptr;
+    CCheckBoxUI* bootStart_ = nullptr;
+    CCheckBoxUI* startBeginRecord_ = nullptr;
+    CCheckBoxUI* countDown_ = nullptr;
+    CComboUI* countDownVal_ = nullptr;
+    CCheckBoxUI* recordHideWnd_ = nullptr;
+    CCheckBoxUI* hideDeskAreaWnd_ = nullptr;
     COptionUI* closeToExit_ = nullptr;
     COptionUI* closeToHide_ = nullptr;
-    CControlUI* closeButton_ = nullptr;
-    std::array<HotKeySlot, 4> hotKeys_{};
+    HotKeyEditor hotKeyEditor_;
 };
 
 }  // namespace orvane

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,10 +18,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "app/left_tab_bar.h"
 #include "app/main_wnd.h"
 #include "platform/camera_device.h"
@@ -30,11 +25,10 @@ extern "C" {
 #include "platform/pulse_audio.h"
 #include "platform/synthetic_camera_config.h"
 #include "settings/settings_table.h"
-#include "tests/app/program_skin.h"
+#include "tests/app/main_window_test.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
 #include "tests/support/sound_tools.h"
-#include "tests/support/temp_dir.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/check_box_ui.h"
 #include "toolkit/edit_ui.h"
@@ -69,42 +63,11 @@ void UseCameras(int count) {
         qputenv(kSyntheticCamerasVariable, QByteArray::fromStdString(list));
 }
 
-class Panels : public testing::Test {
+class Panels : public test::MainWindowTest {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        av_log_set_level(AV_LOG_QUIET);
-        ASSERT_TRUE(test::UseProgramSkin());
-    }
     void SetUp() override {
         UseCameras(1);
-        settingsFile_ = dir_.Str() + "/settings.conf";
-        folder_ = dir_.Path() / "recordings";
-        std::filesystem::create_directories(folder_);
-        ResetSettings();
-        test::MovePointer({5, 5});
-    }
-    void TearDown() override { Close(); }
-
-    // A new settings file that records into the test's folder without a countdown.
-    void ResetSettings() {
-        std::filesystem::remove(settingsFile_);
-        StoreDword("count_down", 0);
-        StoreDword("floatwnd_auto_hide", 0);
-        SettingsStore store;
-        ASSERT_TRUE(store.OpenFile(settingsFile_));
-        ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder_.string()));
-    }
-    void StoreDword(const std::string& name, uint32_t value) {
-        SettingsStore store;
-        ASSERT_TRUE(store.OpenFile(settingsFile_));
-        ASSERT_TRUE(store.WriteDword(name, value));
-    }
-    // The stored value as the open window has written it; -1 when missing.
-    int64_t Stored(const std::string& name) {
-        const std::optional<uint32_t> value = window_->Settings().ReadDword(name);
-        return value ? int64_t(*value) : -1;
+        MainWindowTest::SetUp();
     }
     // The machine's sound devices, and `cameras` synthetic cameras.
     static RecordingDevices MachineDevices(int cameras = 1) {
@@ -120,28 +83,9 @@ class Panels : public testing::Test {
         return devices;
     }
     void Open(int tab, std::optional<RecordingDevices> devices = std::nullopt) {
-        StoreDword("left_tab_sel", uint32_t(tab));
-        CMainWnd::Options options{false, settingsFile_};
+        CMainWnd::Options options;
         options.devices = std::move(devices);
-        window_ = std::make_unique<CMainWnd>(options);
-        ASSERT_TRUE(window_->Create());
-        window_->CenterOnWorkArea();
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        ASSERT_EQ(CRecordArea::Instance()->Mode(), tab);
-    }
-    void Close() {
-        window_.reset();
-        WaitForRetiredCameraWnds();
-    }
-    CButtonUI* Button(const char* name) {
-        return dynamic_cast<CButtonUI*>(window_->Manager().FindControl(QString::fromUtf8(name)));
-    }
-    static QPoint CentreOf(QWidget* control) {
-        return control->mapToGlobal(control->rect().center());
-    }
-    static bool SaveArtifact(const std::string& name) {
-        return test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/" + name);
+        MainWindowTest::Open(tab, std::move(options));
     }
     // Where the slider's thumb is drawn on the screen: the middle of its white inside, the
     // only white in the slider's middle line (the track is grey or coloured).
@@ -169,45 +113,6 @@ class Panels : public testing::Test {
                        (slider->GetMaxValue() - slider->GetMinValue());
     }
 
-    bool WaitForState(int state) {
-        return test::WaitFor([&] { return CRecordArea::Instance()->State() == state; }, 15000);
-    }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".mp4" || extension == ".m4a")
-                files.push_back(entry.path().string());
-        }
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-    // Records in the current mode from the start button: `during` runs once the recording
-    // has run `before` ms, with the main window shown again (as its floating button does);
-    // the recording stops `after` ms later. The finished file.
-    std::string Record(int before, const std::function<void()>& during, int after) {
-        const size_t files = Files().size();
-        test::RunCommand("xdotool key F7");
-        if (!WaitForState(1)) {
-            ADD_FAILURE() << "the recording did not start";
-            return {};
-        }
-        QTest::qWait(before);
-        CRecordArea::Instance()->OnFloatAction(FloatAction::kShowMainWindow);
-        test::WaitFor([&] { return window_->isVisible(); }, 3000);
-        QTest::qWait(300);
-        during();
-        QTest::qWait(after);
-        test::RunCommand("xdotool key F7");
-        if (!WaitForState(0) || Files().size() != files + 1) {
-            ADD_FAILURE() << "state " << CRecordArea::Instance()->State() << ", " << Files().size()
-                          << " files";
-            return {};
-        }
-        const std::string file = Files().back();
-        test::WaitFor([&] { return !test::ReadMediaFile(file).streams.empty(); }, 15000);
-        return file;
-    }
     std::optional<BinaryValue> StoredRect(const std::string& name) {
         return window_->Settings().ReadBinary(name);
     }
@@ -225,11 +130,6 @@ class Panels : public testing::Test {
     static void ClickLowEnd(CSliderUI* slider) {
         test::ClickAt(slider->mapToGlobal(QPoint(2, slider->height() / 2)));
     }
-
-    test::TempDir dir_;
-    std::string settingsFile_;
-    std::filesystem::path folder_;
-    std::unique_ptr<CMainWnd> window_;
 };
 
 CModePanel* PanelOf(int tab) {
