@@ -1,0 +1,226 @@
+// The region windows' geometry without a display: clamping, hit zones, drag steps, labels,
+// magnifiers, the frame's bounds and what it draws.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "ui/region_geometry.h"
+
+namespace orvane {
+
+void PrintTo(const Region& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+void PrintTo(const Box& b, std::ostream* os) {
+    *os << "[" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << ")";
+}
+
+namespace {
+
+const QSize kScreen(1920, 1080);
+// The label text's measured size in these cases.
+const QSize kText(200, 14);
+
+TEST(RegionGeometry, SetRegionKeepsTheSizeOnScreenAndAtLeastAHundredSquare) {
+    struct Case {
+        Region in, out;
+    };
+    const Case cases[] = {
+        {{-50, 10, 149, 109}, {0, 10, 199, 109}},
+        {{1900, 0, 1999, 99}, {1820, 0, 1919, 99}},
+        {{10, 10, 20, 20}, {10, 10, 109, 109}},
+        {{1900, 1050, 1905, 1060}, {1820, 980, 1919, 1079}},
+        {{-10, -10, 2000, 1200}, {0, 0, 1919, 1079}},
+        {{100, 200, 499, 399}, {100, 200, 499, 399}},
+        {{0, -300, 99, 99}, {0, 0, 99, 399}},
+        {{1000, 900, 1299, 1199}, {1000, 780, 1299, 1079}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        EXPECT_EQ(ClampRegion(c.in, kScreen), c.out);
+    }
+    EXPECT_TRUE(IsFullScreen({0, 0, 1919, 1079}, kScreen));
+    EXPECT_FALSE(IsFullScreen({0, 0, 1919, 1078}, kScreen));
+    EXPECT_FALSE(IsFullScreen({1, 0, 1919, 1079}, kScreen));
+}
+
+TEST(RegionGeometry, LabelTextGivesTheSizeAndTheEdgesOnePastTheRegion) {
+    EXPECT_EQ(RegionLabelText({10, 20, 109, 219}), QStringLiteral("100 × 200  [10, 20, 110, 220]"));
+    EXPECT_EQ(RegionLabelText({100, 100, 499, 399}),
+              QStringLiteral("400 × 300  [100, 100, 500, 400]"));
+    EXPECT_EQ((Region{499, 399, 100, 100}.Normalised()), (Region{100, 100, 499, 399}));
+}
+
+TEST(RegionGeometry, HitZonesOfTheRing) {
+    // The ring runs from 497 to 902 (exclusive) across and 297 to 702 down.
+    const Region r{500, 300, 899, 699};
+    struct Case {
+        QPoint at;
+        FrameHit hit;
+    };
+    const Case cases[] = {
+        {{497, 297}, FrameHit::kTopLeft},     {{504, 304}, FrameHit::kNone},
+        {{503, 297}, FrameHit::kTopLeft},     {{510, 298}, FrameHit::kNone},
+        {{600, 298}, FrameHit::kTop},         {{600, 302}, FrameHit::kTop},
+        {{600, 303}, FrameHit::kNone},        {{901, 500}, FrameHit::kRight},
+        {{902, 500}, FrameHit::kNone},        {{500, 500}, FrameHit::kLeft},
+        {{496, 500}, FrameHit::kNone},        {{600, 700}, FrameHit::kBottom},
+        {{900, 700}, FrameHit::kBottomRight}, {{498, 700}, FrameHit::kBottomLeft},
+        {{900, 298}, FrameHit::kTopRight},    {{700, 500}, FrameHit::kNone},
+        {{899, 320}, FrameHit::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        EXPECT_EQ(FrameHitAt(r, c.at), c.hit);
+    }
+}
+
+TEST(RegionGeometry, DragStepsKeepAHundredPixelsAndStopAtTheScreenEdges) {
+    const Region s{500, 300, 899, 699};
+    struct Case {
+        FrameHit hit;
+        int dx, dy;
+        Region out;
+    };
+    const Case cases[] = {
+        {FrameHit::kNone, 10, 5, {510, 305, 909, 704}},
+        {FrameHit::kNone, -1000, 1000, {0, 680, 399, 1079}},
+        {FrameHit::kNone, 2000, -2000, {1520, 0, 1919, 399}},
+        {FrameHit::kLeft, 350, 40, {800, 300, 899, 699}},
+        {FrameHit::kLeft, -30, 0, {470, 300, 899, 699}},
+        {FrameHit::kRight, -1000, 0, {500, 300, 599, 699}},
+        {FrameHit::kRight, 2000, 0, {500, 300, 1919, 699}},
+        {FrameHit::kTop, 0, 500, {500, 600, 899, 699}},
+        {FrameHit::kBottom, 70, -20, {500, 300, 899, 679}},
+        {FrameHit::kBottomRight, 5000, 5000, {500, 300, 1919, 1079}},
+        {FrameHit::kTopLeft, -1000, -1000, {0, 0, 899, 699}},
+        {FrameHit::kTopRight, -900, 900, {500, 600, 599, 699}},
+        {FrameHit::kBottomLeft, 900, -900, {800, 300, 899, 399}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.hit) << " by " << c.dx << "," << c.dy);
+        EXPECT_EQ(DragRegion(c.hit, s, c.dx, c.dy, kScreen), c.out);
+    }
+    EXPECT_EQ(DragFocus(FrameHit::kRight, s, {950, 420}), QPoint(899, 420));
+    EXPECT_EQ(DragFocus(FrameHit::kTop, s, {950, 420}), QPoint(950, 300));
+    EXPECT_EQ(DragFocus(FrameHit::kNone, s, {950, 420}), QPoint(500, 300));
+    EXPECT_EQ(DragFocus(FrameHit::kBottomLeft, s, {950, 420}), QPoint(500, 699));
+}
+
+TEST(RegionGeometry, SelectionLabelAboveOrInsideAndLeftNearTheRightEdge) {
+    struct Case {
+        Region r;
+        Box label;
+    };
+    const Case cases[] = {
+        {{100, 100, 499, 399}, {104, 70, 316, 96}},
+        {{100, 30, 499, 399}, {104, 0, 316, 26}},
+        {{100, 10, 499, 399}, {104, 14, 316, 40}},
+        {{1800, 500, 1900, 600}, {1584, 470, 1796, 496}},
+        {{1703, 500, 1900, 600}, {1707, 470, 1919, 496}},
+        {{1704, 500, 1900, 600}, {1488, 470, 1700, 496}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.r));
+        EXPECT_EQ(SelLabelBox(c.r, kText, kScreen), c.label);
+    }
+}
+
+TEST(RegionGeometry, SelectionMagnifierFlipsNearTheRightAndBottomEdges) {
+    struct Case {
+        QPoint cursor;
+        Box box;
+    };
+    const Case cases[] = {
+        {{500, 500}, {520, 520, 701, 733}},      {{1719, 847}, {1739, 867, 1920, 1080}},
+        {{1720, 500}, {1519, 520, 1700, 733}},   {{500, 848}, {520, 615, 701, 828}},
+        {{1919, 1079}, {1718, 846, 1899, 1059}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y());
+        EXPECT_EQ(SelMagnifierBox(c.cursor, kScreen), c.box);
+    }
+}
+
+TEST(RegionGeometry, FrameLabelTakesTheFirstPlaceThatFits) {
+    struct Case {
+        Region r;
+        bool recording;
+        std::optional<Box> label;
+    };
+    const Case cases[] = {
+        // Above, from the left edge, pushed back at the screen's right edge (the close
+        // button's room comes after).
+        {{100, 100, 499, 399}, false, Box{100, 68, 338, 94}},
+        {{1800, 100, 1919, 399}, false, Box{1708, 68, 1946, 94}},
+        // A full screen: inside its top-left corner while idle, nowhere while recording.
+        {{0, 0, 1919, 1079}, false, Box{8, 8, 246, 34}},
+        {{0, 0, 1919, 1079}, true, std::nullopt},
+        // Left of a small region at the top.
+        {{300, 10, 399, 109}, false, Box{82, 10, 320, 36}},
+        // Below, then right.
+        {{100, 10, 199, 109}, true, Box{100, 115, 338, 141}},
+        {{0, 0, 1919, 1000}, true, Box{0, 1006, 238, 1032}},
+        {{0, 0, 1000, 1079}, true, Box{1006, 0, 1244, 26}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << testing::PrintToString(c.r) << " recording " << c.recording);
+        EXPECT_EQ(FrameLabelBox(c.r, kText, kScreen, c.recording), c.label);
+    }
+    EXPECT_EQ(FrameLabelBox({100, 100, 499, 399}, QSize(0, 0), kScreen, false), std::nullopt);
+    EXPECT_EQ(CloseButtonBox({100, 68, 338, 94}), (Box{314, 71, 334, 91}));
+}
+
+TEST(RegionGeometry, FrameMagnifierNearestTheFocusOutsideElseInside) {
+    struct Case {
+        Region r;
+        QPoint focus;
+        Box magnifier;
+    };
+    const Case cases[] = {
+        // Right of the dragged right edge.
+        {{500, 300, 899, 699}, {899, 500}, {919, 500, 1100, 713}},
+        // No room right: below, ending at the screen's right edge.
+        {{1500, 300, 1899, 699}, {1899, 500}, {1739, 719, 1920, 932}},
+        // At the bottom edge: right of the region, ending at the screen's bottom.
+        {{500, 600, 899, 1079}, {700, 1079}, {919, 867, 1100, 1080}},
+        // A full screen: inside, left of and above the corner.
+        {{0, 0, 1919, 1079}, {1919, 1079}, {1718, 846, 1899, 1059}},
+        // A full screen at its top-left corner: inside, moved below the label.
+        {{0, 0, 1919, 1079}, {0, 0}, {20, 40, 201, 253}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << testing::PrintToString(c.r) << " at " << c.focus.x() << "," << c.focus.y());
+        const std::optional<Box> label = FrameLabelBox(c.r, kText, kScreen, false);
+        EXPECT_EQ(FrameMagnifierBox(c.r, label, c.focus, kScreen), c.magnifier);
+    }
+}
+
+TEST(RegionGeometry, FrameBoundsAndPartsStayOutsideTheRegionWhileRecording) {
+    const Region r{100, 100, 499, 399};
+    EXPECT_EQ(FrameWindowBounds(r, Box{100, 68, 338, 94}, false, kScreen), (Box{97, 67, 503, 403}));
+    EXPECT_EQ(FrameWindowBounds(r, std::nullopt, false, kScreen), (Box{97, 97, 503, 403}));
+    EXPECT_EQ(FrameWindowBounds(r, Box{100, 68, 338, 94}, true, kScreen), (Box{0, 0, 1920, 1080}));
+
+    const FrameDrawing thin = FrameParts(r, 3);
+    ASSERT_EQ(thin.bars.size(), 8u);
+    ASSERT_EQ(thin.outlines.size(), 1u);
+    for (const Box& bar : thin.bars) {
+        SCOPED_TRACE(testing::PrintToString(bar));
+        EXPECT_FALSE(bar.Intersects(BoxOf(r)));
+        EXPECT_TRUE(bar.Intersects(BoxOf(r).Grown(3)));
+    }
+    // The line runs on the box's border: one pixel around the region.
+    EXPECT_EQ(thin.outlines[0].Grown(-1), BoxOf(r));
+
+    const FrameDrawing thick = FrameParts(r, 6);
+    ASSERT_EQ(thick.outlines.size(), 2u);
+    EXPECT_EQ(thick.outlines[1], BoxOf(r));
+    for (const Box& bar : thick.bars)
+        EXPECT_TRUE(bar.Intersects(BoxOf(r)));
+}
+
+}  // namespace
+}  // namespace orvane
