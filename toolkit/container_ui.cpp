@@ -45,7 +45,8 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
     control->setParent(this);
     control->SetManager(GetManager(), this, true);
     control->setVisible(control->IsVisible());
-    LayoutChildren();
+    if (!layoutHeld_)
+        LayoutChildren();
     return true;
 }
 
@@ -64,13 +65,20 @@ bool CContainerUI::Remove(CControlUI* control, bool doNotDestroy) {
         Detach(control);
     else
         delete control;
-    LayoutChildren();
+    if (!layoutHeld_)
+        LayoutChildren();
     return true;
 }
 
 void CContainerUI::RemoveAll() {
     while (!items_.isEmpty())
         Remove(items_.back());
+}
+
+void CContainerUI::HoldLayout(bool hold) {
+    layoutHeld_ = hold;
+    if (!hold)
+        LayoutChildren();
 }
 
 void CContainerUI::SetInset(const QMargins& inset) {

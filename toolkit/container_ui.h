@@ -27,6 +27,9 @@ class CContainerUI : public CControlUI {
     // With `doNotDestroy` the control leaves the tree alive and without a manager.
     virtual bool Remove(CControlUI* control, bool doNotDestroy = false);
     void RemoveAll();
+    // While held, adding and removing children does not lay them out; letting go lays them
+    // out once. Thousands of rows then cost one layout instead of one each.
+    void HoldLayout(bool hold);
     // Off: Remove and RemoveAll never destroy, and neither does this container's
     // destruction (its children belong to someone else).
     void SetAutoDestroy(bool value) { autoDestroy_ = value; }
@@ -74,6 +77,7 @@ class CContainerUI : public CControlUI {
     QMargins inset_;
     int childPadding_ = 0;
     bool autoDestroy_ = true;
+    bool layoutHeld_ = false;
     bool vscroll_ = false;
     int scrollY_ = 0;
     int contentHeight_ = 0;

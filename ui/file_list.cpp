@@ -86,6 +86,14 @@ CFileListElement* CFileList::FindRow(const QString& path) const {
 }
 
 bool CFileList::ScanFolder() {
+    // One layout for the whole folder: row by row it would cost the square of its size.
+    HoldLayout(true);
+    const bool listed = ListFolder();
+    HoldLayout(false);
+    return listed;
+}
+
+bool CFileList::ListFolder() {
     RemoveAllRows();
     const QDir dir(folder_);
     if (folder_.isEmpty() || !dir.exists() || !dir.isReadable())

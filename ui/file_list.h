@@ -70,6 +70,7 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
     enum class Probe { Now, WhenQuiet };
 
     CControlUI* CreateControl(const QString& className) override;
+    bool ListFolder();
     void ApplyChanges(const std::vector<FolderChange>& changes);
     // The row of `name` in the folder, made when missing; null when the file is not one of
     // ours or is gone.

@@ -154,3 +154,40 @@ TEST_F(Tree, AControlMovesToAnotherParentAndBackAlive) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Tree, AHeldLayoutPlacesItsNewAndRemainingChildrenOnceLetGo) {
+    ASSERT_NE(Build(R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="100,200">
+  <VerticalLayout name="list">
+    <Control name="first" height="20"/>
+  </VerticalLayout>
+</Window>)"),
+              nullptr);
+    auto* list = dynamic_cast<CContainerUI*>(manager_.FindControl("list"));
+    ASSERT_NE(list, nullptr);
+    list->HoldLayout(true);
+    auto* second = new CControlUI;
+    second->SetName("second");
+    second->SetFixedHeight(30);
+    ASSERT_TRUE(list->AddAt(second, 0));
+    auto* third = new CControlUI;
+    third->SetName("third");
+    third->SetFixedHeight(40);
+    ASSERT_TRUE(list->Add(third));
+    // Not placed yet, and the old child keeps its place.
+    EXPECT_EQ(Geometry("first"), QRect(0, 0, 100, 20));
+    EXPECT_NE(Geometry("second"), QRect(0, 0, 100, 30));
+    EXPECT_TRUE(list->Remove(manager_.FindControl("first")));
+    list->HoldLayout(false);
+    EXPECT_EQ(Geometry("second"), QRect(0, 0, 100, 30));
+    EXPECT_EQ(Geometry("third"), QRect(0, 30, 100, 40));
+    // Let go, every change lays out again at once.
+    list->Remove(second);
+    EXPECT_EQ(Geometry("third"), QRect(0, 0, 100, 40));
+}
+
+}  // namespace
+}  // namespace orvane
