@@ -16,6 +16,10 @@ packages=(
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
   libcpp-httplib-dev clang libclang-rt-14-dev
   xdotool openbox
+  # install and package checks: the desktop entry, the metainfo, the Debian package
+  desktop-file-utils appstream dpkg-dev file man-db
+  # a tray for the tray icon and a private session bus for notifications in tests
+  trayer dbus
 )
 
 missing=()
