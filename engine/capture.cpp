@@ -164,6 +164,7 @@ bool CCapture::Start() {
         writtenBytes_ = avio_tell(formatContext_->pb);
     }
 
+    timings_.assign(formatContext_->nb_streams, {});
     if (!queue_.CreateEvent())
         return Fail("cannot create the writer's event");
     if (!writerThread_.Start([this] { RunWriter(); }))
@@ -194,6 +195,8 @@ void CCapture::RunWriter() {
             // whole fragment when the recording is finished.
             // After a low-space stop the last packets still go in: the margin has room.
             if (!writeBroken_) {
+                const AVPacket& p = node->packet;
+                timings_[size_t(p.stream_index)].push_back({p.pts, p.dts, p.duration});
                 const int rc = av_interleaved_write_frame(formatContext_, &node->packet);
                 const int ioError = formatContext_->pb ? formatContext_->pb->error : 0;
                 if (rc < 0 || ioError < 0) {
@@ -261,7 +264,7 @@ void CCapture::MakeStandard() {
         return;
     }
     std::string why;
-    if (!MakeStandardFile(fileName_, finishProgress_, &why)) {
+    if (!MakeStandardFile(fileName_, finishProgress_, &why, timings_)) {
         Fail(why + "; the recording stays in its crash-safe form");
         return;
     }

@@ -170,6 +170,8 @@ class CCapture {
     // The writer's: a write failed; the file's bytes up to the last whole fragment.
     bool writeBroken_ = false;
     int64_t writtenBytes_ = 0;
+    // The writer's: every written packet's stamps, per stream, for the standard file.
+    std::vector<std::vector<PacketTiming>> timings_;
     int64_t lastSpaceCheck_ = 0;
 
     PacketQueue queue_;

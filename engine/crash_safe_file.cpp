@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -105,7 +106,8 @@ std::string StandardFileTempName(const std::string& path) {
     return (p.parent_path() / ("." + p.filename().string() + ".finishing")).string();
 }
 
-bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::string* error) {
+bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::string* error,
+                      const std::vector<std::vector<PacketTiming>>& timings) {
     const std::string temp = StandardFileTempName(path);
     auto fail = [&](const std::string& why, int rc = 0) {
         if (error)
@@ -146,6 +148,7 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
     // Each stream's packet is held until the next one of its stream is read: the fragments
     // do not always give a packet's duration back, and a packet lasts until its successor.
     std::vector<PacketPtr> held(input->nb_streams);
+    std::vector<int64_t> copied(input->nb_streams, 0);
     auto write = [&](PacketPtr& packet) {
         const int index = packet->stream_index;
         av_packet_rescale_ts(packet.get(), input->streams[index]->time_base,
@@ -163,9 +166,18 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
             break;
         if (packet->flags & AV_PKT_FLAG_CORRUPT)
             break;
-        PacketPtr& previous = held[size_t(packet->stream_index)];
+        const size_t stream = size_t(packet->stream_index);
+        if (stream < timings.size()) {
+            const size_t n = size_t(copied[stream]++);
+            if (n < timings[stream].size()) {
+                packet->pts = timings[stream][n].pts;
+                packet->dts = timings[stream][n].dts;
+                packet->duration = timings[stream][n].duration;
+            }
+        }
+        PacketPtr& previous = held[stream];
         if (previous) {
-            if (previous->duration <= 0 && packet->dts > previous->dts)
+            if (stream >= timings.size() && previous->duration <= 0 && packet->dts > previous->dts)
                 previous->duration = packet->dts - previous->dts;
             if ((rc = write(previous)) < 0)
                 return fail("cannot write " + temp, rc);
@@ -174,12 +186,15 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
         if (progress && totalBytes > 0 && count % 256 == 0)
             progress(double(avio_tell(input->pb)) / double(totalBytes));
     }
-    // The last packet of a stream lasts to the end of its track.
+    // Without the writer's stamps, a last packet the reader gives no duration lasts to the
+    // end of its track as the reader estimates it.
     for (PacketPtr& last : held) {
         if (!last)
             continue;
-        const AVStream* st = input->streams[last->stream_index];
-        if (last->duration <= 0 && st->duration > 0 && st->start_time != AV_NOPTS_VALUE) {
+        const size_t index = size_t(last->stream_index);
+        const AVStream* st = input->streams[index];
+        if (index >= timings.size() && last->duration <= 0 && st->duration > 0 &&
+            st->start_time != AV_NOPTS_VALUE) {
             const int64_t end = st->start_time + st->duration;
             last->duration = end > last->pts ? end - last->pts : 0;
         }

@@ -3,8 +3,10 @@
 // copied into a standard file whose one header holds every sample's table and the duration.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -25,10 +27,19 @@ bool IsUnfinishedRecording(const std::string& path);
 // Called with the share done, 0 to 1.
 using ProgressFn = std::function<void(double)>;
 
+// The time stamps the writer gave a packet, in its stream's time base.
+struct PacketTiming {
+    int64_t pts, dts, duration;
+};
+
 // Copies the crash-safe recording at `path` into a standard file and puts that in its
-// place. Every complete packet is kept, with its time stamps and durations; a fragment cut
-// short by a crash ends the copy. On failure `path` is left as it was and `error` says why.
-bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::string* error);
+// place. Every complete packet is kept; a fragment cut short by a crash ends the copy.
+// `timings`, when the writer kept them (one list per stream, in order), give every packet
+// its stamps exactly as written: the fragments keep neither the last durations nor the
+// stamps before an edit exactly. Without them (a recovery) the reader's stamps are used.
+// On failure `path` is left as it was and `error` says why.
+bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::string* error,
+                      const std::vector<std::vector<PacketTiming>>& timings = {});
 
 // The name the standard file is written under before it replaces `path` (hidden, beside
 // it, so that a crash during the copy leaves the recording itself untouched).
