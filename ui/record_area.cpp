@@ -25,6 +25,8 @@
 #include "ui/count_down_wnd.h"
 #include "ui/desktop_area.h"
 #include "ui/float_wnd.h"
+#include "ui/region_wnd.h"
+#include "ui/sel_rgn_wnd.h"
 #include "ui/setting_area.h"
 #include "ui/tick_count.h"
 
@@ -92,6 +94,8 @@ CRecordArea::~CRecordArea() {
     thread_.reset();
     delete countDown_.data();
     float_.reset();
+    selRgnWnd_.reset();
+    regionWnd_.reset();
     if (instance_ == this)
         instance_ = nullptr;
 }
@@ -118,6 +122,14 @@ bool CRecordArea::Init() {
     for (CButtonUI* button : {selRgnBtn_, switchBtn_, pauseContinue_, startStop_})
         button->AddNotifyDelegate([this](TNotifyUI& msg) { OnButtonEvent(msg); });
     SettingsStore& store = *context_.store;
+    // The frame keeps the region from one run to the next; a stored value of another size is
+    // no region and means the whole screen.
+    const QSize screen = ScreenSize();
+    const BinaryValue stored =
+        settings::ReadSelectRegion(store, {0, 0, screen.width() - 1, screen.height() - 1});
+    regionWnd_ = std::make_unique<CRegionWnd>(
+        [this](int event, bool full, const Region& region) { OnRegionEvent(event, full, region); });
+    regionWnd_->Create({stored[0], stored[1], stored[2], stored[3]});
     const RecordingDevices& devices = *context_.devices;
     return desktop_->Init(store, devices, context_.factory) &&
            audio_->Init(store, devices, context_.factory) &&
@@ -162,6 +174,9 @@ void CRecordArea::SwitchMode(int tab, int previousTab) {
     SetVisible(tab >= 0 && tab <= 2);
     if (tab >= 0 && tab <= 2)
         UpdateButtons();
+    if (regionWnd_)
+        regionWnd_->hide();
+    CloseSelection();
 }
 
 bool CRecordArea::CanStart() const {
@@ -278,8 +293,10 @@ void CRecordArea::StopRecording() {
     float_.reset();
     for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
         panel->ClosePopup();
+    CloseSelection();
     SetRecordingUi(false);
     UpdateButtons();
+    regionWnd_->hide();
     ShowMainWindow(true);
     if (started) {
         const int seconds = int((TickCountMs() - recordStartMs_) / 1000) - SettingsCountDown();
@@ -394,26 +411,70 @@ void CRecordArea::OnDisplayChange() {
 }
 
 void CRecordArea::SelectRegion() {
-    // The selection window comes with the region windows.
     if (selRgnInfo_->GetText() != QStringLiteral("区域"))
         return;
-    Log(LogLevel::Info, "record: region selection asked");
+    CloseSelection();
+    selRgnWnd_ = std::make_unique<CSelRgnWnd>(
+        [this](int event, bool, const Region& region) { OnRegionSelected(event, region); });
+    // Neither of our windows may be in the frozen picture.
+    regionWnd_->hide();
+    ShowMainWindow(false);
+    desktop_->ClosePopup();
+    if (!selRgnWnd_->Create()) {
+        regionWnd_->ShowOnTop();
+        ShowMainWindow(true);
+        selRgnWnd_.reset();
+    }
 }
 
-void CRecordArea::SwitchFullRegion() {
-    if (selRgnInfo_->GetText() == QStringLiteral("区域")) {
+void CRecordArea::OnRegionSelected(int result, const Region& region) {
+    if (result == 0)
+        return;
+    if (result == 1)
+        regionWnd_->SetRegion(region);
+    regionWnd_->ShowOnTop();
+    ShowMainWindow(true);
+}
+
+void CRecordArea::CloseSelection() {
+    selRgnWnd_.reset();
+}
+
+void CRecordArea::ShowRegionControls(bool fullScreen) {
+    if (fullScreen) {
         selRgnInfo_->SetText(QStringLiteral("全屏"));
         switchBtn_->SetText(QStringLiteral("切换到区域"));
         selRgnBtn_->SetToolTip(QStringLiteral("全屏录制模式"));
         SetButtonImages(selRgnBtn_, "fullscreen.png");
-        const QSize screen = ScreenSize();
-        context_.store->WriteBinary(settings::kDesktopSelectRgn,
-                                    {0, 0, screen.width() - 1, screen.height() - 1});
     } else {
         selRgnInfo_->SetText(QStringLiteral("区域"));
         switchBtn_->SetText(QStringLiteral("切换到全屏"));
         selRgnBtn_->SetToolTip(QStringLiteral("点击选择需要录制的屏幕区域"));
         SetButtonImages(selRgnBtn_, "region.png");
+    }
+}
+
+void CRecordArea::OnRegionEvent(int event, bool fullScreen, const Region& region) {
+    ShowRegionControls(fullScreen);
+    context_.store->WriteBinary(settings::kDesktopSelectRgn,
+                                {region.left, region.top, region.right, region.bottom});
+    if (event == 1) {
+        desktop_->ClosePopup();
+        CloseSelection();
+        ShowMainWindow(false);
+    } else if (event == 2 && state_ == 0) {
+        ShowMainWindow(true);
+    }
+}
+
+void CRecordArea::SwitchFullRegion() {
+    if (selRgnInfo_->GetText() == QStringLiteral("区域")) {
+        ShowRegionControls(true);
+        const QSize screen = ScreenSize();
+        regionWnd_->SetRegion({0, 0, screen.width() - 1, screen.height() - 1});
+        regionWnd_->ShowOnTop();
+    } else {
+        ShowRegionControls(false);
         selRgnBtn_->SendNotify(notify::kClick, 0, 0, true);
     }
 }
@@ -458,6 +519,15 @@ void CRecordArea::SetRecordingUi(bool recording) {
             if (CControlUI* tab = manager->FindControl(QString::fromUtf8(tabs[i])))
                 tab->SetEnabled(!recording || i == mode_);
         }
+    }
+    if (mode_ == 0) {
+        // While recording the frame is a thin line outside the region that takes no clicks.
+        regionWnd_->SetRecording(recording);
+        const CSettingArea* settings = CSettingArea::Instance();
+        if (recording && settings != nullptr && settings->HideRegionWhileRecording())
+            regionWnd_->hide();
+        else
+            regionWnd_->ShowOnTop();
     }
     selRgnBtn_->SetEnabled(!recording);
     switchBtn_->SetEnabled(!recording);

@@ -27,6 +27,7 @@
 #include "toolkit/vertical_layout_ui.h"
 #include "ui/float_wnd_host.h"
 #include "ui/recording_devices.h"
+#include "ui/region_geometry.h"
 
 namespace orvane {
 
@@ -38,6 +39,8 @@ class CCountDownWnd;
 class CDesktopArea;
 class CFloatWnd;
 class CLabelUI;
+class CRegionWnd;
+class CSelRgnWnd;
 class IDialogBuilderCallback;
 class SettingsStore;
 class WorkerThread;
@@ -102,11 +105,21 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
 
     // For tests: the floating bar of the running recording, or null.
     CFloatWnd* FloatWindow() const { return float_.get(); }
+    // For tests: the region frame (from Init on) and the open region selection, or null.
+    CRegionWnd* RegionWindow() const { return regionWnd_.get(); }
+    CSelRgnWnd* SelectionWindow() const { return selRgnWnd_.get(); }
 
   private:
     struct Run;
 
     void OnButtonEvent(TNotifyUI& msg);
+    // Every notification of the region frame: the region controls follow it and the region
+    // is stored.
+    void OnRegionEvent(int event, bool fullScreen, const Region& region);
+    // The selection window's outcome: 1 a chosen region, 2 none.
+    void OnRegionSelected(int result, const Region& region);
+    void ShowRegionControls(bool fullScreen);
+    void CloseSelection();
     void StartRecording();
     void StopRecording();
     void SetRecordingUi(bool recording);
@@ -137,6 +150,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     int state_ = 0;
     int mode_ = -1;
     std::unique_ptr<CFloatWnd> float_;
+    std::unique_ptr<CRegionWnd> regionWnd_;
+    std::unique_ptr<CSelRgnWnd> selRgnWnd_;
     QPointer<CCountDownWnd> countDown_;
     std::shared_ptr<Run> run_;
     std::unique_ptr<WorkerThread> thread_;

@@ -1,0 +1,295 @@
+// Choosing the recorded rectangle on the virtual display, from the main window as a user
+// does it: the selection window (drag, click on a window or a child, Esc), the frame (moving
+// its edge, clicks on it before, during and after a recording), the region kept across a
+// restart, and recordings of the region read back. Pictures of the selection window and of
+// the frame are saved as artifacts.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+
+#include "settings/settings_table.h"
+#include "tests/app/main_window_test.h"
+#include "tests/app/x11_desktop.h"
+#include "tests/support/media_file.h"
+#include "tests/support/x11_test_client.h"
+#include "toolkit/button_ui.h"
+#include "toolkit/label_ui.h"
+#include "ui/record_area.h"
+#include "ui/region_wnd.h"
+#include "ui/sel_rgn_wnd.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+constexpr uint32_t kDesk = 0x203040;
+// The frame's own colours: a recording that shows any of them has recorded the frame.
+constexpr uint32_t kFrameDark = 0x646464;
+constexpr uint32_t kFrameDots = 0xA0A0A0;
+
+class RegionWindows : public test::MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(client_.Ok());
+        // A desk of one colour under everything, so that what is recorded can be told apart.
+        desk_ = client_.ShowWindow(0, 0, 1920, 1080, kDesk);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        test::RunCommand("xdotool mouseup 1");
+    }
+
+    CRecordArea* Area() { return CRecordArea::Instance(); }
+    CRegionWnd* Frame() { return Area()->RegionWindow(); }
+    QString RegionKind() {
+        auto* label = dynamic_cast<CLabelUI*>(
+            window_->Manager().FindControl(QStringLiteral("sel_rgn_btn_info")));
+        return label ? label->GetText() : QString();
+    }
+    std::optional<BinaryValue> StoredRegion() {
+        return window_->Settings().ReadBinary(settings::kDesktopSelectRgn);
+    }
+    // Opens the selection window with the region button (the switch button while the whole
+    // screen is chosen) and waits until it covers the screen.
+    CSelRgnWnd* OpenSelection() {
+        const bool region = RegionKind() == QStringLiteral("区域");
+        test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
+        if (!test::WaitFor(
+                [&] { return Area()->SelectionWindow() && Area()->SelectionWindow()->isVisible(); },
+                kTimeoutMs))
+            return nullptr;
+        CSelRgnWnd* selection = Area()->SelectionWindow();
+        if (!QTest::qWaitForWindowExposed(selection))
+            return nullptr;
+        return selection;
+    }
+    bool WaitSelectionClosed() {
+        return test::WaitFor(
+            [&] { return !Area()->SelectionWindow() || !Area()->SelectionWindow()->isVisible(); },
+            kTimeoutMs);
+    }
+    // Brings the frame back as a user does after a stop: the selection, given up with Esc.
+    void ShowFrameAgain() {
+        ASSERT_NE(OpenSelection(), nullptr);
+        test::RunCommand("xdotool key Escape");
+        ASSERT_TRUE(WaitSelectionClosed());
+        ASSERT_TRUE(test::WaitFor([&] { return Frame()->isVisible(); }, kTimeoutMs));
+        QTest::qWait(200);
+    }
+
+    test::X11TestClient client_;
+    unsigned long desk_ = 0;
+};
+
+TEST_F(RegionWindows, ADraggedSelectionIsStoredFramedAndRecordedExactly) {
+    // Two windows inside the rectangle to come, one outside it.
+    client_.ShowWindow(100, 100, 150, 100, 0xE02020);
+    client_.ShowWindow(350, 250, 150, 150, 0x20C040);
+    client_.ShowWindow(520, 100, 100, 100, 0xF0F000);
+    Open(0);
+    EXPECT_EQ(RegionKind(), QStringLiteral("全屏")) << "nothing stored: the whole screen";
+    const QRect mainWindow = window_->geometry();
+
+    CSelRgnWnd* selection = OpenSelection();
+    ASSERT_NE(selection, nullptr);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(Frame()->isVisible());
+    // The frozen picture is the desk, not our main window.
+    const QImage& frozen = selection->Screenshot();
+    ASSERT_EQ(frozen.size(), QSize(1920, 1080));
+    EXPECT_EQ(frozen.pixel(mainWindow.center()) & 0xFFFFFF, kDesk);
+    EXPECT_EQ(frozen.pixel(150, 150) & 0xFFFFFF, 0xE02020u);
+
+    // Hovering over a window shows it bright with its label and the magnifier.
+    test::MovePointer({560, 150});
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return selection->Selection() == Region{520, 100, 619, 199};
+        },
+        kTimeoutMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(SaveArtifact("region_selection.png"));
+
+    test::DragPointer({100, 100}, {499, 399});
+    ASSERT_TRUE(WaitSelectionClosed());
+    ASSERT_TRUE(
+        test::WaitFor([&] { return window_->isVisible() && Frame()->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(StoredRegion(), (BinaryValue{100, 100, 499, 399}));
+    EXPECT_EQ(Frame()->GetRegion(), (Region{100, 100, 499, 399}));
+    EXPECT_EQ(RegionLabelText(Frame()->GetRegion()),
+              QStringLiteral("400 × 300  [100, 100, 500, 400]"));
+    EXPECT_EQ(RegionKind(), QStringLiteral("区域"));
+    ASSERT_TRUE(Frame()->LabelBox().has_value());
+    EXPECT_EQ(Frame()->geometry(),
+              FrameWindowBounds(Frame()->GetRegion(), Frame()->LabelBox(), false, {1920, 1080})
+                  .ToQRect());
+    QTest::qWait(200);
+    EXPECT_TRUE(SaveArtifact("region_frame.png"));
+
+    bool thinDuringRecording = false;
+    const std::string file = Record(
+        1200,
+        [&] {
+            thinDuringRecording =
+                Frame()->isVisible() && Frame()->Recording() && !Frame()->LabelBox().has_value();
+        },
+        500);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(thinDuringRecording);
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 8);
+    ASSERT_FALSE(pictures.empty());
+    const test::DecodedPicture& picture = pictures.back();
+    ASSERT_EQ(picture.width, 400);
+    ASSERT_EQ(picture.height, 300);
+    struct Probe {
+        int x, y;  // in the region
+        uint32_t rgb;
+    };
+    const Probe probes[] = {
+        {75, 50, 0xE02020},
+        {300, 200, 0x20C040},
+        {200, 50, kDesk},
+        {50, 200, kDesk},
+        // The region's edges and corners: the desk, never the frame.
+        {0, 150, kDesk},
+        {399, 100, kDesk},
+        {200, 0, kDesk},
+        {250, 299, 0x20C040},
+        {399, 0, kDesk},
+        {0, 299, kDesk},
+        {160, 0, kDesk},
+        {20, 0, 0xE02020},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        const uint32_t seen = picture.Rgb(p.x, p.y);
+        EXPECT_TRUE(test::ColorsClose(seen, p.rgb)) << std::hex << seen << " vs " << p.rgb;
+        EXPECT_FALSE(test::ColorsClose(seen, kFrameDark, 12));
+        EXPECT_FALSE(test::ColorsClose(seen, kFrameDots, 12));
+    }
+}
+
+TEST_F(RegionWindows, AClickSnapsToTheWindowOrChildUnderItAndEscChangesNothing) {
+    const unsigned long parent = client_.ShowWindow(200, 150, 500, 400, 0x3060C0);
+    Display* display = client_.Display();
+    const Window child = XCreateSimpleWindow(display, parent, 50, 60, 140, 110, 0, 0, 0xC06030);
+    XMapWindow(display, child);
+    XSync(display, False);
+    Open(0);
+
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::ClickAt({600, 450});
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(), (BinaryValue{200, 150, 699, 549}));
+
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::ClickAt({300, 250});
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(), (BinaryValue{250, 210, 389, 319}));
+    EXPECT_EQ(Frame()->GetRegion(), (Region{250, 210, 389, 319}));
+
+    // Dragging up and to the left gives the same rectangle as the other way round.
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::DragPointer({800, 700}, {301, 401});
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(), (BinaryValue{301, 401, 800, 700}));
+
+    // A small drag gives at least 100 × 100; then Esc closes the selection with nothing
+    // changed, and the frame comes back.
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::DragPointer({10, 10}, {60, 60});
+    ASSERT_TRUE(WaitSelectionClosed());
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::MovePointer({900, 900});
+    test::RunCommand("xdotool key Escape");
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(), (BinaryValue{10, 10, 109, 109}));
+    EXPECT_TRUE(
+        test::WaitFor([&] { return Frame()->isVisible() && window_->isVisible(); }, kTimeoutMs));
+}
+
+TEST_F(RegionWindows, TheFrameIsDraggedTakesClicksIdleAndLetsThemThroughWhileRecording) {
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteBinary(settings::kDesktopSelectRgn, {50, 100, 449, 499}));
+    }
+    // A window under the frame's left edge that notes the clicks it gets.
+    const unsigned long below = client_.ShowWindow(10, 60, 80, 600, 0x808000);
+    client_.ListenForClicks(below);
+    Open(0);
+    EXPECT_EQ(Frame()->GetRegion(), (Region{50, 100, 449, 499})) << "read at start-up";
+    EXPECT_EQ(RegionKind(), QStringLiteral("区域"));
+    ASSERT_FALSE(window_->geometry().intersects(QRect(10, 60, 470, 600)));
+    EXPECT_FALSE(Frame()->isVisible()) << "shown only once asked for";
+    ShowFrameAgain();
+
+    // Idle, the frame's edge takes the click (the window below gets none).
+    const QPoint onEdge(49, 300);
+    client_.TakeClick(below);
+    test::ClickAt(onEdge);
+    QTest::qWait(300);
+    EXPECT_FALSE(client_.TakeClick(below));
+    EXPECT_EQ(Frame()->GetRegion(), (Region{50, 100, 449, 499}));
+
+    // While recording the same click reaches the window below.
+    bool passed = false;
+    const std::string file = Record(
+        800,
+        [&] {
+            client_.TakeClick(below);
+            test::ClickAt(onEdge);
+            passed = test::WaitFor([&] { return client_.TakeClick(below); }, 3000);
+        },
+        300);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(passed);
+    EXPECT_FALSE(Frame()->isVisible()) << "a stop hides the frame";
+
+    // After the stop it takes clicks again.
+    ShowFrameAgain();
+    client_.TakeClick(below);
+    test::ClickAt(onEdge);
+    QTest::qWait(300);
+    EXPECT_FALSE(client_.TakeClick(below));
+
+    // The right edge dragged far to the left stops at a width of 100; the main window is
+    // away during the drag.
+    test::MovePointer({450, 300});
+    test::RunCommand("xdotool mousedown 1");
+    test::MovePointer({400, 310});
+    ASSERT_TRUE(test::WaitFor([&] { return Frame()->Adjusting(); }, kTimeoutMs));
+    EXPECT_FALSE(window_->isVisible());
+    test::MovePointer({50, 320});
+    ASSERT_TRUE(test::WaitFor([&] { return Frame()->GetRegion().right == 149; }, kTimeoutMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(SaveArtifact("region_frame_drag.png"));
+    test::RunCommand("xdotool mouseup 1");
+    ASSERT_TRUE(test::WaitFor([&] { return !Frame()->Adjusting(); }, kTimeoutMs));
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(Frame()->GetRegion(), (Region{50, 100, 149, 499}));
+    EXPECT_EQ(StoredRegion(), (BinaryValue{50, 100, 149, 499}));
+
+    // A restart restores it; a stored value of another length means the whole screen.
+    Close();
+    Open(0);
+    EXPECT_EQ(Frame()->GetRegion(), (Region{50, 100, 149, 499}));
+    Close();
+    {
+        QSettings raw(QString::fromStdString(settingsFile_), QSettings::NativeFormat);
+        raw.setValue(QString::fromUtf8(settings::kDesktopSelectRgn), QByteArray(12, '\x01'));
+    }
+    Open(0);
+    EXPECT_EQ(Frame()->GetRegion(), (Region{0, 0, 1919, 1079}));
+    EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
+}
+
+}  // namespace
+}  // namespace orvane

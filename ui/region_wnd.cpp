@@ -1,0 +1,248 @@
+#include "ui/region_wnd.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "toolkit/render_engine.h"
+#include "ui/region_painting.h"
+#include "ui/screen_snapshot.h"
+
+namespace orvane {
+
+namespace {
+
+QSize PrimaryScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+void FillBox(QImage& target, const QPoint& origin, const Box& box, const QColor& color) {
+    QPainter p(&target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(box.ToQRect().translated(-origin), color);
+}
+
+}  // namespace
+
+CRegionWnd::CRegionWnd(NotifyFn notify)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint),
+      notify_(std::move(notify)) {
+    // Its place is the region's: no window manager may move it or keep it on the screen.
+    setWindowTitle(QStringLiteral("Orvane region frame"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setCursor(Qt::SizeAllCursor);
+}
+
+CRegionWnd::~CRegionWnd() = default;
+
+void CRegionWnd::Create(const Region& initial) {
+    screen_ = PrimaryScreenSize();
+    closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
+    winId();  // the native window, so that its input can be switched off later
+    thickness_ = 6;
+    recording_ = false;
+    SetRegion(initial);
+}
+
+void CRegionWnd::SetRegion(const Region& wanted) {
+    screen_ = PrimaryScreenSize();
+    const Region r = ClampRegion(wanted, screen_);
+    if (r != region_) {
+        region_ = r;
+        notify_(0, FullScreen(), region_);
+    }
+    Redraw();
+}
+
+void CRegionWnd::SetRecording(bool recording) {
+    recording_ = recording;
+    thickness_ = recording ? 3 : 6;
+    // Switched on the existing window: changing the widget's flags would make a new one.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, recording);
+    Redraw();
+}
+
+void CRegionWnd::ShowOnTop() {
+    show();
+    raise();
+}
+
+void CRegionWnd::Redraw() {
+    if (screen_.isEmpty())
+        return;
+    const QString text = RegionLabelText(region_);
+    label_ = recording_ ? std::nullopt
+                        : FrameLabelBox(region_, RegionTextSize(text), screen_, recording_);
+    magnifier_ = adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_) : std::nullopt;
+    const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_);
+    const QPoint origin(bounds.left, bounds.top);
+    QImage picture(bounds.right - bounds.left, bounds.bottom - bounds.top,
+                   QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return;
+    picture.fill(Qt::transparent);
+    if (adjusting_ && !screenshot_.isNull()) {
+        QPainter p(&picture);
+        p.drawImage(QPoint(0, 0), screenshot_);
+    }
+    if (!recording_) {
+        // The handle zones catch the pointer, so they are drawn (see the header).
+        for (const FrameZone& zone : FrameZones(region_))
+            FillBox(picture, origin, zone.box, kRegionBackColor);
+    }
+    const FrameDrawing parts = FrameParts(region_, thickness_);
+    for (const Box& bar : parts.bars)
+        FillBox(picture, origin, bar, kRegionBackColor);
+    for (const Box& outline : parts.outlines)
+        DrawDottedLoop(picture, origin, outline);
+    if (label_) {
+        DrawRegionLabel(picture, origin, *label_, text, 24);
+        if (!closeImage_.isNull()) {
+            QPainter p(&picture);
+            p.drawImage(CloseButtonBox(*label_).ToQRect().translated(-origin), closeImage_,
+                        QRect(0, 0, 20, 20));
+        }
+    }
+    if (magnifier_)
+        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_);
+    picture_ = std::move(picture);
+    setGeometry(bounds.ToQRect());
+    if (adjusting_)
+        clearMask();
+    else
+        setMask(QRegion(QBitmap::fromImage(picture_.createAlphaMask())));
+    update();
+}
+
+void CRegionWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture_);
+}
+
+void CRegionWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || adjusting_ || recording_)
+        return;
+    const QPoint at = event->globalPosition().toPoint();
+    const FrameHit hit = FrameHitAt(region_, at);
+    if (hit == FrameHit::kNone && label_ && CloseButtonBox(*label_).Contains(at.x(), at.y())) {
+        hide();
+        return;
+    }
+    BeginDrag(hit, at);
+}
+
+void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
+    notify_(1, FullScreen(), region_);
+    dragKind_ = hit;
+    dragStart_ = at;
+    startRegion_ = region_;
+    focus_ = DragFocus(hit, region_, at);
+    // The screen is copied with the frame shrunk to the pixel under the pointer (which the
+    // pointer covers), so that the frozen picture does not hold the frame itself.
+    setMask(QRegion(QRect(at - geometry().topLeft(), QSize(1, 1))));
+    const QImage shot = TakeScreenSnapshot();
+    if (!shot.isNull())
+        screenshot_ = shot;
+    adjusting_ = true;
+    Redraw();
+    grabKeyboard();
+}
+
+void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->globalPosition().toPoint();
+    if (!adjusting_) {
+        UpdateCursor(at);
+        return;
+    }
+    const Region r = DragRegion(dragKind_, startRegion_, at.x() - dragStart_.x(),
+                                at.y() - dragStart_.y(), screen_);
+    focus_ = DragFocus(dragKind_, r, at);
+    if (r != region_) {
+        region_ = r;
+        notify_(0, FullScreen(), region_);
+    }
+    Redraw();
+}
+
+void CRegionWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        EndDrag();
+}
+
+void CRegionWnd::EndDrag() {
+    if (adjusting_) {
+        adjusting_ = false;
+        releaseKeyboard();
+        screenshot_ = QImage();
+        notify_(2, FullScreen(), region_);
+    }
+    Redraw();
+}
+
+void CRegionWnd::keyPressEvent(QKeyEvent* event) {
+    if (!adjusting_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QPoint p = QCursor::pos();
+    switch (event->key()) {
+        case Qt::Key_Left:
+            p.setX(std::max(p.x() - 1, 0));
+            break;
+        case Qt::Key_Right:
+            p.setX(std::min(p.x() + 1, screen_.width()));
+            break;
+        case Qt::Key_Up:
+            p.setY(std::max(p.y() - 1, 0));
+            break;
+        case Qt::Key_Down:
+            p.setY(std::min(p.y() + 1, screen_.height()));
+            break;
+        default:
+            return;
+    }
+    QCursor::setPos(p);  // the pointer's motion drives the drag
+}
+
+void CRegionWnd::UpdateCursor(const QPoint& at) {
+    Qt::CursorShape shape = Qt::SizeAllCursor;
+    switch (FrameHitAt(region_, at)) {
+        case FrameHit::kLeft:
+        case FrameHit::kRight:
+            shape = Qt::SizeHorCursor;
+            break;
+        case FrameHit::kTop:
+        case FrameHit::kBottom:
+            shape = Qt::SizeVerCursor;
+            break;
+        case FrameHit::kTopLeft:
+        case FrameHit::kBottomRight:
+            shape = Qt::SizeFDiagCursor;
+            break;
+        case FrameHit::kTopRight:
+        case FrameHit::kBottomLeft:
+            shape = Qt::SizeBDiagCursor;
+            break;
+        case FrameHit::kNone:
+            if (label_ && CloseButtonBox(*label_).Contains(at.x(), at.y()))
+                shape = Qt::PointingHandCursor;
+            break;
+    }
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+}  // namespace orvane

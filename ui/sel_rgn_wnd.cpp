@@ -1,0 +1,228 @@
+#include "ui/sel_rgn_wnd.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/x11_window_tree.h"
+#include "ui/region_painting.h"
+#include "ui/screen_snapshot.h"
+
+namespace orvane {
+
+CSelRgnWnd::CSelRgnWnd(NotifyFn notify)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint),
+      notify_(std::move(notify)) {
+    // No window manager places it (it must cover the screen exactly), so it takes the
+    // keyboard itself for Esc and the arrow keys.
+    setWindowTitle(QStringLiteral("Orvane region selection"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+}
+
+CSelRgnWnd::~CSelRgnWnd() {
+    closing_ = true;  // a window deleted while open says nothing more
+}
+
+bool CSelRgnWnd::Create() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return false;
+    screen_ = screen->geometry().size();
+    screenshot_ = TakeScreenSnapshot();
+    if (screenshot_.isNull()) {
+        Log(LogLevel::Error, "region: the screen cannot be copied");
+        return false;
+    }
+    if (screenshot_.size() != screen_)
+        screenshot_ = screenshot_.copy(0, 0, screen_.width(), screen_.height());
+    dimmed_ = DimmedPicture(screenshot_);
+    tree_ = X11WindowTree::Open(nullptr, nullptr);
+    connect(screen, &QScreen::geometryChanged, this, [this] { Cancel(); });
+    setGeometry(0, 0, screen_.width(), screen_.height());
+    cursor_ = QCursor::pos();
+    UpdateAt(cursor_);
+    show();
+    raise();
+    activateWindow();
+    if (QWindow* window = windowHandle();
+        window == nullptr || !window->setKeyboardGrabEnabled(true))
+        Log(LogLevel::Warning, "region: the keyboard cannot be taken for the selection");
+    return true;
+}
+
+QRect CSelRgnWnd::LabelRect() const {
+    const Region sel = Selection();
+    if (sel.right < sel.left)
+        return {};
+    return SelLabelBox(sel, RegionTextSize(RegionLabelText(sel)), screen_).ToQRect();
+}
+
+Box CSelRgnWnd::DrawnArea() const {
+    const Region sel = Selection();
+    Box area = UnionBox(BoxOf(sel), magnifier_);
+    const QRect label = LabelRect();
+    if (!label.isEmpty())
+        area = UnionBox(area, {label.left(), label.top(), label.right() + 1, label.bottom() + 1});
+    return area;
+}
+
+void CSelRgnWnd::UpdateAt(QPoint point) {
+    const Box old = DrawnArea();
+    point.setX(std::clamp(point.x(), 0, screen_.width()));
+    point.setY(std::clamp(point.y(), 0, screen_.height()));
+    cursor_ = point;
+    magnifier_ = SelMagnifierBox(point, screen_);
+    if (state_ == kPressed && point != down_) {
+        state_ = kDragging;
+        sel_[0] = down_.x();
+        sel_[1] = down_.y();
+    }
+    if (state_ == kDragging) {
+        sel_[2] = point.x();
+        sel_[3] = point.y();
+    } else if (state_ == kHovering || state_ == kPressed) {
+        std::optional<ScreenRect> under;
+        if (tree_)
+            under = tree_->WindowAt(point.x(), point.y(), {uint32_t(winId())});
+        if (under && !under->Empty()) {
+            sel_[0] = std::max(0, under->x);
+            sel_[1] = std::max(0, under->y);
+            sel_[2] = std::max(0, std::min(screen_.width(), under->x + under->width) - 1);
+            sel_[3] = std::max(0, std::min(screen_.height(), under->y + under->height) - 1);
+        } else {
+            sel_[0] = 0, sel_[1] = 0, sel_[2] = -1, sel_[3] = -1;
+        }
+    }
+    const Region sel = Selection();
+    notify_(0, IsFullScreen(sel, screen_), sel);
+    update(UnionBox(DrawnArea(), old).Grown(2).ToQRect());
+}
+
+void CSelRgnWnd::paintEvent(QPaintEvent* event) {
+    const QRect clip = event->rect().intersected(rect());
+    QImage picture = dimmed_.copy(clip);
+    const QPoint origin = clip.topLeft();
+    const Region sel = Selection();
+    if (sel.right >= sel.left) {
+        const QRect bright = BoxOf(sel).ToQRect().intersected(clip);
+        if (!bright.isEmpty()) {
+            QPainter p(&picture);
+            p.drawImage(bright.topLeft() - origin, screenshot_, bright);
+        }
+        DrawTripleOutline(picture, origin, BoxOf(sel));
+        const QRect label = LabelRect();
+        DrawRegionLabel(picture, origin,
+                        {label.left(), label.top(), label.right() + 1, label.bottom() + 1},
+                        RegionLabelText(sel), 0);
+    }
+    DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_);
+    QPainter painter(this);
+    painter.drawImage(clip.topLeft(), picture);
+}
+
+void CSelRgnWnd::mouseMoveEvent(QMouseEvent* event) {
+    if (state_ != kFinished)
+        UpdateAt(event->globalPosition().toPoint());
+}
+
+void CSelRgnWnd::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || state_ == kFinished)
+        return;
+    const QPoint p = event->globalPosition().toPoint();
+    down_ = {std::clamp(p.x(), 0, screen_.width()), std::clamp(p.y(), 0, screen_.height())};
+    state_ = kPressed;
+}
+
+void CSelRgnWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        Cancel();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (state_ == kPressed || state_ == kDragging) {
+        UpdateAt(event->globalPosition().toPoint());
+        const Region sel = Selection();
+        sel_[0] = sel.left, sel_[1] = sel.top, sel_[2] = sel.right, sel_[3] = sel.bottom;
+        state_ = kFinished;
+        notify_(1, IsFullScreen(sel, screen_), sel);
+    }
+    CloseLater();
+}
+
+void CSelRgnWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Cancel();
+        return;
+    }
+    QPoint p = QCursor::pos();
+    switch (event->key()) {
+        case Qt::Key_Left:
+            p.setX(std::max(p.x() - 1, 0));
+            break;
+        case Qt::Key_Right:
+            p.setX(std::min(p.x() + 1, screen_.width()));
+            break;
+        case Qt::Key_Up:
+            p.setY(std::max(p.y() - 1, 0));
+            break;
+        case Qt::Key_Down:
+            p.setY(std::min(p.y() + 1, screen_.height()));
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    QCursor::setPos(p);
+    if (state_ != kFinished)
+        UpdateAt(p);
+}
+
+void CSelRgnWnd::focusInEvent(QFocusEvent* event) {
+    hadFocus_ = true;
+    QWidget::focusInEvent(event);
+}
+
+void CSelRgnWnd::focusOutEvent(QFocusEvent* event) {
+    // Another program took the keyboard from us: the selection is given up. Focus moves
+    // while the window comes up do not count.
+    if (hadFocus_ && event->reason() != Qt::PopupFocusReason)
+        Cancel();
+    QWidget::focusOutEvent(event);
+}
+
+void CSelRgnWnd::Cancel() {
+    CloseLater();
+}
+
+void CSelRgnWnd::CloseLater() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void CSelRgnWnd::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    if (QWindow* window = windowHandle())
+        window->setKeyboardGrabEnabled(false);
+    if (state_ != kFinished)
+        notify_(2, false, kNoRegion);
+    event->accept();
+}
+
+}  // namespace orvane

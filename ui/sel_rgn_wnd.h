@@ -1,0 +1,77 @@
+// CSelRgnWnd: the full-screen window in which the user picks the rectangle a desktop
+// recording captures. The screen is frozen as a dimmed picture; hovering snaps the candidate
+// to the window under the pointer (its deepest visible child), a drag spans a rectangle in
+// any direction, the arrow keys move the pointer by one pixel. A label gives the size and
+// edges, a magnifier the pixels around the pointer. It tells its owner:
+//   0  the candidate changed (the candidate);
+//   1  the left button was released: the choice (normalised);
+//   2  it closed without a choice ((0, 0, -1, -1), not full screen).
+// It closes itself after 1 or 2 (Esc, right click, a screen change, losing the keyboard);
+// the owner deletes the object. UI thread only.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "ui/region_geometry.h"
+
+namespace orvane {
+
+class X11WindowTree;
+
+class CSelRgnWnd : public QWidget {
+  public:
+    using NotifyFn = std::function<void(int event, bool fullScreen, const Region& region)>;
+
+    explicit CSelRgnWnd(NotifyFn notify);
+    ~CSelRgnWnd() override;
+
+    // Takes the screen picture (the caller has hidden its own windows), then shows the window
+    // over the whole screen and takes the keyboard. False when the screen cannot be copied.
+    bool Create();
+
+    // For tests: the frozen picture and the current selection.
+    const QImage& Screenshot() const { return screenshot_; }
+    Region Selection() const { return Region{sel_[0], sel_[1], sel_[2], sel_[3]}.Normalised(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    enum State { kHovering, kPressed, kDragging, kFinished };
+
+    // The pointer is at `point` (screen coordinates): new candidate, label and magnifier.
+    void UpdateAt(QPoint point);
+    // Everything drawn for the current selection, label and magnifier.
+    Box DrawnArea() const;
+    QRect LabelRect() const;
+    // Closes later, from the event loop, as every way out does.
+    void CloseLater();
+    void Cancel();
+
+    NotifyFn notify_;
+    std::unique_ptr<X11WindowTree> tree_;
+    QImage screenshot_;
+    QImage dimmed_;
+    QSize screen_;
+    State state_ = kHovering;
+    QPoint down_;
+    QPoint cursor_;
+    Box magnifier_;
+    // While dragging: the anchor and the current corner; otherwise the snapped rectangle.
+    int sel_[4] = {0, 0, -1, -1};
+    bool hadFocus_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace orvane
