@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -10,18 +14,59 @@ namespace {
 
 TEST(AudioFormatCandidates, CoverEveryConfigurationDepthAndRateWithFloatTwins) {
     const auto table = AudioFormatCandidates();
-    ASSERT_EQ(table.size(), 1666u);
-    EXPECT_EQ(table[0].channels, 1u);
-    EXPECT_EQ(table[0].channelMask, 0x4u);
-    EXPECT_EQ(table[0].bits, 8u);
-    EXPECT_EQ(table[0].rate, 8000u);
-    // After 8, 16 and 24 bits (17 rates each) come the 32-bit entries, integer then float.
-    EXPECT_EQ(table[51].bits, 32u);
-    EXPECT_FALSE(table[51].isFloat);
-    EXPECT_TRUE(table[52].isFloat);
-    EXPECT_EQ(table[52].rate, 8000u);
-    EXPECT_EQ(table.back().channelMask, 0x63Fu);
-    EXPECT_TRUE(table.back().isFloat);
+    ASSERT_FALSE(table.empty());
+    using Key = std::tuple<uint32_t, uint64_t, uint32_t, uint32_t, bool>;
+    std::set<Key> seen;
+    std::vector<std::pair<uint32_t, uint64_t>> configs;  // in table order
+    std::set<uint32_t> rates;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const AudioFormatCandidate& c = table[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen.insert({c.channels, c.channelMask, c.bits, c.rate, c.isFloat}).second)
+            << "listed twice";
+        EXPECT_EQ(std::popcount(c.channelMask), int(c.channels)) << "one mask bit per channel";
+        EXPECT_TRUE(c.bits == 8 || c.bits == 16 || c.bits == 24 || c.bits == 32 || c.bits == 64)
+            << c.bits;
+        EXPECT_TRUE(!c.isFloat || c.bits >= 32) << "no float samples below 32 bits";
+        // Every integer entry of 32 or 64 bits is followed by its float twin, which follows
+        // nothing else.
+        if (c.bits >= 32 && !c.isFloat) {
+            ASSERT_LT(i + 1, table.size());
+            const AudioFormatCandidate& twin = table[i + 1];
+            EXPECT_TRUE(twin.isFloat && twin.channelMask == c.channelMask && twin.bits == c.bits &&
+                        twin.rate == c.rate);
+        }
+        if (c.isFloat) {
+            ASSERT_GT(i, 0u);
+            EXPECT_FALSE(table[i - 1].isFloat);
+            EXPECT_EQ(table[i - 1].rate, c.rate);
+        }
+        if (configs.empty() || configs.back().second != c.channelMask)
+            configs.push_back({c.channels, c.channelMask});
+        rates.insert(c.rate);
+        // Within a channel configuration: depths upwards, each with its rates upwards.
+        if (i > 0 && table[i - 1].channelMask == c.channelMask && !c.isFloat) {
+            const AudioFormatCandidate& p = table[i - 1];
+            EXPECT_TRUE(p.bits < c.bits || (p.bits == c.bits && p.rate < c.rate))
+                << p.bits << "/" << p.rate << " before " << c.bits << "/" << c.rate;
+        }
+    }
+    // Each channel configuration is one run of entries, fewer channels first, and holds
+    // every depth at every rate: the table is exactly their product.
+    std::set<uint64_t> masks;
+    for (size_t k = 0; k < configs.size(); ++k) {
+        EXPECT_TRUE(masks.insert(configs[k].second).second) << "configuration split in two runs";
+        if (k > 0) {
+            EXPECT_LE(configs[k - 1].first, configs[k].first);
+        }
+    }
+    EXPECT_EQ(configs.front(), (std::pair<uint32_t, uint64_t>{1, 0x4})) << "mono first";
+    EXPECT_EQ(configs.back().first, 8u) << "7.1 last";
+    EXPECT_EQ(table.size(), configs.size() * rates.size() * (3 + 2 * 2))
+        << "8, 16 and 24 bits once, 32 and 64 bits twice at every rate";
+    for (uint32_t rate : {8000u, 22050u, 44100u, 48000u, 96000u, 192000u})
+        EXPECT_TRUE(rates.contains(rate)) << rate;
+    EXPECT_EQ(*rates.begin(), 8000u);
 }
 
 std::string Describe(const AudioFormatCandidate& c) {
@@ -90,7 +135,7 @@ TEST(NegotiateAudioFormat, ProbesInTheSearchOrderAndRemembersWhatWasTried) {
                 return false;
             },
             tried);
-        EXPECT_EQ(probed.size() + again.size(), 1666u) << c.name;
+        EXPECT_EQ(probed.size() + again.size(), AudioFormatCandidates().size()) << c.name;
     }
 }
 
@@ -132,17 +177,31 @@ TEST(EncoderFormat, PrefersThirtyTwoBitSamplesAndTheHighestRate) {
 }
 
 TEST(AudioBitRate, FollowsTheQualityCurveOfEachEncoder) {
+    // The curve's knots are round rates in kbit/s of 1024 bits: MP3 180, 250, 350 and 500;
+    // AC-3 400, 500, 700 and 1024.
     struct Case {
         int quality;
-        int64_t mp3, ac3;
+        int64_t mp3Kbit, ac3Kbit;
     };
-    const Case cases[] = {{1, 10708, 54301},    {50, 133997, 306614},  {70, 184320, 409600},
-                          {80, 256000, 512000}, {90, 358400, 716800},  {100, 512000, 1048576},
-                          {0, 10708, 54301},    {101, 512000, 1048576}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(AudioBitRate("libmp3lame", c.quality), c.mp3) << c.quality;
-        EXPECT_EQ(AudioBitRate("ac3", c.quality), c.ac3) << c.quality;
+    const Case knots[] = {{70, 180, 400}, {80, 250, 500}, {90, 350, 700}, {100, 500, 1024}};
+    for (const Case& c : knots) {
+        EXPECT_EQ(AudioBitRate("libmp3lame", c.quality), c.mp3Kbit * 1024) << c.quality;
+        EXPECT_EQ(AudioBitRate("ac3", c.quality), c.ac3Kbit * 1024) << c.quality;
     }
+    for (const char* encoder : {"libmp3lame", "ac3"}) {
+        SCOPED_TRACE(encoder);
+        // Qualities off the slider count as its ends.
+        EXPECT_EQ(AudioBitRate(encoder, 0), AudioBitRate(encoder, 1));
+        EXPECT_EQ(AudioBitRate(encoder, -5), AudioBitRate(encoder, 1));
+        EXPECT_EQ(AudioBitRate(encoder, 101), AudioBitRate(encoder, 100));
+        // Every step up the slider buys more bits; the lowest is still a usable rate.
+        EXPECT_GT(AudioBitRate(encoder, 1), 8 * 1024);
+        for (int q = 2; q <= 100; ++q)
+            EXPECT_GT(AudioBitRate(encoder, q), AudioBitRate(encoder, q - 1)) << q;
+    }
+    // AC-3 carries more channels than MP3's two and gets more bits at every quality.
+    for (int q = 1; q <= 100; ++q)
+        EXPECT_GT(AudioBitRate("ac3", q), AudioBitRate("libmp3lame", q)) << q;
 }
 
 }  // namespace

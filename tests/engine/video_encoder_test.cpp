@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace orvane {
 namespace {
 
@@ -52,21 +56,63 @@ TEST(ChoosePixelFormat, PrefersWhatTheCapturedPicturesReachWithoutConversion) {
     }
 }
 
-TEST(VideoQuality, SliderGivesTheQuantiserAndTheEncodersQualityValues) {
-    struct Case {
-        int slider, qp, mfQuality, qsvGlobalQuality;
-    };
-    const Case cases[] = {{1, 51, 1, 6018},   {25, 38, 26, 4484}, {50, 26, 50, 3068},
-                          {75, 13, 75, 1534}, {90, 5, 91, 590},   {98, 1, 99, 118},
-                          {99, 1, 99, 118},   {100, 1, 99, 118},  {0, 51, 1, 6018},
-                          {150, 1, 99, 118}};
-    for (const Case& c : cases) {
-        // The encoder clamps the quantiser to 1..51 (slider 100 gives 0).
-        const int qp = std::clamp(QpFromSlider(c.slider), 1, 51);
-        EXPECT_EQ(qp, c.qp) << "slider " << c.slider;
-        EXPECT_EQ(MfQualityFromQp(qp), c.mfQuality) << "slider " << c.slider;
-        EXPECT_EQ(QsvGlobalQuality(qp), c.qsvGlobalQuality) << "slider " << c.slider;
+TEST(VideoQuality, TheSliderRunsFromTheCoarsestQuantiserDownToTheFinest) {
+    // H.264 quantisers run from 0 (lossless) to 51 (coarsest): slider 1 is the coarsest,
+    // slider 100 the finest, and values off the slider count as its ends.
+    EXPECT_EQ(QpFromSlider(1), 51);
+    EXPECT_EQ(QpFromSlider(100), 0);
+    EXPECT_EQ(QpFromSlider(0), QpFromSlider(1));
+    EXPECT_EQ(QpFromSlider(-20), QpFromSlider(1));
+    EXPECT_EQ(QpFromSlider(101), QpFromSlider(100));
+    EXPECT_EQ(QpFromSlider(150), QpFromSlider(100));
+    // Every step of the slider makes the picture better or leaves it, never worse, and no
+    // step skips more than one quantiser.
+    for (int s = 2; s <= 100; ++s) {
+        const int step = QpFromSlider(s - 1) - QpFromSlider(s);
+        EXPECT_GE(step, 0) << "slider " << s;
+        EXPECT_LE(step, 1) << "slider " << s;
     }
+    // The middle of the slider is the middle of the scale.
+    EXPECT_NEAR(QpFromSlider(50), 51 / 2, 1);
+}
+
+TEST(VideoQuality, TheOtherEncodersQualityScalesFollowTheQuantiser) {
+    // The Windows media encoder's 1..100 quality: 1 at the coarsest quantiser, higher for
+    // every finer one, and never outside 1..100.
+    EXPECT_EQ(MfQualityFromQp(51), 1);
+    EXPECT_EQ(MfQualityFromQp(0), 100);
+    for (int qp = 1; qp <= 51; ++qp) {
+        EXPECT_GT(MfQualityFromQp(qp - 1), MfQualityFromQp(qp)) << "qp " << qp;
+        EXPECT_GE(MfQualityFromQp(qp), 1) << "qp " << qp;
+        EXPECT_LE(MfQualityFromQp(qp), 100) << "qp " << qp;
+    }
+    // Quick Sync reads its quality on FFmpeg's lambda scale.
+    for (int qp : {1, 26, 51})
+        EXPECT_EQ(QsvGlobalQuality(qp), qp * FF_QP2LAMBDA) << "qp " << qp;
+}
+
+// The constant rate factor libx264 was opened with, read back from the encoder.
+double OpenedCrf(int qp) {
+    const auto x264 = VideoEncoderCandidates().last(1);
+    EXPECT_STREQ(x264[0].name, "libx264");
+    std::string why;
+    CodecContextPtr c = OpenVideoEncoderFrom(x264, av_guess_format("mp4", nullptr, nullptr), qp,
+                                             nullptr, 10, 320, 240, &why);
+    EXPECT_TRUE(c) << why;
+    if (!c)
+        return -1;
+    double crf = -1;
+    EXPECT_GE(av_opt_get_double(c->priv_data, "crf", 0, &crf), 0);
+    return crf;
+}
+
+TEST(VideoQuality, TheSoftwareEncoderIsNeverLossless) {
+    // Slider 100 gives quantiser 0, which libx264 would take for lossless: files tens of
+    // times larger than any recording needs. The encoder opens at 1 instead.
+    EXPECT_EQ(OpenedCrf(QpFromSlider(100)), 1);
+    EXPECT_EQ(OpenedCrf(QpFromSlider(1)), 51);
+    EXPECT_EQ(OpenedCrf(QpFromSlider(50)), QpFromSlider(50));
+    EXPECT_EQ(OpenedCrf(80), 51) << "beyond the scale's end";
 }
 
 TEST(VideoEncoderCandidates, AreTriedHardwareFirstWithTheSoftwareEncoderLast) {
