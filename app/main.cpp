@@ -26,6 +26,7 @@ extern "C" {
 #include "app/fatal_signal.h"
 #include "app/main_wnd.h"
 #include "app/product.h"
+#include "app/single_instance.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/standard_descriptors.h"
@@ -42,6 +43,9 @@ using namespace orvane;
 constexpr int kFatalExitDelayMs = 15000;
 // Exit code when the program cannot start; the shell sees 255.
 constexpr int kStartFailed = -1;
+// How long a second start waits for the first one to answer; the first may still be
+// building its window.
+constexpr int kFirstInstanceWaitMs = 30000;
 
 // Says why the program cannot start where the person who started it will see it: on
 // standard error, in the log, and in a message box when there is a screen to show one on.
@@ -120,10 +124,29 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
     QApplication app(argc, argv);
     g_makingApplication = false;
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+    // The menu entry's name: desktops match windows and notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.Recorder"));
     // The main window hides rather than closes with the "hide" close behaviour, and the
     // program runs on with its hot keys; only the main window's real close ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     EndLoopOnTerminateSignals(app, &app);
+
+    SingleInstance instance;
+    if (!instance.Claim()) {
+        // Another start runs: it shows its window (or, for the session's autostart, does
+        // nothing) and keeps its hot keys and settings; this one ends.
+        const bool told = instance.Tell(commandLine.autoStart ? SingleInstance::Request::kAutostart
+                                                              : SingleInstance::Request::kShow,
+                                        kFirstInstanceWaitMs);
+        if (!told) {
+            ReportStartFailure("Orvane Recorder is already running but does not answer", false,
+                               &app);
+            return kStartFailed;
+        }
+        Log(LogLevel::Info, "start: already running, %s",
+            commandLine.autoStart ? "nothing to do for -autostart" : "asked it to show its window");
+        return 0;
+    }
 
     CResourceZip skin;
     if (!skin.Open(SkinArchiveBytes())) {
@@ -143,6 +166,14 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
             Log(LogLevel::Info, "start: %s, pid %d, settings %s%s", kProductTitle, int(getpid()),
                 window.Settings().FileName().c_str(),
                 commandLine.autoStart ? ", started with the system" : "");
+            instance.Listen([&window](SingleInstance::Request request) {
+                const bool autostart = request == SingleInstance::Request::kAutostart;
+                const bool shown = !autostart && window.BringForward();
+                Log(LogLevel::Info, "started again%s: %s", autostart ? " with -autostart" : "",
+                    shown       ? "window shown"
+                    : autostart ? "nothing to do"
+                                : "the window stays hidden while recording");
+            });
             code = QApplication::exec();
         } else {
             ReportStartFailure(why, true, &app);

@@ -227,17 +227,26 @@ void CMainWnd::OnHotKey(uint32_t id, uint32_t modifiers) {
         case kHotKeyShowHide:
             if (!enabled)
                 break;
-            if (isVisible()) {
+            if (isVisible())
                 hide();
-            } else {
-                show();
-                raise();
-                activateWindow();
-            }
+            else
+                BringForward();
             break;
         default:
             break;
     }
+}
+
+bool CMainWnd::BringForward() {
+    if (Manager().IsWindowDisabled())
+        return false;
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    return true;
 }
 
 void CMainWnd::OnDisplayChange(const QSize& size) {

@@ -76,6 +76,10 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     // Acts on a pressed hot key: only a registered id whose modifiers match counts.
     void OnHotKey(uint32_t id, uint32_t modifiers);
 
+    // Shows the main window in front, as the show hot key does; nothing while a recording
+    // keeps it hidden and disabled. False when it stayed as it was.
+    bool BringForward();
+
     // The screen's size changed: keep it and tell a running recording.
     void OnDisplayChange(const QSize& size);
 
