@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -10,9 +12,14 @@
 #include <vector>
 
 #include "platform/wait.h"
+#include "tests/support/eventually.h"
 
 namespace orvane {
 namespace {
+
+// Far more processor time than starting a thread and reaching a lock take, even under the
+// sanitizers.
+constexpr std::chrono::milliseconds kSpun{30};
 
 TEST(SpinLock, KeepsEveryIncrementOfAPlainCounter) {
     SpinLock lock;
@@ -61,6 +68,23 @@ TEST(SharedSpinLock, ReadersShareTheLock) {
     EXPECT_TRUE(allInside.load()) << "readers did not hold the lock together";
 }
 
+// The processor time a thread has used. A thread refused by a spin lock keeps probing it and
+// so keeps using time; one that has not reached the lock yet uses next to none.
+std::chrono::nanoseconds CpuTimeOf(std::thread& thread) {
+    clockid_t clock;
+    timespec used{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Waits until `thread` has spun for a while or `done` holds. False only at the deadline.
+template <typename Done>
+bool SpinsOrIsDone(std::thread& thread, Done done) {
+    return test::Eventually([&] { return done() || CpuTimeOf(thread) > kSpun; });
+}
+
 TEST(SharedSpinLock, WriterWaitsForReadersAndLaterReadersWaitForWriter) {
     SharedSpinLock lock;
     std::mutex orderLock;
@@ -71,15 +95,16 @@ TEST(SharedSpinLock, WriterWaitsForReadersAndLaterReadersWaitForWriter) {
     };
     std::atomic<bool> writerIn{false}, lateReaderIn{false};
 
+    // Each thread is checked once it has been seen spinning on the lock, however long a
+    // loaded machine takes to run it that far.
     lock.LockShared();
     std::thread writer([&] {
         lock.LockExclusive();
         writerIn = true;
         note("writer");
-        SleepMs(30);
         lock.UnlockExclusive();
     });
-    SleepMs(50);
+    ASSERT_TRUE(SpinsOrIsDone(writer, [&] { return writerIn.load(); }));
     EXPECT_FALSE(writerIn.load()) << "a writer got in while a reader held the lock";
 
     std::thread lateReader([&] {
@@ -88,7 +113,7 @@ TEST(SharedSpinLock, WriterWaitsForReadersAndLaterReadersWaitForWriter) {
         note("late reader");
         lock.UnlockShared();
     });
-    SleepMs(50);
+    ASSERT_TRUE(SpinsOrIsDone(lateReader, [&] { return lateReaderIn.load(); }));
     EXPECT_FALSE(lateReaderIn.load()) << "a reader overtook the waiting writer";
 
     note("first reader leaves");

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/worker_thread.h"
+#include "tests/support/eventually.h"
 
 namespace orvane {
 namespace {
@@ -80,14 +81,15 @@ TEST(Event, OneSetReleasesExactlyOneOfTwoWaiters) {
             woken.fetch_add(1);
     };
     std::thread first(waiter), second(waiter);
-    SleepMs(20);
     event->Set();
-    SleepMs(50);
-    EXPECT_EQ(woken.load(), 1);
+    EXPECT_TRUE(test::Eventually([&] { return woken.load() >= 1; }));
     event->Set();
     first.join();
     second.join();
     EXPECT_EQ(woken.load(), 2);
+    // Each signal was taken by one waiter: had the first released both, the second would
+    // still be pending now.
+    EXPECT_FALSE(event->TryTake()) << "one signal released two waiters";
 }
 
 TEST(WorkerThread, CanBeWaitedOnWithATimeoutThenJoined) {
