@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "app/autostart_entry.h"
+#include "app/desktop_notifier.h"
 #include "app/ini_file.h"
 #include "app/left_tab_bar.h"
 #include "app/product.h"
@@ -20,6 +21,7 @@
 #include "server/server_services.h"
 #include "toolkit/render_engine.h"
 #include "ui/file_list.h"
+#include "ui/file_shell.h"
 #include "ui/record_area.h"
 #include "ui/setting_area.h"
 
@@ -126,6 +128,10 @@ bool CMainWnd::Create(std::string* why) {
     context.reportRecordingLength = [this](int seconds) {
         if (server_)
             server_->ReportRecordingLength(seconds);
+    };
+    notifier_ = std::make_unique<DesktopNotifier>(std::make_unique<DesktopFileShell>());
+    context.recordingFinished = [this](const std::string& file, const std::string& error) {
+        notifier_->RecordingFinished(file, error);
     };
     recordArea_->SetContext(std::move(context));
     if (!titleBar_->Init() || !recordArea_->Init() || !settingArea_->Init(SettingsHost()) ||

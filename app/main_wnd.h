@@ -29,6 +29,7 @@ class CLeftTabBar;
 class CRecordArea;
 class CSettingArea;
 class CTitleBar;
+class DesktopNotifier;
 class IniFile;
 class ServerServices;
 
@@ -104,6 +105,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     Options options_;
     std::unique_ptr<IniFile> ini_;
     std::unique_ptr<ServerServices> server_;
+    std::unique_ptr<DesktopNotifier> notifier_;
     SettingsStore store_;
     CControlCreate factory_{store_};
     QSize screenSize_;

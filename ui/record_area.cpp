@@ -360,8 +360,9 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
         return;
     }
     Log(LogLevel::Info, "record: prepared %s", job->FileName().c_str());
+    bool recorded = false;
     if (WaitAny(goOrStop, kInfinite) == 0) {
-        if (job->Start()) {
+        if ((recorded = job->Start())) {
             Log(LogLevel::Info, "record: recording into %s", job->FileName().c_str());
             PostToUi(area, run, [area] {
                 area->state_ = 1;
@@ -382,8 +383,22 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
     }
     area->SetCaptureJob(nullptr);
     const std::string file = job->FileName();
-    job.reset();  // finishes the file
+    job->Finish();
+    const std::string why = job->WriterStopCause() != CCapture::StopCause::None ? job->WriterError()
+                            : job->FinishedStandard()                           ? std::string()
+                                                                                : job->LastError();
+    job.reset();
     Log(LogLevel::Info, "record: finished %s", file.c_str());
+    // Not through PostToUi: the stop has run by now, and the file is news after it.
+    if (recorded) {
+        QMetaObject::invokeMethod(
+            area,
+            [area, file, why] {
+                if (area->context_.recordingFinished)
+                    area->context_.recordingFinished(file, why);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void CRecordArea::SetDeviceVolume(int row, int volume) {

@@ -56,6 +56,9 @@ struct RecordAreaContext {
     std::function<void(const QString& text)> showError;
     // The usage report of a finished recording, in seconds.
     std::function<void(int seconds)> reportRecordingLength;
+    // A recording's file is finished: its path, and why it stopped by itself or is not a
+    // standard file (empty when all went well). On the UI thread.
+    std::function<void(const std::string& file, const std::string& error)> recordingFinished;
 };
 
 class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
