@@ -62,6 +62,20 @@ class CameraRecording : public testing::Test {
 
     double Now() const { return double(job_->ElapsedTicks()) / job_->Clock().Frequency(); }
 
+    // Waits until the camera has delivered `more` pictures from now on, however long a loaded
+    // machine takes for them.
+    bool WaitForPictures(uint64_t more) {
+        const CameraPtr camera(owner_->GetCamera());
+        const uint64_t from = camera->PicturesDelivered();
+        return test::Eventually([&] { return camera->PicturesDelivered() >= from + more; });
+    }
+
+    // Wall-clock seconds, for bounds around the calls a test makes.
+    static double Wall() {
+        const Clock& wall = SystemClock();
+        return double(wall.Now()) / wall.Frequency();
+    }
+
     // Stops and finishes the file; returns the recorded time in seconds.
     double Stop() {
         job_->MarkStopped();
@@ -167,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraRecordingModes,
 
 TEST_F(CameraRecording, SoundIsStreamZeroAndTheCameraStreamOne) {
     Start("YUYV Cam", false, /*sound=*/true);
-    SleepMs(800);
+    ASSERT_TRUE(WaitForPictures(8));
     const double recorded = Stop();
     const test::MediaSummary media = test::ReadMediaFile(job_->FileName());
     ASSERT_TRUE(media.opened) << media.error;
@@ -209,12 +223,16 @@ TEST_F(CameraRecording, CameraThatStopsDeliveringStillGivesAFinishedFile) {
 // own reference, gets no more pictures and still ends properly; the device is free at once.
 TEST_F(CameraRecording, RemovingTheCameraDuringARecordingDetachesCleanly) {
     Start("YUYV Cam");
-    SleepMs(600);
+    ASSERT_TRUE(WaitForPictures(8));
     owner_->Close();
     const double removedAt = Now();
     CameraOwner again("YUYV Cam");
-    EXPECT_EQ(OpenCamera(again), kCameraOk) << "the device should be free";
-    SleepMs(400);
+    ASSERT_EQ(OpenCamera(again), kCameraOk) << "the device should be free";
+    // The device goes on delivering, now to the new owner only.
+    {
+        const CameraPtr reopened(again.GetCamera());
+        ASSERT_TRUE(test::Eventually([&] { return reopened->PicturesDelivered() > 8; }));
+    }
     again.Close();
     const double recorded = Stop();
     const std::string file = job_->FileName();
@@ -278,14 +296,21 @@ TEST_F(CameraRecording, CameraUnpluggedMidwayStillGivesAFinishedFileUpToTheUnplu
 
 // No picture is taken while paused, and the time line goes on after the pause without a gap.
 TEST_F(CameraRecording, PauseTakesNoPicturesAndLeavesNoGap) {
+    // Wall-clock readings around the calls bound the pause the recording must leave out.
+    const double startA = Wall();
     Start("YUYV Cam");
-    SleepMs(500);
+    ASSERT_TRUE(WaitForPictures(8));
     job_->Pause();
+    const double pauseB = Wall();
     SleepMs(700);
+    ASSERT_TRUE(WaitForPictures(15)) << "pictures the camera takes during the pause";
+    const double resumeA = Wall();
     job_->Resume();
-    SleepMs(500);
+    ASSERT_TRUE(WaitForPictures(8));
     const double recorded = Stop();
-    EXPECT_LT(recorded, 1.15);
+    const double stopB = Wall();
+    const double paused = resumeA - pauseB;
+    EXPECT_LE(recorded, (stopB - startA) - paused) << "the pause is not part of the recording";
 
     const std::vector<test::DecodedPicture> pictures = test::DecodePictures(job_->FileName(), 1000);
     const std::vector<int64_t> numbers = test::ReadPatternNumbers(job_->FileName());
@@ -297,7 +322,7 @@ TEST_F(CameraRecording, PauseTakesNoPicturesAndLeavesNoGap) {
         longestStep = std::max(longestStep, pictures[i].seconds - pictures[i - 1].seconds);
         largestJump = std::max(largestJump, numbers[i] - numbers[i - 1]);
     }
-    EXPECT_LT(longestStep, 0.3) << "the pause left a gap";
+    EXPECT_LT(longestStep, paused / 2) << "the pause left a gap";
     EXPECT_GE(largestJump, 15) << "pictures from the pause were recorded";
 }
 

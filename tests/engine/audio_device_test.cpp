@@ -147,16 +147,28 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     SoundRecording r =
         StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker1", 100, 0}});
     ASSERT_TRUE(r.audio);
+    // Wall-clock readings around each call bound what the recording clock may say.
+    const Clock& wall = SystemClock();
+    const int64_t startA = wall.Now();
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    const int64_t startB = wall.Now();
     SleepMs(1000);
+    const int64_t pauseA = wall.Now();
     r.job->Pause();
+    const int64_t pauseB = wall.Now();
     SleepMs(1500);
+    const int64_t resumeA = wall.Now();
     r.job->Resume();
+    const int64_t resumeB = wall.Now();
     SleepMs(1000);
+    const int64_t stopA = wall.Now();
     r.job->MarkStopped();
+    const int64_t stopB = wall.Now();
     r.job->Finish();
     const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
-    EXPECT_LT(stop, 2.3);
+    EXPECT_GE(stop, Seconds(*r.job, (stopA - startB) - (resumeB - pauseA)));
+    EXPECT_LE(stop, Seconds(*r.job, (stopB - startA) - (resumeA - pauseB)))
+        << "the pause is not part of the recording";
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
     EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
     EXPECT_GT(test::ToneLevelBetween(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05)
