@@ -322,6 +322,8 @@ TEST_F(FileListOnScreen, ARecordingFromTheWindowIsTheSelectedFirstRowWithItsReal
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(test::WaitFor([&] { return CRecordArea::Instance()->State() == 0; }, kTimeoutMs));
 
+    ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(recording.toStdString()); },
+                              kTimeoutMs));
     const test::MediaSummary file = test::ReadMediaFile(recording.toStdString());
     ASSERT_TRUE(file.opened) << file.error;
     double seconds = 0;

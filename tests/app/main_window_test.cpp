@@ -90,14 +90,7 @@ bool MainWindowTest::WaitForState(int state) {
 }
 
 std::vector<std::string> MainWindowTest::Files() const {
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".mp4" || extension == ".m4a")
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return RecordingsIn(folder_.string());
 }
 
 std::string MainWindowTest::Record(int before, const std::function<void()>& during, int after) {
@@ -120,7 +113,7 @@ std::string MainWindowTest::Record(int before, const std::function<void()>& duri
         return {};
     }
     const std::string file = Files().back();
-    WaitFor([&] { return !ReadMediaFile(file).streams.empty(); }, 15000);
+    WaitFor([&] { return IsFinishedRecording(file); }, 15000);
     return file;
 }
 

@@ -165,23 +165,11 @@ class RecordFromWindow : public testing::Test {
         }
         return shown;
     }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_))
-            files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-    // The recording's file once it is finished (a player can open it), or an empty summary.
+    std::vector<std::string> Files() const { return test::RecordingsIn(folder_.string()); }
+    // The recording's file once it is finished, or an empty summary.
     test::MediaSummary FinishedFile(const std::string& path) {
-        test::MediaSummary summary;
-        test::WaitFor(
-            [&] {
-                summary = test::ReadMediaFile(path);
-                return summary.opened && !summary.streams.empty();
-            },
-            kTimeoutMs);
-        return summary;
+        test::WaitFor([&] { return test::IsFinishedRecording(path); }, kTimeoutMs);
+        return test::ReadMediaFile(path);
     }
     static const test::StreamSummary* Video(const test::MediaSummary& m) {
         for (const auto& s : m.streams)

@@ -2,6 +2,7 @@
 #include "tests/support/media_decode.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 
 #include <cstdlib>
 
+#include "engine/crash_safe_file.h"
 #include "engine/test_pattern_video.h"
 
 namespace orvane::test {
@@ -178,6 +180,28 @@ std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
         return true;
     });
     return numbers;
+}
+
+bool IsFinishedRecording(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) || IsUnfinishedRecording(path) ||
+        std::filesystem::exists(StandardFileTempName(path), error))
+        return false;
+    const MediaSummary summary = ReadMediaFile(path);
+    return summary.opened && !summary.streams.empty();
+}
+
+std::vector<std::string> RecordingsIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (!name.empty() && name[0] != '.' && (extension == ".mp4" || extension == ".m4a"))
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace orvane::test

@@ -26,6 +26,14 @@ struct MediaSummary {
 
 MediaSummary ReadMediaFile(const std::string& path);
 
+// True once the recorder has finished the recording at `path`: it is a standard file (no longer
+// the crash-safe form it has while recording, nor being copied into one) that opens with its
+// streams. A recording is playable long before this; its durations are final only then.
+bool IsFinishedRecording(const std::string& path);
+
+// The recordings (.mp4, .m4a) in `folder`, oldest name first; hidden working files left out.
+std::vector<std::string> RecordingsIn(const std::string& folder);
+
 // The durations, in the stream's time base, of the packets of stream `index`.
 std::vector<int64_t> ReadPacketDurations(const std::string& path, int index = 0);
 
