@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QTest>
+#include <QWidget>
 
 #include <X11/Xlib.h>
 
@@ -16,6 +17,7 @@
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/x11_desktop.h"
+#include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/x11_test_client.h"
 #include "toolkit/button_ui.h"
@@ -289,6 +291,47 @@ TEST_F(RegionWindows, TheFrameIsDraggedTakesClicksIdleAndLetsThemThroughWhileRec
     Open(0);
     EXPECT_EQ(Frame()->GetRegion(), (Region{0, 0, 1919, 1079}));
     EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
+}
+
+// Under a reparenting window manager a click on a window's client area snaps to the client,
+// one on its title bar to the whole framed window; our windows stand where they must.
+TEST_F(RegionWindows, UnderAWindowManagerClicksSnapToTheClientOrItsFrame) {
+    client_.Destroy(desk_);  // managed windows must be able to come above it
+    test::ChildProcess manager;
+    ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
+    QWidget target;
+    target.setWindowTitle(QStringLiteral("region target"));
+    target.setStyleSheet(QStringLiteral("background: #3060C0"));
+    target.setGeometry(40, 150, 380, 300);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return target.frameGeometry().top() < target.geometry().top(); }, kTimeoutMs))
+        << "the manager puts a title bar on it";
+    Open(0);
+    const QRect client = target.geometry();
+    const QRect framed = target.frameGeometry();
+    ASSERT_FALSE(window_->geometry().intersects(framed)) << "the main window stands apart";
+
+    CSelRgnWnd* selection = OpenSelection();
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(test::WindowGeometry(std::to_string(selection->winId())).value_or(QRect()),
+              QRect(0, 0, 1920, 1080));
+    test::ClickAt(client.center());
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(),
+              (BinaryValue{client.left(), client.top(), client.right(), client.bottom()}));
+
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::ClickAt({client.center().x(), (framed.top() + client.top()) / 2});
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(),
+              (BinaryValue{framed.left(), framed.top(), framed.right(), framed.bottom()}));
+    ASSERT_TRUE(test::WaitFor([&] { return Frame()->isVisible(); }, kTimeoutMs));
+    const Region r = Frame()->GetRegion();
+    EXPECT_EQ(test::WindowGeometry(std::to_string(Frame()->winId())).value_or(QRect()),
+              FrameWindowBounds(r, Frame()->LabelBox(), false, {1920, 1080}).ToQRect())
+        << "the manager does not move the frame";
 }
 
 }  // namespace
