@@ -151,6 +151,7 @@ bool CCapture::Start() {
         if (rc < 0)
             return Fail("cannot open " + fileName_ + " for writing: " + AvErrorText(rc));
         flags_ |= kFileOpened;
+        claim_ = RecordingClaim::Take(fileName_);
     }
     AVDictionary* options = nullptr;
     SetCrashSafeOptions(formatContext_, &options);
@@ -342,6 +343,7 @@ void CCapture::Finish() {
         Log(LogLevel::Error, "cannot cut %s to its last whole fragment", fileName_.c_str());
     if (flags_ & kHeaderWritten)
         MakeStandard();
+    claim_.reset();
 }
 
 }  // namespace orvane

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,8 @@ class CCapture {
     std::atomic<bool> encodeRunning_{true};
     std::atomic<bool> writerRunning_{true};
     bool finished_ = false;
+    // Held from the file's opening to its finish, so that no recovery touches it meanwhile.
+    std::optional<RecordingClaim> claim_;
     bool finishedStandard_ = false;
     int64_t diskMarginBytes_ = int64_t(200) << 20;
     StopCause startCause_ = StopCause::None;

@@ -1,12 +1,14 @@
 #include "engine/crash_safe_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ffmpeg_ptr.h"
@@ -214,6 +216,34 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
     if (progress)
         progress(1.0);
     return true;
+}
+
+RecordingClaim::RecordingClaim(RecordingClaim&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
+
+RecordingClaim& RecordingClaim::operator=(RecordingClaim&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+RecordingClaim::~RecordingClaim() {
+    if (fd_ >= 0)
+        close(fd_);  // gives the lock up
+}
+
+std::optional<RecordingClaim> RecordingClaim::Take(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return std::nullopt;
+    }
+    return RecordingClaim(fd);
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,27 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
 // The name the standard file is written under before it replaces `path` (hidden, beside
 // it, so that a crash during the copy leaves the recording itself untouched).
 std::string StandardFileTempName(const std::string& path);
+
+// A claim on a recording file, held by its writer from the first byte to the finished file
+// and by a recovery while it works on the file, so that a recovery run by another program
+// (orvane-record --recover beside the window, or the window's start-up beside a running
+// orvane-record) never touches a recording that is still being written. An advisory lock
+// on the file, given up when the claim goes.
+class RecordingClaim {
+  public:
+    RecordingClaim() = default;
+    RecordingClaim(RecordingClaim&& other) noexcept;
+    RecordingClaim& operator=(RecordingClaim&& other) noexcept;
+    RecordingClaim(const RecordingClaim&) = delete;
+    RecordingClaim& operator=(const RecordingClaim&) = delete;
+    ~RecordingClaim();
+
+    // The claim on `path`; nothing when someone else holds one or the file cannot be opened.
+    static std::optional<RecordingClaim> Take(const std::string& path);
+
+  private:
+    explicit RecordingClaim(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
 
 }  // namespace orvane

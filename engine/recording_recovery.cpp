@@ -54,8 +54,15 @@ std::vector<RecoveredRecording> RecoverRecordings(const std::string& path) {
     }
     std::vector<RecoveredRecording> results;
     for (const std::string& file : candidates) {
-        if (IsUnfinishedRecording(file))
-            results.push_back(Recover(file));
+        if (!IsUnfinishedRecording(file))
+            continue;
+        // A recording still being written (or recovered by someone else) is left alone.
+        const std::optional<RecordingClaim> claim = RecordingClaim::Take(file);
+        if (!claim) {
+            Log(LogLevel::Info, "recovery: %s is in use, left alone", file.c_str());
+            continue;
+        }
+        results.push_back(Recover(file));
     }
     return results;
 }

@@ -265,6 +265,31 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
     x.Destroy(window);
 }
 
+// A recovery run while a recording is still being written (orvane-record --recover beside a
+// running recorder) leaves that recording alone: it goes on and is finished in full.
+TEST(CrashSafeRecording, ARecordingStillBeingWrittenIsNotRecovered) {
+    TempDir dir;
+    Home home;
+    ChildProcess run({kRecorder, "--output", dir.Str(), "--fps", "20", "--region", "0,0,320,240"},
+                     home.Env());
+    const std::string path = WaitForRecording(dir);
+    ASSERT_FALSE(path.empty()) << run.Stderr();
+    SleepMs(1500);
+    ChildProcess recover({kRecorder, "--recover", dir.Str()}, home.Env());
+    recover.CloseInput();
+    ASSERT_EQ(recover.Wait(), 0) << recover.Stderr();
+    EXPECT_EQ(recover.Stdout(), "") << "nothing recovered";
+    EXPECT_TRUE(ReadLayout(path).fragmentedMoov) << "still the recording being written";
+    SleepMs(2000);
+    run.Signal(SIGTERM);
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_FALSE(ReadLayout(path).fragmentedMoov);
+    const test::MediaSummary media = test::ReadMediaFile(path);
+    ASSERT_TRUE(media.opened) << media.error;
+    EXPECT_GE(LastEnd(media), 3.0) << "the whole recording, not the part before the recovery";
+    EXPECT_EQ(DecodeErrors(path), "");
+}
+
 // A normal stop, by time or by a signal: a standard file, header at a place read without
 // scanning the file, its duration the recorded time.
 TEST(CrashSafeRecording, StopGivesAStandardFileWhoseHeaderIsFoundAtOnce) {
