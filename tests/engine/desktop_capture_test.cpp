@@ -12,6 +12,7 @@
 #include "engine/capture.h"
 #include "engine/desktop_stream.h"
 #include "platform/wait.h"
+#include "tests/support/eventually.h"
 #include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
@@ -139,9 +140,16 @@ TEST_P(DesktopCapture, StillScreenIsOnePacketLastingUntilTheNextChange) {
     ASSERT_TRUE(r.display);
     const double stillSeconds = GetParam() == MethodPreference::Auto ? 10.0 : 3.0;
     SleepMs(int64_t(stillSeconds * 1000));
-    const double changedAt = double(r.job->ElapsedTicks()) / r.job->Clock().Frequency();
+    // Screen reads made so far: one for the first picture, one more for each change.
+    auto copies = [&] {
+        return r.display->Stats().fullCopies.load() + r.display->Stats().partialCopies.load();
+    };
+    EXPECT_EQ(copies(), 1u) << "reads of a still screen";
+    auto now = [&] { return double(r.job->ElapsedTicks()) / r.job->Clock().Frequency(); };
+    const double changedAt = now();
     x_.SetColor(window, kBlue);
-    SleepMs(500);
+    ASSERT_TRUE(test::Eventually([&] { return copies() >= 2; }));
+    const double seenBy = now();
     Finish(r);
 
     test::MediaSummary media = test::ReadMediaFile(r.job->FileName());
@@ -152,8 +160,11 @@ TEST_P(DesktopCapture, StillScreenIsOnePacketLastingUntilTheNextChange) {
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_TRUE(ColorsClose(pictures[0].Rgb(250, 250), kGreen));
     EXPECT_TRUE(ColorsClose(pictures[1].Rgb(250, 250), kBlue));
-    // The second picture starts when the screen changed (within one picture period).
-    EXPECT_NEAR(pictures[1].seconds, changedAt, 0.05 + 1.0 / 20);
+    // The second picture starts when the screen changed: not before, and no later than the
+    // capture was seen to take it (give or take the picture period its stamps keep to).
+    const double period = 1.0 / 20;
+    EXPECT_GE(pictures[1].seconds, changedAt - period);
+    EXPECT_LE(pictures[1].seconds, seenBy + period);
     EXPECT_NEAR(media.streams[0].endSeconds, r.stopSeconds, 0.001);
     x_.Destroy(window);
 }

@@ -185,13 +185,15 @@ TEST(SyntheticCamera, BusyWhileAnotherStreamsAndSilentWhenToldToStop) {
     EXPECT_EQ(second.StartStreaming(sink2), kCameraCannotCue);
     EXPECT_EQ(second.SetFormat(config.formats[0]), kCameraCannotCue);
 
-    SleepMs(200);
+    ASSERT_TRUE(test::Eventually([&] { return first.SamplesDelivered() > 3; }));
     first.SetDelivering(false);
-    SleepMs(100);  // a picture being made when the switch came may still arrive
+    // A picture being made when the switch came may still arrive, and nothing after it.
     const uint64_t delivered = first.SamplesDelivered();
-    EXPECT_GT(delivered, 0u);
     SleepMs(300);
-    EXPECT_EQ(first.SamplesDelivered(), delivered);
+    EXPECT_LE(first.SamplesDelivered(), delivered + 1);
+    // The stream was alive all along: told to deliver again, it does.
+    first.SetDelivering(true);
+    EXPECT_TRUE(test::Eventually([&] { return first.SamplesDelivered() > delivered + 3; }));
 
     first.StopStreaming();
     EXPECT_EQ(second.StartStreaming(sink2), kCameraOk);
