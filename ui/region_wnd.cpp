@@ -150,9 +150,10 @@ void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
     dragStart_ = at;
     startRegion_ = region_;
     focus_ = DragFocus(hit, region_, at);
-    // The screen is copied with the frame shrunk to the pixel under the pointer (which the
-    // pointer covers), so that the frozen picture does not hold the frame itself.
-    setMask(QRegion(QRect(at - geometry().topLeft(), QSize(1, 1))));
+    // The screen is copied with the frame's shape moved off the window (an empty mask would
+    // mean no shape at all): the window stays mapped and keeps the pointer, and the frozen
+    // picture does not hold the frame itself.
+    setMask(QRegion(-1, -1, 1, 1));
     const QImage shot = TakeScreenSnapshot();
     if (!shot.isNull())
         screenshot_ = shot;

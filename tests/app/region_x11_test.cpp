@@ -191,7 +191,13 @@ TEST_F(RegionWindows, AClickSnapsToTheWindowOrChildUnderItAndEscChangesNothing) 
     ASSERT_TRUE(WaitSelectionClosed());
     EXPECT_EQ(StoredRegion(), (BinaryValue{200, 150, 699, 549}));
 
-    ASSERT_NE(OpenSelection(), nullptr);
+    // The frame now shows; the next frozen picture holds the window, not the frame.
+    ASSERT_TRUE(test::WaitFor([&] { return Frame()->isVisible(); }, kTimeoutMs));
+    const QPoint onFrame(200 - 2, 400);
+    CSelRgnWnd* selection = OpenSelection();
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->Screenshot().pixel(onFrame) & 0xFFFFFF, kDesk);
+    EXPECT_EQ(selection->Screenshot().pixel(600, 450) & 0xFFFFFF, 0x3060C0u);
     test::ClickAt({300, 250});
     ASSERT_TRUE(WaitSelectionClosed());
     EXPECT_EQ(StoredRegion(), (BinaryValue{250, 210, 389, 319}));
@@ -202,6 +208,22 @@ TEST_F(RegionWindows, AClickSnapsToTheWindowOrChildUnderItAndEscChangesNothing) 
     test::DragPointer({800, 700}, {301, 401});
     ASSERT_TRUE(WaitSelectionClosed());
     EXPECT_EQ(StoredRegion(), (BinaryValue{301, 401, 800, 700}));
+
+    // The arrow keys move the pointer by one pixel during a drag.
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::MovePointer({400, 300});
+    test::RunCommand("xdotool mousedown 1");
+    test::MovePointer({600, 500});
+    test::RunCommand("xdotool key Right Right Right Down Down Left");
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return Area()->SelectionWindow() &&
+                   Area()->SelectionWindow()->Selection() == Region{400, 300, 602, 502};
+        },
+        kTimeoutMs));
+    test::RunCommand("xdotool mouseup 1");
+    ASSERT_TRUE(WaitSelectionClosed());
+    EXPECT_EQ(StoredRegion(), (BinaryValue{400, 300, 602, 502}));
 
     // A small drag gives at least 100 × 100; then Esc closes the selection with nothing
     // changed, and the frame comes back.
@@ -262,6 +284,15 @@ TEST_F(RegionWindows, TheFrameIsDraggedTakesClicksIdleAndLetsThemThroughWhileRec
     QTest::qWait(300);
     EXPECT_FALSE(client_.TakeClick(below));
 
+    // The label's close button hides the frame and changes nothing.
+    ASSERT_TRUE(Frame()->LabelBox().has_value());
+    const QPoint close = CloseButtonBox(*Frame()->LabelBox()).ToQRect().center();
+    test::ClickAt(close);
+    ASSERT_TRUE(test::WaitFor([&] { return !Frame()->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(Frame()->GetRegion(), (Region{50, 100, 449, 499}));
+    EXPECT_EQ(StoredRegion(), (BinaryValue{50, 100, 449, 499}));
+    ShowFrameAgain();
+
     // The right edge dragged far to the left stops at a width of 100; the main window is
     // away during the drag.
     test::MovePointer({450, 300});
@@ -293,6 +324,28 @@ TEST_F(RegionWindows, TheFrameIsDraggedTakesClicksIdleAndLetsThemThroughWhileRec
     EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
 }
 
+// With the settings page's "hide the region frame while recording" the frame is away for the
+// whole recording and the region is still what is recorded.
+TEST_F(RegionWindows, TheFrameCanBeHiddenWhileRecording) {
+    StoreDword("hide_desk_area_wnd", 1);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteBinary(settings::kDesktopSelectRgn, {200, 100, 519, 339}));
+    }
+    Open(0);
+    ShowFrameAgain();
+    bool hidden = false;
+    const std::string file = Record(
+        800, [&] { hidden = !Frame()->isVisible(); }, 300);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(hidden);
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 4);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.back().width, 320);
+    EXPECT_EQ(pictures.back().height, 240);
+}
+
 // Under a reparenting window manager a click on a window's client area snaps to the client,
 // one on its title bar to the whole framed window; our windows stand where they must.
 TEST_F(RegionWindows, UnderAWindowManagerClicksSnapToTheClientOrItsFrame) {
@@ -303,8 +356,18 @@ TEST_F(RegionWindows, UnderAWindowManagerClicksSnapToTheClientOrItsFrame) {
     target.setWindowTitle(QStringLiteral("region target"));
     target.setStyleSheet(QStringLiteral("background: #3060C0"));
     target.setGeometry(40, 150, 380, 300);
-    target.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    // A manager that has only just started has been seen to let a first map request pass
+    // unanswered: the window is shown again then.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        target.show();
+        shown = QTest::qWaitForWindowExposed(&target, 3000);
+        if (!shown) {
+            target.hide();
+            QTest::qWait(200);
+        }
+    }
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(test::WaitFor(
         [&] { return target.frameGeometry().top() < target.geometry().top(); }, kTimeoutMs))
         << "the manager puts a title bar on it";
