@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -123,15 +124,26 @@ TEST_F(MainWindow, TheCaptionIconOpensTheSystemMenuAndTheCaptionElseDrags) {
     EXPECT_EQ(window->HitTestAt(QPoint(960 - 20, 25)), HitTest::kClient);  // close button
     EXPECT_EQ(window->HitTestAt(QPoint(400, 60)), HitTest::kClient);       // below the strip
 
+    // The menu runs its own event loop inside the click: a timer reads and closes it once it
+    // is up, however long that takes, and gives up at a deadline so that a menu that never
+    // closes cannot hang the test.
     QStringList entries;
-    QTimer::singleShot(100, [&] {
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* action : menu->actions())
                 entries << action->text();
             menu->close();
+            poll.stop();
+        } else if (waited.elapsed() > 20'000) {
+            poll.stop();
         }
     });
+    poll.start(10);
     QTest::mouseClick(window->Manager().FindControl("main_icon"), Qt::LeftButton);
+    poll.stop();
     EXPECT_EQ(entries.join(',').toStdString(), "最小化,,关闭");
 }
 
