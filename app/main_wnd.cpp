@@ -15,8 +15,10 @@
 #include "app/product.h"
 #include "app/server_log_sink.h"
 #include "app/title_bar.h"
+#include "engine/recording_recovery.h"
 #include "platform/camera_device_list.h"
 #include "platform/log.h"
+#include "platform/worker_thread.h"
 #include "server/server_log.h"
 #include "server/server_services.h"
 #include "toolkit/render_engine.h"
@@ -143,6 +145,13 @@ bool CMainWnd::Create(std::string* why) {
     if (fileList == nullptr)
         return fail("the main window's skin lacks the recorded-files list");
     fileList->SetFolder(settingArea_->OutputDir());
+    // A recording a crash interrupted is playable but not yet a standard file; making it one
+    // takes a copy of the file, so it happens on a thread of its own. The files list sees the
+    // finished file replace it.
+    recovery_ = std::make_unique<WorkerThread>();
+    if (!recovery_->Start(
+            [folder = settingArea_->OutputDir().toStdString()] { RecoverRecordings(folder); }))
+        recovery_.reset();
     if (fileList->GetCount() > 0)
         fileList->SelectItem(0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

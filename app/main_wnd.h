@@ -31,6 +31,7 @@ class CSettingArea;
 class CTitleBar;
 class DesktopNotifier;
 class IniFile;
+class WorkerThread;
 class ServerServices;
 
 class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
@@ -106,6 +107,8 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     std::unique_ptr<IniFile> ini_;
     std::unique_ptr<ServerServices> server_;
     std::unique_ptr<DesktopNotifier> notifier_;
+    // Finishes recordings a crash interrupted, off the UI thread; joined when the window goes.
+    std::unique_ptr<WorkerThread> recovery_;
     SettingsStore store_;
     CControlCreate factory_{store_};
     QSize screenSize_;

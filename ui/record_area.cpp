@@ -40,6 +40,8 @@ struct CRecordArea::Run {
     // What the recording is made of, taken on the UI thread at the start.
     RecordingStreams streams;
     std::string folder;
+    // A start is refused, and a recording stops by itself, below this much free space.
+    int64_t diskMarginBytes = 0;
     int countDownSeconds = 0;
     bool stopped = false;  // UI thread only: the stop branch has run for this start
 };
@@ -232,6 +234,8 @@ void CRecordArea::StartRecording() {
     run->stop = Event::Create(Event::Reset::Manual);
     run->streams = PanelSettings();
     run->folder = settings ? settings->OutputDir().toStdString() : std::string();
+    run->diskMarginBytes = int64_t(ReadSetting(*context_.store, settings::DiskFreeMarginMb()))
+                           << 20;
     run->countDownSeconds = SettingsCountDown();
     EnableMainWindow(false);
     // The new thread owns the previous one and joins it before preparing anything, so the
@@ -361,6 +365,7 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
     }
     Log(LogLevel::Info, "record: prepared %s", job->FileName().c_str());
     bool recorded = false;
+    job->SetDiskMargin(run->diskMarginBytes);
     if (WaitAny(goOrStop, kInfinite) == 0) {
         if ((recorded = job->Start())) {
             Log(LogLevel::Info, "record: recording into %s", job->FileName().c_str());
@@ -371,13 +376,30 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
                     area->float_->SyncState();
                 area->UpdateButtons();
             });
-            WaitOne(*run->stop, kInfinite);
+            // Until the user stops, or the file cannot take more (a full disk, a removed
+            // drive): then the recording stops by itself and says why.
+            WaitHandle* const stopOrBroken[] = {run->stop.get(), &job->WriterStopped()};
+            if (WaitAny(stopOrBroken, kInfinite) == 1) {
+                const std::string why = job->WriterError();
+                const bool full = job->WriterStopCause() == CCapture::StopCause::DiskFull;
+                Log(LogLevel::Error, "record: the recording stopped by itself: %s", why.c_str());
+                const QString text = (full ? QStringLiteral("磁盘空间不足，录制已停止。\n%1")
+                                           : QStringLiteral("写入录制文件失败，录制已停止。\n%1"))
+                                         .arg(QString::fromStdString(why));
+                PostToUi(area, run, [area, text] {
+                    area->StopRecording();
+                    area->ShowError(text);
+                });
+                WaitOne(*run->stop, kInfinite);
+            }
         } else {
             Log(LogLevel::Error, "record: the recording cannot be started: %s",
                 job->LastError().c_str());
-            PostToUi(area, run, [area] {
-                area->ShowError(QStringLiteral("启动录制失败！ 请查看日志以确定错误原因。"));
-            });
+            const QString text =
+                job->Cause() == CCapture::StopCause::DiskFull
+                    ? QStringLiteral("磁盘空间不足！\n%1").arg(QString::fromStdString(run->folder))
+                    : QStringLiteral("启动录制失败！ 请查看日志以确定错误原因。");
+            PostToUi(area, run, [area, text] { area->ShowError(text); });
             PostToUi(area, run, stopRecord);
         }
     }

@@ -12,6 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11_test_client.h"
 
 namespace orvane {
 namespace {
@@ -273,6 +274,56 @@ TEST_F(ProgramOnDisplay, EndingTheProgramWhileRecordingFinishesTheFile) {
         program_.reset();
         std::filesystem::remove(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
     }
+}
+
+// A program killed while recording (a crash, an out-of-memory kill) leaves a file that plays
+// up to the kill; the next start makes it a standard file with its real duration.
+TEST_F(ProgramOnDisplay, AKilledRecordingIsMadeWholeAtTheNextStart) {
+    const std::filesystem::path folder = home_.Path() / "recordings";
+    std::filesystem::create_directories(folder);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.WriteString("output_dir", folder.string()));
+        ASSERT_TRUE(store.WriteDword("count_down", 0));
+    }
+    Start();
+    ASSERT_FALSE(WaitForWindow().empty());
+    test::RunCommand("xdotool key F7");
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Log().find("record: recording into") != std::string::npos; }, kTimeoutMs));
+    // Something on the screen changes, as it does while a user works: a still screen's
+    // picture is held by the encoder until the next one comes.
+    test::X11TestClient desk;
+    ASSERT_TRUE(desk.Ok());
+    const unsigned long busy = desk.ShowWindow(100, 100, 200, 200, 0x2040C0);
+    for (int i = 0; i < 60; ++i) {
+        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
+        test::WaitFor([] { return false; }, 50);
+    }
+    program_->Signal(SIGKILL);
+    ASSERT_TRUE(program_->Wait(kTimeoutMs).has_value());
+    const std::vector<std::string> files = test::RecordingsIn(folder.string());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string path = files[0];
+    EXPECT_FALSE(test::IsFinishedRecording(path)) << "still in its crash-safe form";
+    const test::MediaSummary killed = test::ReadMediaFile(path);
+    ASSERT_TRUE(killed.opened) << killed.error;
+
+    Start();
+    ASSERT_FALSE(WaitForWindow().empty());
+    ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(path); }, kTimeoutMs))
+        << Log();
+    EXPECT_NE(Log().find("recovered " + path), std::string::npos) << Log();
+    const test::MediaSummary recovered = test::ReadMediaFile(path);
+    ASSERT_EQ(recovered.streams.size(), killed.streams.size());
+    for (size_t i = 0; i < killed.streams.size(); ++i) {
+        EXPECT_EQ(recovered.streams[i].packets, killed.streams[i].packets);
+        EXPECT_NEAR(recovered.streams[i].endSeconds, killed.streams[i].endSeconds, 0.001);
+    }
+    EXPECT_GT(recovered.streams[0].endSeconds, 1.5) << "up to about the kill";
+    program_->Signal(SIGTERM);
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 
@@ -31,48 +32,7 @@ using test::TempDir;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
 
-// A tmpfs of `megabytes` on a fresh folder, gone with the object.
-class SmallDisk {
-  public:
-    explicit SmallDisk(int megabytes) {
-        const std::string options = "size=" + std::to_string(megabytes) + "m";
-        if (mount("tmpfs", dir_.Str().c_str(), "tmpfs", 0, options.c_str()) == 0)
-            mounted_ = true;
-        else
-            why_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            umount2(dir_.Str().c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-    const std::string& Why() const { return why_; }
-    std::string Str() const { return dir_.Str(); }
-    int64_t FreeBytes() const {
-        struct statvfs info {};
-        statvfs(dir_.Str().c_str(), &info);
-        return int64_t(info.f_bavail) * int64_t(info.f_frsize);
-    }
-    // Fills the disk with a file of its own until `leaveBytes` are free (0: until a write
-    // is refused).
-    void Fill(int64_t leaveBytes) {
-        const int fd = open((dir_.Str() + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ASSERT_GE(fd, 0);
-        const std::vector<char> chunk(64 * 1024, 'x');
-        while (FreeBytes() > leaveBytes) {
-            const size_t n =
-                size_t(std::min<int64_t>(int64_t(chunk.size()), FreeBytes() - leaveBytes));
-            if (write(fd, chunk.data(), n <= 0 ? chunk.size() : n) <= 0)
-                break;
-        }
-        close(fd);
-    }
-
-  private:
-    TempDir dir_;
-    bool mounted_ = false;
-    std::string why_;
-};
+using test::SmallDisk;
 
 struct Home {
     TempDir dir;

@@ -1,0 +1,105 @@
+// A full disk while recording from the main window, on the test display: a start on a disk
+// without the free margin is refused with a message naming the folder; a disk that fills
+// during the recording stops it by itself with a playable file and a message saying why.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "settings/settings_table.h"
+#include "tests/app/main_window_test.h"
+#include "tests/app/x11_desktop.h"
+#include "tests/support/media_file.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/x11_test_client.h"
+#include "ui/record_area.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTimeoutMs = 15000;
+
+class DiskFull : public test::MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Every message box is read and closed with its OK button, as a user would.
+        boxes_.setInterval(50);
+        QObject::connect(&boxes_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible()) {
+                texts_.push_back(box->text());
+                box->accept();
+            }
+        });
+        boxes_.start();
+    }
+    void RecordInto(const std::string& folder, uint32_t marginMb) {
+        StoreDword("disk_free_margin_mb", marginMb);
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder));
+    }
+    bool WaitForMessage() {
+        return test::WaitFor([&] { return !texts_.empty(); }, kTimeoutMs);
+    }
+
+    QTimer boxes_;
+    std::vector<QString> texts_;
+};
+
+TEST_F(DiskFull, AStartWithoutTheFreeMarginIsRefused) {
+    test::SmallDisk disk(20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+    RecordInto(disk.Str(), 200);
+    Open(0);
+    test::RunCommand("xdotool key F7");
+    ASSERT_TRUE(WaitForMessage());
+    EXPECT_EQ(texts_[0], QStringLiteral("磁盘空间不足！\n") + QString::fromStdString(disk.Str()));
+    ASSERT_TRUE(WaitForState(0));
+    EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_TRUE(test::RecordingsIn(disk.Str()).empty());
+}
+
+TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
+    test::SmallDisk disk(40);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+    RecordInto(disk.Str(), 1);
+    Open(0);
+    test::X11TestClient desk;
+    ASSERT_TRUE(desk.Ok());
+    const unsigned long busy = desk.ShowWindow(100, 100, 300, 300, 0x2040C0);
+    test::RunCommand("xdotool key F7");
+    ASSERT_TRUE(WaitForState(1));
+    for (int i = 0; i < 30; ++i) {
+        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
+        test::WaitFor([] { return false; }, 50);
+    }
+    disk.Fill(0);
+    for (int i = 0; i < 60 && texts_.empty(); ++i) {
+        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
+        test::WaitFor([] { return false; }, 50);
+    }
+    ASSERT_TRUE(WaitForMessage()) << "the recording stops by itself";
+    EXPECT_TRUE(texts_[0].startsWith(QStringLiteral("磁盘空间不足，录制已停止。")))
+        << texts_[0].toStdString();
+    EXPECT_EQ(CRecordArea::Instance()->State(), 0);
+    const std::vector<std::string> files = test::RecordingsIn(disk.Str());
+    ASSERT_EQ(files.size(), 1u);
+    const test::MediaSummary file = test::ReadMediaFile(files[0]);
+    ASSERT_TRUE(file.opened) << file.error;
+    bool pictures = false;
+    for (const test::StreamSummary& s : file.streams)
+        pictures = pictures || (s.isVideo && s.packets > 0);
+    EXPECT_TRUE(pictures) << "playable up to the stop";
+    desk.Destroy(busy);
+}
+
+}  // namespace
+}  // namespace orvane
