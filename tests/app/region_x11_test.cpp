@@ -60,9 +60,13 @@ class RegionWindows : public test::MainWindowTest {
     }
     // Opens the selection window with the region button (the switch button while the whole
     // screen is chosen) and waits until it covers the screen.
-    CSelRgnWnd* OpenSelection() {
+    // With `hotKey`, through the region hot key (F6) instead.
+    CSelRgnWnd* OpenSelection(bool hotKey = false) {
         const bool region = RegionKind() == QStringLiteral("区域");
-        test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
+        if (hotKey)
+            test::RunCommand("xdotool key F6");
+        else
+            test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
         if (!test::WaitFor(
                 [&] { return Area()->SelectionWindow() && Area()->SelectionWindow()->isVisible(); },
                 kTimeoutMs))
@@ -78,8 +82,8 @@ class RegionWindows : public test::MainWindowTest {
             kTimeoutMs);
     }
     // Brings the frame back as a user does after a stop: the selection, given up with Esc.
-    void ShowFrameAgain() {
-        ASSERT_NE(OpenSelection(), nullptr);
+    void ShowFrameAgain(bool hotKey = false) {
+        ASSERT_NE(OpenSelection(hotKey), nullptr);
         test::RunCommand("xdotool key Escape");
         ASSERT_TRUE(WaitSelectionClosed());
         ASSERT_TRUE(test::WaitFor([&] { return Frame()->isVisible(); }, kTimeoutMs));
@@ -253,7 +257,7 @@ TEST_F(RegionWindows, TheFrameIsDraggedTakesClicksIdleAndLetsThemThroughWhileRec
     EXPECT_EQ(RegionKind(), QStringLiteral("区域"));
     ASSERT_FALSE(window_->geometry().intersects(QRect(10, 60, 470, 600)));
     EXPECT_FALSE(Frame()->isVisible()) << "shown only once asked for";
-    ShowFrameAgain();
+    ShowFrameAgain(true);
 
     // Idle, the frame's edge takes the click (the window below gets none).
     const QPoint onEdge(49, 300);
