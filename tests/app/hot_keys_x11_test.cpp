@@ -2,26 +2,42 @@
 // the main window's dispatch, and the pop-up list's place on the real screen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/main_wnd.h"
-#include "ui/pop_list_wnd.h"
 #include "platform/x11_hot_keys.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/test_home.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/vertical_layout_ui.h"
+#include "ui/pop_list_wnd.h"
 
 namespace orvane {
 namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr uint32_t kF9 = 0x78000000;
+
+// Shows every event the application delivers to `see`, and lets it pass.
+class EventCounter final : public QObject {
+  public:
+    explicit EventCounter(std::function<void(QObject*, QEvent*)> see) : see_(std::move(see)) {}
+    bool eventFilter(QObject* target, QEvent* event) override {
+        see_(target, event);
+        return false;
+    }
+
+  private:
+    std::function<void(QObject*, QEvent*)> see_;
+};
 
 class ShellInProcess : public testing::Test {
   protected:
@@ -128,9 +144,22 @@ TEST_F(ShellInProcess, ThePopUpListOpensUnderItsAnchorOrUpwardsAndGivesItsRowsBa
     ASSERT_TRUE(popup->Show(anchor, rows, QString(), 6, 16));
     popup->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    // The click inside is known to have arrived (its release reached the list) before the
+    // list is checked to be still open.
+    int releasesInside = 0;
+    QObject* const list = popup.get();
+    const std::unique_ptr<QObject> counter(new EventCounter([&](QObject* target, QEvent* e) {
+        if (e->type() != QEvent::MouseButtonRelease)
+            return;
+        for (QObject* o = target; o != nullptr; o = o->parent())
+            if (o == list)
+                ++releasesInside;
+    }));
+    qApp->installEventFilter(counter.get());
     const QPoint inside = popup->geometry().center();
     test::ClickAt(inside);
-    test::WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(test::WaitFor([&] { return releasesInside > 0; }, kTimeoutMs));
+    qApp->removeEventFilter(counter.get());
     EXPECT_TRUE(popup->isVisible());
     const QPoint caption = window_->geometry().topLeft() + QPoint(400, 25);
     test::ClickAt(caption);
