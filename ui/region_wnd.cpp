@@ -50,6 +50,13 @@ void CRegionWnd::Create(const Region& initial) {
     screen_ = PrimaryScreenSize();
     closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // A new screen size ends a drag; the region is clamped to the new screen.
+        connect(screen, &QScreen::geometryChanged, this, [this] {
+            EndDrag();
+            SetRegion(region_);
+        });
+    }
     thickness_ = 6;
     recording_ = false;
     SetRegion(initial);
