@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <regex>
 
 #include "server/base64.h"
@@ -230,6 +233,50 @@ TEST_F(RequestChannelTest, HttpGetTakesFullAddressesOrPathsBehindTheBase) {
     EXPECT_EQ(body, "payload");
     EXPECT_FALSE(Channel(server.BaseUrl()).HttpGet("/dl/other", &body));
     EXPECT_FALSE(Channel("file://").HttpGet("/etc/hostname", &body)) << "only web addresses";
+}
+
+// An owner that is going away cancels a request its server never answers: the request gives
+// up instead of waiting out the transfer's time limit of many minutes.
+TEST_F(RequestChannelTest, ACancelledRequestToAServerThatNeverAnswersGivesUp) {
+    UsageServer server(Key());
+    ASSERT_TRUE(server.Listening());
+    server.SetStalled(true);
+    std::atomic<bool> cancel{false};
+    const RequestChannel channel(server.BaseUrl(), Key().PublicPem(), &cancel);
+    for (const bool withReply : {false, true}) {
+        SCOPED_TRACE(withReply);
+        server.Reset();
+        cancel = false;
+        std::string reply;
+        auto sent = std::async(std::launch::async, [&] {
+            return channel.SendRequest(7, "/client/queryversion?a=1", withReply ? &reply : nullptr);
+        });
+        ASSERT_EQ(server.WaitForRequests(1, 20'000).size(), 1u) << "the request never arrived";
+        // Held by the server and not cancelled: still waiting.
+        EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        cancel = true;
+        ASSERT_EQ(sent.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "the cancelled request kept waiting";
+        EXPECT_FALSE(sent.get());
+        EXPECT_TRUE(reply.empty()) << reply;
+    }
+    server.SetStalled(false);
+}
+
+// A server that sends more than any reply or download of ours can be is cut off: what it
+// sends is never held whole.
+TEST_F(RequestChannelTest, AReplyLargerThanTheCapIsRefused) {
+    UsageServer server(Key());
+    ASSERT_TRUE(server.Listening());
+    constexpr size_t kCap = size_t(256) << 20;
+    server.SetLargeFile("/dl/large", size_t(4) << 20);
+    server.SetLargeFile("/dl/endless", kCap + 1);
+    std::string body;
+    ASSERT_TRUE(Channel(server.BaseUrl()).HttpGet("/dl/large", &body));
+    EXPECT_EQ(body.size(), size_t(4) << 20);
+    body.clear();
+    EXPECT_FALSE(Channel(server.BaseUrl()).HttpGet("/dl/endless", &body));
+    EXPECT_TRUE(body.empty()) << "nothing of a refused reply is handed out";
 }
 
 }  // namespace

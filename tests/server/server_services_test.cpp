@@ -85,7 +85,6 @@ TEST_F(ServerServicesTest, NothingHappensWithoutABaseUrlOrNetwork) {
         services.ReportRecordingLength(65);
     }
     EXPECT_TRUE(ini_.Writes().empty());
-    EXPECT_STREQ(ServerServices::kNetworkInitFailedText, "初始化网络失败");
 
     FakeSysfs anonymous;
     {

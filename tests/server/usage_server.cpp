@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orvane::test {
@@ -16,6 +17,7 @@ UsageServer::UsageServer(const TestKeyPair& key)
         std::unique_lock<std::mutex> lock(lock_);
         requests_.push_back(request);
         arrived_.notify_all();
+        unstalled_.wait(lock, [this] { return !stalled_; });
         if (http.path == "/client/queryversion") {
             if (rawVersionReply_) {
                 response.set_content(*rawVersionReply_, "text/plain");
@@ -28,6 +30,13 @@ UsageServer::UsageServer(const TestKeyPair& key)
             response.set_content("{\"status\":\"SUCCESS\"}", "application/json");
         } else if (auto file = files_.find(http.path); file != files_.end()) {
             response.set_content(file->second, "application/octet-stream");
+        } else if (auto large = largeFiles_.find(http.path); large != largeFiles_.end()) {
+            response.set_content_provider(
+                large->second, "application/octet-stream",
+                [](size_t, size_t length, httplib::DataSink& sink) {
+                    static const std::string kFiller(size_t(1) << 16, 'x');
+                    return sink.write(kFiller.data(), std::min(length, kFiller.size()));
+                });
         } else {
             response.status = 404;
         }
@@ -39,6 +48,7 @@ UsageServer::UsageServer(const TestKeyPair& key)
 }
 
 UsageServer::~UsageServer() {
+    SetStalled(false);
     server_->stop();
     if (thread_.joinable())
         thread_.join();
@@ -65,10 +75,24 @@ void UsageServer::SetFile(const std::string& path, std::string bytes) {
     files_[path] = std::move(bytes);
 }
 
+void UsageServer::SetLargeFile(const std::string& path, size_t size) {
+    std::lock_guard<std::mutex> lock(lock_);
+    largeFiles_[path] = size;
+}
+
+void UsageServer::SetStalled(bool stalled) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        stalled_ = stalled;
+    }
+    unstalled_.notify_all();
+}
+
 void UsageServer::Reset() {
     std::lock_guard<std::mutex> lock(lock_);
     requests_.clear();
     files_.clear();
+    largeFiles_.clear();
     rawVersionReply_.reset();
 }
 

@@ -45,6 +45,11 @@ class UsageServer {
     void SetRawVersionReply(std::string body);
     // Served for GET `path` (status 200); every other path gets 404.
     void SetFile(const std::string& path, std::string bytes);
+    // Served for GET `path`: `size` filler bytes, made as they are sent, never held whole.
+    void SetLargeFile(const std::string& path, size_t size);
+    // While stalled, requests are taken in and counted but not answered: a server that hangs.
+    // Letting go (or the server's end) answers the held ones.
+    void SetStalled(bool stalled);
 
     // Forgets the requests, files and replies so far.
     void Reset();
@@ -61,6 +66,9 @@ class UsageServer {
 
     std::mutex lock_;
     std::condition_variable arrived_;
+    std::condition_variable unstalled_;
+    bool stalled_ = false;
+    std::map<std::string, size_t> largeFiles_;
     std::vector<Request> requests_;
     std::string versionJson_ = "{\"status\":\"FAILED\"}";
     uint32_t versionFlags_ = 7;
