@@ -609,6 +609,10 @@ void CRecordArea::ShowMainWindow(bool show) {
     window->show();
     window->raise();
     window->activateWindow();
+    // The frame stays above every window, ours included (without a window manager nothing
+    // else keeps it there).
+    if (regionWnd_ && regionWnd_->isVisible())
+        regionWnd_->raise();
 }
 
 void CRecordArea::EnableMainWindow(bool enable) {
