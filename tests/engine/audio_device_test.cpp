@@ -107,6 +107,35 @@ TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
                 1536.0 / sound.rate + 0.01);
 }
 
+// A stored volume between 0 and 100 scales that device's sound by volume / 100: three equal
+// tones on three devices come out at their devices' volumes against the one at 100.
+TEST(AudioRecording, AVolumeBelowAHundredScalesTheDevicesSoundInProportion) {
+    TonePlayer half("speaker1", 440), full("speaker2", 1000), fifth("micfeed", 2500);
+    ASSERT_TRUE(half.Ok() && full.Ok() && fifth.Ok());
+    SleepMs(300);
+    TempDir dir;
+    SoundRecording r = StartSound(dir, RecordMode::Audio,
+                                  {{AudioFlow::Render, "speaker1", 50, 0},
+                                   {AudioFlow::Render, "speaker2", 100, 1},
+                                   {AudioFlow::Capture, "mic1", 20, 2}});
+    ASSERT_TRUE(r.audio);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(2000);
+    r.job->MarkStopped();
+    r.job->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
+    ASSERT_GT(stop, 1.0);
+    auto level = [&](double f) {
+        return test::ToneLevelBetween(sound.samples, sound.rate, f, 0.4, stop - 0.1);
+    };
+    const double reference = level(1000);
+    ASSERT_GT(reference, 0.05) << "the device at volume 100";
+    EXPECT_NEAR(level(440) / reference, 0.5, 0.06) << "volume 50";
+    EXPECT_NEAR(level(2500) / reference, 0.2, 0.04) << "volume 20";
+}
+
 // A speaker whose sound stops for a while (its sink suspended) leaves silence, not a stall:
 // the sound lasts the whole recording and what plays after the gap is at its time.
 TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/audio.h"
@@ -47,12 +49,18 @@ class AudioMixing : public testing::Test {
   protected:
     // A started job with `devices` injected stereo float devices.
     CAudio* Start(RecordMode mode, const char* encoder, int devices) {
+        return Start(
+            mode, encoder,
+            std::vector<PulseStreamFormat>(
+                size_t(devices), PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3}));
+    }
+    // The same with injected devices of the given formats.
+    CAudio* Start(RecordMode mode, const char* encoder,
+                  const std::vector<PulseStreamFormat>& formats) {
         std::string error;
         job_ = CCapture::Create(mode, dir_.Str(), clock_, &error);
         EXPECT_TRUE(job_) << error;
         CAudio* audio = nullptr;
-        const std::vector<PulseStreamFormat> formats(
-            size_t(devices), PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3});
         EXPECT_TRUE(AddAudioStreamWith(
             *job_, encoder, AudioBitRate(encoder, 50),
             [&](CAudio& a, const AVCodecContext*, std::string*) {
@@ -155,6 +163,44 @@ TEST_F(AudioMixing, SeveralDevicesAreMixedThroughOneAmixGraph) {
     EXPECT_NEAR(sound.Seconds(), 1.0, 1536.0 / kRate);
     EXPECT_GT(test::ToneLevelBetween(sound.samples, kRate, 440, 0.2, 0.8), 0.1);
     EXPECT_GT(test::ToneLevelBetween(sound.samples, kRate, 1000, 0.2, 0.8), 0.1);
+}
+
+// Devices of different rates, sample formats and channel counts go into one mix, each tone
+// at its own pitch (a block taken at the wrong rate would shift it) and for the whole time.
+TEST_F(AudioMixing, DevicesOfDifferentRatesAndChannelCountsAreMixedAtTheirOwnPitch) {
+    constexpr int kMonoRate = 44100;
+    CAudio* audio = Start(RecordMode::Audio, "ac3",
+                          {PulseStreamFormat{PulseSampleFormat::Float32, kRate, 2, 0x3},
+                           PulseStreamFormat{PulseSampleFormat::S16, kMonoRate, 1, 0x4}});
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->DeviceCount(), 2u);
+    // A tenth of a second of 1000 Hz as 16-bit mono at 44.1 kHz, whole periods long so that
+    // blocks join without a step.
+    std::vector<int16_t> mono(kMonoRate / 10);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = int16_t(16384 * std::sin(2 * std::numbers::pi * 1000 * double(i) / kMonoRate));
+    const std::vector<float> stereo = Tone(440, 0.1);
+    for (int i = 1; i <= 10; ++i) {
+        clock_.SetSeconds(0.1 * i);
+        audio->InjectChunk(0, stereo.data(), Frames(stereo), Ticks(0.1 * i), false);
+        audio->InjectChunk(1, mono.data(), int(mono.size()), Ticks(0.1 * i), false);
+    }
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    EXPECT_NEAR(sound.Seconds(), 1.0, 1536.0 / sound.rate);
+    auto level = [&](double f, double from, double to) {
+        return test::ToneLevelBetween(sound.samples, sound.rate, f, from, to);
+    };
+    for (auto [from, to] : {std::pair{0.1, 0.5}, std::pair{0.5, 0.9}}) {
+        SCOPED_TRACE(from);
+        EXPECT_GT(level(440, from, to), 0.1) << "the stereo device";
+        EXPECT_GT(level(1000, from, to), 0.1) << "the mono device";
+        // 44.1 kHz samples taken for 48 kHz ones would sound at 1088 Hz.
+        EXPECT_LT(level(1000.0 * kRate / kMonoRate, from, to), 0.03) << "the mono device's pitch";
+    }
 }
 
 // A device that went quiet (its data stopped coming) and then comes back: the gap is
