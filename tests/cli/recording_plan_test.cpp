@@ -54,7 +54,11 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
          RecordMode::Desktop,
          {"S:speaker2", "M:mic2"},
          5},
-        {"sound mode", {"--mode", "audio"}, RecordMode::Audio, {"S:speaker2", "M:mic1"}, 20},
+        {"sound mode, no frame rate stored: the option's default",
+         {"--mode", "audio"},
+         RecordMode::Audio,
+         {"S:speaker2", "M:mic1"},
+         20},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -64,9 +68,7 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
         ASSERT_TRUE(MakeRecordingPlan(*options, Stored(c.mode), kSpeakers, kMics, {}, plan, &error))
             << c.name << ": " << error;
         EXPECT_EQ(Ids(plan), c.devices) << c.name;
-        if (c.mode == RecordMode::Desktop) {
-            EXPECT_EQ(plan.fps, c.fps) << c.name;
-        }
+        EXPECT_EQ(plan.fps, c.fps) << c.name;
         EXPECT_EQ(plan.outputDir, "/rec/") << c.name;
     }
 }
