@@ -120,20 +120,33 @@ TEST(AudioRecording, AVolumeBelowAHundredScalesTheDevicesSoundInProportion) {
                                    {AudioFlow::Capture, "mic1", 20, 2}});
     ASSERT_TRUE(r.audio);
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
-    SleepMs(2000);
+    SleepMs(3000);
     r.job->MarkStopped();
     r.job->Finish();
 
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
     const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
-    ASSERT_GT(stop, 1.0);
-    auto level = [&](double f) {
-        return test::ToneLevelBetween(sound.samples, sound.rate, f, 0.4, stop - 0.1);
+    ASSERT_GT(stop, 1.5);
+    // Compared quarter second by quarter second, taking the middle ratio: a tone player
+    // that falls behind on a loaded machine leaves a short gap in one tone, which only
+    // touches a few of the quarters.
+    auto ratio = [&](double f) {
+        std::vector<double> ratios;
+        for (double from = 0.5; from + 0.25 <= stop - 0.1; from += 0.25) {
+            const double reference =
+                test::ToneLevelBetween(sound.samples, sound.rate, 1000, from, from + 0.25);
+            if (reference > 0.05)
+                ratios.push_back(
+                    test::ToneLevelBetween(sound.samples, sound.rate, f, from, from + 0.25) /
+                    reference);
+        }
+        if (ratios.size() < 3)
+            return -1.0;
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        return ratios[ratios.size() / 2];
     };
-    const double reference = level(1000);
-    ASSERT_GT(reference, 0.05) << "the device at volume 100";
-    EXPECT_NEAR(level(440) / reference, 0.5, 0.06) << "volume 50";
-    EXPECT_NEAR(level(2500) / reference, 0.2, 0.04) << "volume 20";
+    EXPECT_NEAR(ratio(440), 0.5, 0.06) << "volume 50";
+    EXPECT_NEAR(ratio(2500), 0.2, 0.04) << "volume 20";
 }
 
 // A speaker whose sound stops for a while (its sink suspended) leaves silence, not a stall:
