@@ -202,6 +202,27 @@ Region DragRegion(FrameHit hit, const Region& s, int dx, int dy, const QSize& sc
     return r;
 }
 
+std::optional<QPoint> ArrowKeyStep(int key, const QPoint& pointer, const QSize& screen) {
+    QPoint p = pointer;
+    switch (key) {
+        case Qt::Key_Left:
+            p.setX(std::max(p.x() - 1, 0));
+            break;
+        case Qt::Key_Right:
+            p.setX(std::min(p.x() + 1, screen.width()));
+            break;
+        case Qt::Key_Up:
+            p.setY(std::max(p.y() - 1, 0));
+            break;
+        case Qt::Key_Down:
+            p.setY(std::min(p.y() + 1, screen.height()));
+            break;
+        default:
+            return std::nullopt;
+    }
+    return p;
+}
+
 QPoint DragFocus(FrameHit hit, const Region& r, const QPoint& c) {
     switch (hit) {
         case FrameHit::kNone:

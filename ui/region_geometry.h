@@ -92,6 +92,9 @@ Region DragRegion(FrameHit hit, const Region& start, int dx, int dy, const QSize
 // What the magnifier shows during a drag: the dragged corner or edge, the pointer's other
 // coordinate.
 QPoint DragFocus(FrameHit hit, const Region& r, const QPoint& cursor);
+// Where an arrow key (Qt::Key_Left … Key_Down) moves the pointer: one pixel, never past the
+// screen's edges (0 to its width and height). Nothing for any other key.
+std::optional<QPoint> ArrowKeyStep(int key, const QPoint& pointer, const QSize& screen);
 
 // The selection window's label box for a text of size `text`: above the rectangle, or just
 // inside its top edge when there is no room; right of its left edge, or left of the

@@ -205,24 +205,10 @@ void CRegionWnd::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    QPoint p = QCursor::pos();
-    switch (event->key()) {
-        case Qt::Key_Left:
-            p.setX(std::max(p.x() - 1, 0));
-            break;
-        case Qt::Key_Right:
-            p.setX(std::min(p.x() + 1, screen_.width()));
-            break;
-        case Qt::Key_Up:
-            p.setY(std::max(p.y() - 1, 0));
-            break;
-        case Qt::Key_Down:
-            p.setY(std::min(p.y() + 1, screen_.height()));
-            break;
-        default:
-            return;
-    }
-    QCursor::setPos(p);  // the pointer's motion drives the drag
+    const std::optional<QPoint> p = ArrowKeyStep(event->key(), QCursor::pos(), screen_);
+    if (!p)
+        return;
+    QCursor::setPos(*p);  // the pointer's motion drives the drag
 }
 
 void CRegionWnd::UpdateCursor(const QPoint& at) {

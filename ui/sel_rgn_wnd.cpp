@@ -168,27 +168,14 @@ void CSelRgnWnd::keyPressEvent(QKeyEvent* event) {
         Cancel();
         return;
     }
-    QPoint p = QCursor::pos();
-    switch (event->key()) {
-        case Qt::Key_Left:
-            p.setX(std::max(p.x() - 1, 0));
-            break;
-        case Qt::Key_Right:
-            p.setX(std::min(p.x() + 1, screen_.width()));
-            break;
-        case Qt::Key_Up:
-            p.setY(std::max(p.y() - 1, 0));
-            break;
-        case Qt::Key_Down:
-            p.setY(std::min(p.y() + 1, screen_.height()));
-            break;
-        default:
-            QWidget::keyPressEvent(event);
-            return;
+    const std::optional<QPoint> p = ArrowKeyStep(event->key(), QCursor::pos(), screen_);
+    if (!p) {
+        QWidget::keyPressEvent(event);
+        return;
     }
-    QCursor::setPos(p);
+    QCursor::setPos(*p);
     if (state_ != kFinished)
-        UpdateAt(p);
+        UpdateAt(*p);
 }
 
 void CSelRgnWnd::focusInEvent(QFocusEvent* event) {

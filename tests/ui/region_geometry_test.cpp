@@ -107,6 +107,26 @@ TEST(RegionGeometry, DragStepsKeepAHundredPixelsAndStopAtTheScreenEdges) {
     EXPECT_EQ(DragFocus(FrameHit::kBottomLeft, s, {950, 420}), QPoint(500, 699));
 }
 
+TEST(RegionGeometry, ArrowKeysMoveThePointerOnePixelUpToTheScreenEdges) {
+    const QSize screen(1920, 1080);
+    struct Case {
+        int key;
+        QPoint from;
+        std::optional<QPoint> to;
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, {10, 10}, QPoint(9, 10)},     {Qt::Key_Left, {0, 10}, QPoint(0, 10)},
+        {Qt::Key_Right, {1919, 5}, QPoint(1920, 5)}, {Qt::Key_Right, {1920, 5}, QPoint(1920, 5)},
+        {Qt::Key_Up, {7, 0}, QPoint(7, 0)},          {Qt::Key_Up, {7, 8}, QPoint(7, 7)},
+        {Qt::Key_Down, {7, 1080}, QPoint(7, 1080)},  {Qt::Key_Down, {7, 8}, QPoint(7, 9)},
+        {Qt::Key_A, {7, 8}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ArrowKeyStep(c.key, c.from, screen), c.to);
+    }
+}
+
 TEST(RegionGeometry, SelectionLabelAboveOrInsideAndLeftNearTheRightEdge) {
     struct Case {
         Region r;
