@@ -105,9 +105,12 @@ int Count(const std::vector<std::string>& list, const std::string& item) {
     return int(std::count(list.begin(), list.end(), item));
 }
 
-// ffmpeg decodes every stream to the end: nothing on its error output.
+// ffmpeg decodes every stream to the end: nothing on its error output. Pictures keep their
+// own times: a constant-rate output would round a camera's uneven times onto a guessed rate
+// and complain about its own rounding.
 std::string DecodeErrors(const std::string& path) {
-    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-fps_mode",
+                      "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
     const int code = run.Wait();
     return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
 }
@@ -178,21 +181,27 @@ struct KillCase {
 // most a second before the kill; --recover then makes it a standard file of that length, and
 // a second --recover finds nothing left to do.
 TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
-    const KillCase cases[] = {{"desktop", 2.5}, {"desktop", 6.0}, {"audio", 4.0}};
+    const KillCase cases[] = {{"desktop", 2.5}, {"desktop", 6.0}, {"audio", 4.0}, {"camera", 3.5}};
     test::X11TestClient x;
     ASSERT_TRUE(x.Ok());
     const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
     for (const KillCase& c : cases) {
         const std::string label = std::string(c.mode) + " " + std::to_string(c.killAfterSeconds);
-        const bool desktop = std::string(c.mode) == "desktop";
+        const std::string mode = c.mode;
+        const bool desktop = mode == "desktop";
+        const bool pictures = mode != "audio";
         TempDir dir;
         Home home;
         std::vector<std::string> argv{kRecorder, "--mode", c.mode, "--output", dir.Str()};
         if (desktop)
             argv.insert(argv.end(), {"--region", "0,0,320,240", "--fps", "20"});
+        else if (mode == "camera")
+            argv.insert(argv.end(), {"--camera", "synthetic:0", "--mic", "default"});
         else
             argv.insert(argv.end(), {"--mic", "none"});
-        ChildProcess run(argv, home.Env());
+        ChildProcess::Environment env = home.Env();
+        env.push_back({"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 640x480@30"});
+        ChildProcess run(argv, env);
         const std::string path = WaitForRecording(dir);
         ASSERT_FALSE(path.empty()) << label << "\n" << run.Stderr();
         const Clock& wall = SystemClock();
@@ -208,15 +217,15 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         EXPECT_EQ(DecodeErrors(path), "") << label;
         const test::MediaSummary killed = test::ReadMediaFile(path);
         ASSERT_TRUE(killed.opened) << label << ": " << killed.error;
-        ASSERT_EQ(killed.streams.size(), desktop ? 2u : 1u) << label;
+        ASSERT_EQ(killed.streams.size(), pictures ? 2u : 1u) << label;
         for (const test::StreamSummary& s : killed.streams) {
             EXPECT_GE(s.endSeconds, c.killAfterSeconds - 1.0) << label << " " << s.codec;
             EXPECT_LE(s.endSeconds, c.killAfterSeconds + 0.2) << label << " " << s.codec;
         }
-        if (desktop) {
-            const std::vector<test::DecodedPicture> pictures = test::DecodePictures(path, 1000);
-            ASSERT_FALSE(pictures.empty()) << label;
-            EXPECT_GE(pictures.back().seconds, c.killAfterSeconds - 1.0) << label;
+        if (pictures) {
+            const std::vector<test::DecodedPicture> decoded = test::DecodePictures(path, 1000);
+            ASSERT_FALSE(decoded.empty()) << label;
+            EXPECT_GE(decoded.back().seconds, c.killAfterSeconds - 1.0) << label;
         }
         EXPECT_TRUE(ReadLayout(path).fragmentedMoov) << label;
 
