@@ -15,6 +15,7 @@
 #include "app/product.h"
 #include "app/server_log_sink.h"
 #include "app/title_bar.h"
+#include "app/tray_icon.h"
 #include "engine/recording_recovery.h"
 #include "platform/camera_device_list.h"
 #include "platform/log.h"
@@ -60,6 +61,8 @@ CMainWnd::CMainWnd(const Options& options) : options_(options) {
 }
 
 CMainWnd::~CMainWnd() {
+    // The tray reads the pages, which go with the control tree.
+    tray_.reset();
     if (CFileList* list = CFileList::Instance())
         list->StopWatching();
     // The control tree goes while the settings it may write are still open.
@@ -135,6 +138,10 @@ bool CMainWnd::Create(std::string* why) {
     context.recordingFinished = [this](const std::string& file, const std::string& error) {
         notifier_->RecordingFinished(file, error);
     };
+    context.stateChanged = [this] {
+        if (tray_)
+            tray_->Update();
+    };
     recordArea_->SetContext(std::move(context));
     if (!titleBar_->Init() || !recordArea_->Init() || !settingArea_->Init(SettingsHost()) ||
         !leftTabBar_->Init()) {
@@ -158,6 +165,7 @@ bool CMainWnd::Create(std::string* why) {
         connect(screen, &QScreen::geometryChanged, this,
                 [this](const QRect& rc) { OnDisplayChange(rc.size()); });
     }
+    tray_ = std::make_unique<CTrayIcon>(*this);
     return true;
 }
 
@@ -294,7 +302,11 @@ void CMainWnd::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    Log(LogLevel::Info, "main window: closed");
+    Quit("the main window's close");
+}
+
+void CMainWnd::Quit(const char* how) {
+    Log(LogLevel::Info, "exit: asked by %s", how);
     QCoreApplication::exit(0);
 }
 

@@ -29,6 +29,7 @@ class CLeftTabBar;
 class CRecordArea;
 class CSettingArea;
 class CTitleBar;
+class CTrayIcon;
 class DesktopNotifier;
 class IniFile;
 class WorkerThread;
@@ -81,6 +82,11 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     // Shows the main window in front, as the show hot key does; nothing while a recording
     // keeps it hidden and disabled. False when it stayed as it was.
     bool BringForward();
+    // Ends the program as closing the window with the "exit" behaviour does: the event loop
+    // ends, and the window's end finishes a running recording first. `how` is for the log.
+    void Quit(const char* how);
+    // The tray icon, from Create on; for tests.
+    CTrayIcon* Tray() const { return tray_.get(); }
 
     // The screen's size changed: keep it and tell a running recording.
     void OnDisplayChange(const QSize& size);
@@ -120,6 +126,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     X11HotKeys hotKeys_;
     QSocketNotifier* hotKeyNotifier_ = nullptr;
     std::array<HotKeySlot, 4> slots_{};
+    std::unique_ptr<CTrayIcon> tray_;
 };
 
 }  // namespace orvane

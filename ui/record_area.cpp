@@ -536,6 +536,8 @@ void CRecordArea::UpdateButtons() {
         startStop_->SetEnabled(CanStart());
     }
     UpdateHotKeyTips();
+    if (context_.stateChanged)
+        context_.stateChanged();
 }
 
 void CRecordArea::UpdateHotKeyTips() {
@@ -618,6 +620,8 @@ void CRecordArea::ShowMainWindow(bool show) {
 void CRecordArea::EnableMainWindow(bool enable) {
     if (CPaintManagerUI* manager = GetManager())
         manager->SetWindowDisabled(!enable);
+    if (context_.stateChanged)
+        context_.stateChanged();
 }
 
 void CRecordArea::ShowError(const QString& text) {
