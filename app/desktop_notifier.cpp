@@ -1,5 +1,6 @@
 #include "app/desktop_notifier.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -44,7 +45,8 @@ void DesktopNotifier::RecordingFinished(const std::string& file, const std::stri
                      bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"),
                                  this, SLOT(OnClosed(uint, uint)));
     }
-    const QString summary = failed ? QStringLiteral("录制失败") : QStringLiteral("录制完成");
+    const QString summary = failed ? QCoreApplication::translate("DesktopNotifier", "录制失败")
+                                   : QCoreApplication::translate("DesktopNotifier", "录制完成");
     QString body = info.fileName() + QLatin1Char('\n') + info.absolutePath();
     if (failed)
         body = QString::fromStdString(error) + QLatin1Char('\n') + body;
@@ -55,8 +57,9 @@ void DesktopNotifier::RecordingFinished(const std::string& file, const std::stri
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(failed ? 2 : 1)));
     notify << QString::fromUtf8(kProductTitle) << uint(0) << QStringLiteral("org.orvane.Recorder")
            << summary << body.toHtmlEscaped()
-           << QStringList{kShowAction, QStringLiteral("在文件夹中显示")} << hints
-           << int(failed ? 0 : kExpireMs);
+           << QStringList{kShowAction,
+                          QCoreApplication::translate("DesktopNotifier", "在文件夹中显示")}
+           << hints << int(failed ? 0 : kExpireMs);
     const QDBusReply<uint> reply = bus.call(notify, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid()) {
         Log(LogLevel::Info, "notification: not shown (%s); %s %s",

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <atomic>
 #include <clocale>
@@ -27,6 +28,7 @@ extern "C" {
 #include "app/main_wnd.h"
 #include "app/product.h"
 #include "app/single_instance.h"
+#include "app/ui_language.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/standard_descriptors.h"
@@ -58,7 +60,7 @@ void ReportStartFailure(const std::string& why, bool logged, const QApplication*
     if (app && platform != u"offscreen" && platform != u"minimal") {
         QMessageBox::critical(
             nullptr, QString::fromUtf8(kProductTitle),
-            QStringLiteral("无法启动 %1。\n\n%2")
+            QCoreApplication::translate("main", "无法启动 %1。\n\n%2")
                 .arg(QString::fromUtf8(kProductTitle), QString::fromStdString(why)));
     }
 }
@@ -124,6 +126,14 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
     QApplication app(argc, argv);
     g_makingApplication = false;
     QApplication::setApplicationDisplayName(QString::fromUtf8(kProductTitle));
+    // Before any window or message box: texts are translated as they are read.
+    QTranslator translator;
+    const UiLanguage language =
+        ChooseUiLanguage(std::getenv("ORVANE_LANG"), QLocale::system().language());
+    if (!InstallUiLanguage(language, translator))
+        Log(LogLevel::Error, "start: the %s texts cannot be loaded", UiLanguageName(language));
+    else
+        Log(LogLevel::Info, "start: texts in %s", UiLanguageName(language));
     // The menu entry's name: desktops match windows and notifications to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.Recorder"));
     // The main window hides rather than closes with the "hide" close behaviour, and the

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include <string_view>
+
 #include "app/autostart_entry.h"
 #include "app/desktop_notifier.h"
 #include "app/ini_file.h"
@@ -36,6 +38,12 @@ std::string ExecutableFolder() {
     return QCoreApplication::applicationDirPath().toStdString();
 }
 
+// The server layer has no Qt and says this in Chinese; it is translated here, and the
+// assertion keeps the two wordings one.
+constexpr char kNetworkInitFailedText[] = QT_TRANSLATE_NOOP("CMainWnd", "初始化网络失败");
+static_assert(std::string_view(kNetworkInitFailedText) ==
+              std::string_view(ServerServices::kNetworkInitFailedText));
+
 }  // namespace
 
 CMainWnd::CMainWnd() : CMainWnd(Options{}) {}
@@ -56,7 +64,7 @@ CMainWnd::CMainWnd(const Options& options) : options_(options) {
     server_ = std::make_unique<ServerServices>(*ini_, ServerServices::Options{folder});
     if (server_->NetworkInitFailed()) {
         QMessageBox::critical(nullptr, QString::fromUtf8(ServerServices::kNetworkInitFailedCaption),
-                              QString::fromUtf8(ServerServices::kNetworkInitFailedText));
+                              QCoreApplication::translate("CMainWnd", kNetworkInitFailedText));
     }
 }
 

@@ -7,6 +7,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools
+  # the window's English texts: lrelease builds them, the test of the catalogue runs lupdate
+  qt6-tools-dev qt6-l10n-tools
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libzip-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev

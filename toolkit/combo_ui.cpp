@@ -103,9 +103,15 @@ void CComboUI::PaintText(QPainter& painter) {
         GetColor(IsEnabled() ? QStringLiteral("textcolor") : QStringLiteral("disabledtextcolor"));
     if (!color.isValid())
         color = IsEnabled() ? QColor(0xFF1F2937) : QColor(0xFF9CA3AF);
-    CRenderEngine::DrawText(painter, rect().marginsRemoved(GetInset()).adjusted(6, 0, -20, 0),
-                            GetSelectedText(), color, Font(),
-                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+    CRenderEngine::DrawText(painter, TextRect(), GetSelectedText(), color, Font(), kTextFlags);
+}
+
+QRect CComboUI::TextRect() const {
+    return rect().marginsRemoved(GetInset()).adjusted(6, 0, -20, 0);
+}
+
+bool CComboUI::TextFits() const {
+    return CRenderEngine::TextFits(TextRect(), GetSelectedText(), Font(), kTextFlags);
 }
 
 void CComboUI::mousePressEvent(QMouseEvent* event) {

@@ -29,6 +29,8 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
     int GetItemIndexOf(IListItemUI* item) const override;
     // The text of the selected item; empty when none is.
     QString GetSelectedText() const;
+    // Whether the selected item's text is shown whole in the combo's current size.
+    bool TextFits() const;
     // Opens the list under the combo (the user's click does the same); closes it when it
     // is open.
     void ShowDropDown();
@@ -44,6 +46,10 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // Where the selected text is drawn: left of the arrow.
+    QRect TextRect() const;
+    static constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
     int curSel_ = -1;
     QSize dropBoxSize_;
     QString dropBoxAttributes_;

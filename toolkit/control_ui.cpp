@@ -1,5 +1,6 @@
 #include "toolkit/control_ui.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,6 +11,12 @@
 #include "toolkit/render_engine.h"
 
 namespace orvane {
+
+QString SkinText(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate("skin", text.toUtf8().constData());
+}
 
 CControlUI::CControlUI() {
     setAttribute(Qt::WA_Hover, false);
@@ -133,9 +140,9 @@ void CControlUI::SetAttribute(const QString& name, const QString& value) {
     if (name == u"name") {
         SetName(value);
     } else if (name == u"text") {
-        SetText(value);
+        SetText(SkinText(value));
     } else if (name == u"tooltip") {
-        SetToolTip(value);
+        SetToolTip(SkinText(value));
     } else if (name == u"userdata") {
         SetUserData(value);
     } else if (name == u"tag") {

@@ -18,6 +18,11 @@ namespace orvane {
 
 class CPaintManagerUI;
 
+// A text or tooltip of a skin layout in the user's language. The layouts are written in
+// Chinese; with another language in force the installed translator has them under the
+// context "skin". Every text of a layout passes through here as it is read.
+QString SkinText(const QString& text);
+
 class CControlUI : public QWidget {
   public:
     CControlUI();

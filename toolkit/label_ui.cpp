@@ -53,9 +53,12 @@ QColor CLabelUI::TextColor() const {
     return color.isValid() ? color : QColor(0xFF1F2937);
 }
 
+bool CLabelUI::TextFits() const {
+    return CRenderEngine::TextFits(TextRect(), GetText(), Font(), flags_);
+}
+
 void CLabelUI::PaintText(QPainter& painter) {
-    CRenderEngine::DrawText(painter, rect().marginsRemoved(textPadding_), GetText(), TextColor(),
-                            Font(), flags_);
+    CRenderEngine::DrawText(painter, TextRect(), GetText(), TextColor(), Font(), flags_);
 }
 
 }  // namespace orvane

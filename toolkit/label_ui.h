@@ -15,9 +15,13 @@ class CLabelUI : public CControlUI {
     QMargins GetTextPadding() const { return textPadding_; }
     void SetTextPadding(const QMargins& padding);
     int GetTextFlags() const { return flags_; }
+    // Whether the text is shown whole in the control's current size.
+    bool TextFits() const;
 
   protected:
     void PaintText(QPainter& painter) override;
+    // Where the text is drawn.
+    QRect TextRect() const { return rect().marginsRemoved(textPadding_); }
     // The colour for the current state; buttons and options add theirs.
     virtual QColor TextColor() const;
 

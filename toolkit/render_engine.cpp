@@ -1,5 +1,6 @@
 #include "toolkit/render_engine.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 
@@ -109,6 +110,12 @@ void CRenderEngine::DrawText(QPainter& painter, const QRect& rc, const QString& 
     painter.setPen(color);
     painter.drawText(rc, flags, text);
     painter.restore();
+}
+
+bool CRenderEngine::TextFits(const QRect& rc, const QString& text, const QFont& font, int flags) {
+    if (text.isEmpty())
+        return true;
+    return rc.isValid() && rc.contains(QFontMetrics(font).boundingRect(rc, flags, text));
 }
 
 }  // namespace orvane

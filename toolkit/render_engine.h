@@ -31,6 +31,9 @@ class CRenderEngine {
     // `flags`: Qt alignment flags plus Qt::TextSingleLine / Qt::TextWordWrap.
     static void DrawText(QPainter& painter, const QRect& rc, const QString& text,
                          const QColor& color, const QFont& font, int flags);
+    // Whether DrawText with the same arguments shows all of `text`: drawing cuts off what
+    // does not fit in `rc`.
+    static bool TextFits(const QRect& rc, const QString& text, const QFont& font, int flags);
 };
 
 }  // namespace orvane

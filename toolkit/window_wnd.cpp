@@ -73,9 +73,9 @@ void CWindowWnd::CloseOnDeactivation() {
 
 void CWindowWnd::ShowSystemMenu(const QPoint& globalPos) {
     QMenu menu(this);
-    QAction* minimise = menu.addAction(QStringLiteral("最小化"));
+    QAction* minimise = menu.addAction(QCoreApplication::translate("CWindowWnd", "最小化"));
     menu.addSeparator();
-    QAction* close = menu.addAction(QStringLiteral("关闭"));
+    QAction* close = menu.addAction(QCoreApplication::translate("CWindowWnd", "关闭"));
     QAction* chosen = menu.exec(globalPos);
     if (chosen == minimise)
         showMinimized();

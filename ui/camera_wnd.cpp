@@ -313,11 +313,12 @@ void CCameraWnd::paintEvent(QPaintEvent*) {
     painter.fillRect(this->rect(), Qt::black);
     QString text;
     if (!camera_ || !camera_->openDone) {
-        text = QStringLiteral("摄像头初始化中...");
+        text = QCoreApplication::translate("CCameraWnd", "摄像头初始化中...");
     } else if (const int32_t result = camera_->openResult; result != kCameraOk) {
         text = result == kCameraCannotCue
-                   ? QStringLiteral("摄像头被占用")
-                   : QString::asprintf("摄像头打开失败(0x%08X", uint32_t(result));
+                   ? QCoreApplication::translate("CCameraWnd", "摄像头被占用")
+                   : QCoreApplication::translate("CCameraWnd", "摄像头打开失败(0x%1")
+                         .arg(QString::asprintf("%08X", uint32_t(result)));
     } else {
         const int inset = noBorder_ ? 0 : kBorderPx;
         std::lock_guard lock(camera_->frameMutex);

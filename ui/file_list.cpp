@@ -1,5 +1,6 @@
 #include "ui/file_list.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,13 +327,14 @@ void CFileList::ShowInFolder(const QString& path) {
 }
 
 QString CFileList::DeleteQuestion(bool toTrash) {
-    return toTrash ? QStringLiteral("确定要删除该文件吗？\n文件将移到回收站。")
-                   : QStringLiteral("确定要删除该文件吗？\n这里没有回收站，文件将被永久删除。");
+    return toTrash ? QCoreApplication::translate("CFileList",
+                                                 "确定要删除该文件吗？\n文件将移到回收站。")
+                   : QCoreApplication::translate(
+                         "CFileList", "确定要删除该文件吗？\n这里没有回收站，文件将被永久删除。");
 }
 
-const QString& CFileList::DeleteFailedText() {
-    static const QString text = QStringLiteral("删除文件失败！请确定文件未使用后重试。");
-    return text;
+QString CFileList::DeleteFailedText() {
+    return QCoreApplication::translate("CFileList", "删除文件失败！请确定文件未使用后重试。");
 }
 
 void CFileList::Delete(const QString& path) {

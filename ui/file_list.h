@@ -64,7 +64,7 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
 
     // The texts of the questions and messages.
     static QString DeleteQuestion(bool toTrash);
-    static const QString& DeleteFailedText();
+    static QString DeleteFailedText();
 
   private:
     enum class Probe { Now, WhenQuiet };

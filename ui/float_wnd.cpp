@@ -1,5 +1,6 @@
 #include "ui/float_wnd.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -89,8 +90,9 @@ bool CFloatWnd::Create() {
             return false;
         digits_[i]->SetImage(digitImage_);
     }
-    autoHide_->SetToolTip(host_.FloatAutoHide() ? QStringLiteral("取消自动隐藏")
-                                                : QStringLiteral("自动隐藏"));
+    autoHide_->SetToolTip(host_.FloatAutoHide()
+                              ? QCoreApplication::translate("CFloatWnd", "取消自动隐藏")
+                              : QCoreApplication::translate("CFloatWnd", "自动隐藏"));
     UpdateHotKeyTips();
     move(FloatStartPlace(WorkArea(), size()));
     lastActivityMs_ = TickCountMs();
@@ -116,10 +118,10 @@ void CFloatWnd::SyncState() {
     lastState_ = state;
     if (state == 1) {
         SetButtonImages("float_pause.png");
-        pauseContinue_->SetToolTip(QStringLiteral("暂停录制"));
+        pauseContinue_->SetToolTip(QCoreApplication::translate("CFloatWnd", "暂停录制"));
     } else if (state == 2) {
         SetButtonImages("float_continue.png");
-        pauseContinue_->SetToolTip(QStringLiteral("继续录制"));
+        pauseContinue_->SetToolTip(QCoreApplication::translate("CFloatWnd", "继续录制"));
     }
     UpdateHotKeyTips();
 }
@@ -245,8 +247,9 @@ void CFloatWnd::Notify(TNotifyUI& msg) {
     } else if (msg.pSender == autoHide_) {
         // The bar stays where it is; the next idle time decides.
         host_.ToggleFloatAutoHide();
-        autoHide_->SetToolTip(host_.FloatAutoHide() ? QStringLiteral("取消自动隐藏")
-                                                    : QStringLiteral("自动隐藏"));
+        autoHide_->SetToolTip(host_.FloatAutoHide()
+                                  ? QCoreApplication::translate("CFloatWnd", "取消自动隐藏")
+                                  : QCoreApplication::translate("CFloatWnd", "自动隐藏"));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/hot_key_editor.h"
 
+#include <QCoreApplication>
+
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
 #include "toolkit/check_box_ui.h"
@@ -116,7 +118,7 @@ void HotKeyEditor::ShowAction(int action) {
             continue;
         auto* item = new CListLabelElementUI;
         item->SetFixedHeight(24);
-        item->SetText(offered == 0 ? QStringLiteral("无")
+        item->SetText(offered == 0 ? QCoreApplication::translate("CHotKeyEditor", "无")
                                    : QString::fromLatin1(HotKeyKeyName(offered)));
         item->SetTag(offered);
         keys_->Add(item);

@@ -1,5 +1,7 @@
 #include "ui/hot_key_text.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <string>
 
@@ -36,7 +38,7 @@ QString HotKeyDescription(uint32_t value) {
     const char* key = HotKeyKeyName(value >> 24);
     if (key == nullptr)
         return QString();
-    QString text = QStringLiteral("热键: ");
+    QString text = QCoreApplication::translate("HotKeyText", "热键: ");
     if (value & kModControl)
         text += QStringLiteral("Ctrl+");
     if (value & kModAlt)

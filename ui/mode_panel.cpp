@@ -1,5 +1,7 @@
 #include "ui/mode_panel.h"
 
+#include <QCoreApplication>
+
 #include "settings/settings_store.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/check_box_ui.h"
@@ -119,11 +121,13 @@ bool CModePanel::InitSoundRows(AudioFlow kind, const std::vector<AudioEndpoint>&
                 row->volumeText == nullptr)
                 return false;
         }
-        row->check->SetText(
-            (speaker ? QStringLiteral("扬声器 %1") : QStringLiteral("麦克风 %1")).arg(i + 1));
+        row->check->SetText((speaker ? QCoreApplication::translate("CModePanel", "扬声器 %1")
+                                     : QCoreApplication::translate("CModePanel", "麦克风 %1"))
+                                .arg(i + 1));
         row->check->SetToolTip(QString::fromStdString(row->device->name));
         if (!speaker) {
-            row->volume->SetToolTip(QStringLiteral("0至100, 录制该麦克风音量"));
+            row->volume->SetToolTip(
+                QCoreApplication::translate("CModePanel", "0至100, 录制该麦克风音量"));
             row->icon->ApplyAttributeList(kMicrophoneIcon);
         }
         row->check->SetCheck(ReadSetting(*store_, SelRule(*row)) != 0, false);

@@ -1,5 +1,6 @@
 #include "ui/setting_area.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 #include "settings/output_dir.h"
@@ -154,8 +155,9 @@ void CSettingArea::ChooseOutputDir() {
         folder = host_.chooseFolder(OutputDir());
     } else {
         QWidget* owner = GetManager() ? GetManager()->GetPaintWindow() : nullptr;
-        folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("选择录制文件存储目录"),
-                                                   OutputDir());
+        folder = QFileDialog::getExistingDirectory(
+            owner, QCoreApplication::translate("CSettingArea", "选择录制文件存储目录"),
+            OutputDir());
     }
     if (!folder.isEmpty())
         UseOutputDir(folder);
@@ -191,8 +193,9 @@ QString CSettingArea::OutputDir() const {
 }
 
 void CSettingArea::UpdateCloseTooltip() {
-    host_.closeButton->SetToolTip(CloseToHide() ? QStringLiteral("隐藏主窗口")
-                                                : QStringLiteral("退出程序"));
+    host_.closeButton->SetToolTip(CloseToHide()
+                                      ? QCoreApplication::translate("CSettingArea", "隐藏主窗口")
+                                      : QCoreApplication::translate("CSettingArea", "退出程序"));
 }
 
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "ui/video_panel.h"
 
+#include <QCoreApplication>
+
 #include "toolkit/button_ui.h"
 #include "toolkit/container_ui.h"
 #include "toolkit/dialog_builder.h"
@@ -14,8 +16,10 @@ constexpr int kCamerasInRow = 3;
 
 const QString kCameraPopupLook = QStringLiteral(
     "inset=\"18, 8, 1, 1\" bordersize=\"1\" bordercolor=\"#FFD1D5DB\" bkcolor=\"#FFFFFFFF\"");
-const QString kLostWindowHint = QStringLiteral(
-    "\r\n如果找不到摄像头窗口了, 请选中摄像头后,\r\n按下Ctrl+Alt点击左边的标签来回切换几次");
+// Tooltips break their lines at "\r\n"; the text is kept with plain line ends.
+const char kLostWindowHint[] = QT_TRANSLATE_NOOP(
+    "CVideoPanel",
+    "\n如果找不到摄像头窗口了, 请选中摄像头后,\n按下Ctrl+Alt点击左边的标签来回切换几次");
 
 }  // namespace
 
@@ -42,12 +46,13 @@ bool CVideoPanel::InitCameras() {
             else
                 Own(option);
         }
-        option->SetText(QStringLiteral("摄像头 %1").arg(i + 1));
+        option->SetText(QCoreApplication::translate("CVideoPanel", "摄像头 %1").arg(i + 1));
         if (i >= 2)
             option->SetPadding(QMargins(0, 0, 3, 0));
         QString tip = QString::fromStdString(Devices().cameras[size_t(i)]);
         if (i == 0)
-            tip += kLostWindowHint;
+            tip += QCoreApplication::translate("CVideoPanel", kLostWindowHint)
+                       .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         option->SetToolTip(tip);
         option->SetTag(uintptr_t(i));
         cameras_.push_back(option);

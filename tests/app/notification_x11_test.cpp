@@ -107,14 +107,15 @@ class FinishedRecording : public testing::Test {
         std::ifstream in(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // Starts the program, records a moment with the hot key and returns the file's path.
+    // Starts the program in English, records a moment with the hot key and returns the
+    // file's path.
     std::string Record() {
         program_ = std::make_unique<test::ChildProcess>();
         EXPECT_TRUE(program_->Start(
             ORVANE_RECORDER, {},
             {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
              "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
-             "DBUS_SESSION_BUS_ADDRESS=" + address_,
+             "DBUS_SESSION_BUS_ADDRESS=" + address_, "ORVANE_LANG=en",
              "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS}));
         EXPECT_TRUE(test::WaitFor(
             [] { return test::FindVisibleWindow("^Orvane Recorder$").has_value(); }, kTimeoutMs));
@@ -158,13 +159,15 @@ TEST_F(FinishedRecording, IsNotifiedWithItsFileAndTheActionShowsItInTheFileManag
     ASSERT_EQ(server_.notices.size(), 1u);
     const auto& notice = server_.notices.front();
     EXPECT_EQ(notice.app, "Orvane Recorder");
-    EXPECT_EQ(notice.summary, "录制完成");
+    // The program's own texts come from its built-in English catalogue.
+    EXPECT_EQ(notice.summary, "Recording finished");
     const std::filesystem::path path(file);
     EXPECT_TRUE(notice.body.contains(QString::fromStdString(path.filename().string())))
         << notice.body.toStdString();
     EXPECT_TRUE(notice.body.contains(QString::fromStdString(folder_.string())))
         << notice.body.toStdString();
     ASSERT_EQ(notice.actions.size(), 2);
+    EXPECT_EQ(notice.actions[1], "Show in folder");
 
     // The user picks the action: the service says so on the bus.
     QDBusMessage invoked = QDBusMessage::createSignal(

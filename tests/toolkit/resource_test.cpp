@@ -133,5 +133,43 @@ TEST_F(Drawing, TextLandsInsideItsRectangle) {
     EXPECT_GT(dark, 10);
 }
 
+// The measurement agrees with the drawing, which cuts a text off at its rectangle: a text
+// said to fit comes out the same as when drawn without the cut, one said not to fit does not.
+TEST_F(Drawing, TextFitsWhereItIsDrawnWhole) {
+    QFont font;
+    font.setPixelSize(13);
+    const int left = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    const int centre = Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+    const struct {
+        QRect rc;
+        const char* text;
+        int flags;
+        bool fits;
+    } cases[] = {
+        {{100, 20, 200, 30}, "Start recording", left, true},
+        {{100, 20, 60, 30}, "Start recording", left, false},
+        {{100, 20, 60, 30}, "Start recording", centre, false},
+        {{100, 20, 40, 30}, "录制", centre, true},
+        {{100, 20, 20, 30}, "录制声音", left, false},
+        {{100, 20, 200, 30}, "", left, true},
+    };
+    auto draw = [&](const QRect& rc, const QString& text, int flags) {
+        QImage target(400, 70, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        CRenderEngine::DrawText(painter, rc, text, Qt::black, font, flags);
+        return target;
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(CRenderEngine::TextFits(c.rc, text, font, c.flags), c.fits) << c.text;
+        const bool whole =
+            draw(c.rc, text, c.flags) == draw(c.rc, text, c.flags | Qt::TextDontClip);
+        EXPECT_EQ(whole, c.fits) << c.text;
+    }
+    // Too low for a line of text.
+    EXPECT_FALSE(CRenderEngine::TextFits({0, 0, 200, 6}, "Start", font, left));
+}
+
 }  // namespace
 }  // namespace orvane
