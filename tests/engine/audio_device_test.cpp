@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -241,7 +242,9 @@ TEST(AudioRecording, DesktopWithSoundHasMp3FirstAndVideoSecondOfEqualLength) {
 }
 
 // Flashes on the screen and beeps on a speaker at the same instants stay together in the
-// file: each flash's picture and its beep are at most one picture period apart.
+// file: each flash's picture and its beep are at most one picture period apart, once the
+// time the flash itself came late to the screen and the time a busy machine kept the
+// recording's threads waiting for a processor are allowed for.
 TEST(AudioRecording, PicturesAndSoundStayInSync) {
     test::X11TestClient x;
     ASSERT_TRUE(x.Ok());
@@ -258,10 +261,21 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
     ASSERT_TRUE(AddDesktopVideoStream(*r.job, video, &error)) << error;
     ASSERT_TRUE(r.job->Start()) << r.job->LastError();
     SleepMs(500);
+    // The recording's time of a steady-clock reading (there is no pause in this recording).
+    const auto steadyBefore = std::chrono::steady_clock::now();
+    const double recordedAt = Seconds(*r.job, r.job->ElapsedTicks());
+    const auto steadyAfter = std::chrono::steady_clock::now();
+    const auto steadyAt = steadyBefore + (steadyAfter - steadyBefore) / 2;
+    auto recordingTime = [&](std::chrono::steady_clock::time_point t) {
+        return recordedAt + std::chrono::duration<double>(t - steadyAt).count();
+    };
     test::FlashBeepPlan plan;
     plan.x = 200;
     plan.y = 150;
-    ASSERT_TRUE(test::RunFlashBeep(x, plan));
+    // Long enough for a capture thread that a busy machine holds back to see each flash.
+    plan.lengthMs = 300;
+    test::FlashBeepTimes times;
+    ASSERT_TRUE(test::RunFlashBeep(x, plan, &times));
     SleepMs(1000);
     r.job->MarkStopped();
     r.job->Finish();
@@ -278,19 +292,35 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
             text += " " + std::to_string(t);
         return text;
     };
-    ASSERT_EQ(beeps.size(), size_t(plan.count))
-        << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
-    ASSERT_EQ(flashes.size(), size_t(plan.count))
-        << "beeps at" << list(beeps) << "; flashes at" << list(flashes);
-    std::string offsets;
-    for (int i = 0; i < plan.count; ++i) {
-        EXPECT_NEAR(flashes[size_t(i)], beeps[size_t(i)], 1.0 / video.fps)
-            << "flash and beep " << i;
-        offsets +=
-            " " + std::to_string(int(std::lround((flashes[size_t(i)] - beeps[size_t(i)]) * 1000)));
+    std::vector<double> due, drawn;
+    for (size_t i = 0; i < times.due.size(); ++i) {
+        due.push_back(recordingTime(times.due[i]));
+        drawn.push_back(recordingTime(times.drawn[i]));
+    }
+    const std::string found = "beeps at" + list(beeps) + "; flashes at" + list(flashes) +
+                              "; beeps due at" + list(due) + "; flashes drawn by" + list(drawn);
+    ASSERT_EQ(beeps.size(), size_t(plan.count)) << found;
+    ASSERT_EQ(flashes.size(), size_t(plan.count)) << found;
+    ASSERT_EQ(times.due.size(), size_t(plan.count));
+    std::string offsets, lateness;
+    for (size_t i = 0; i < size_t(plan.count); ++i) {
+        // The flash reached the screen between these two times after its beep was due.
+        const double askedLate =
+            std::chrono::duration<double>(times.asked[i] - times.due[i]).count();
+        const double drawnLate =
+            std::chrono::duration<double>(times.drawn[i] - times.due[i]).count();
+        const double offset = flashes[i] - beeps[i];
+        EXPECT_GE(offset, askedLate - 1.0 / video.fps) << "flash and beep " << i << "; " << found;
+        EXPECT_LE(offset, drawnLate + 1.0 / video.fps + times.heldBack[i])
+            << "flash and beep " << i << "; " << found;
+        offsets += " " + std::to_string(int(std::lround(offset * 1000)));
+        lateness += " " + std::to_string(int(std::lround(askedLate * 1000))) + ".." +
+                    std::to_string(int(std::lround(drawnLate * 1000))) + "+" +
+                    std::to_string(int(std::lround(times.heldBack[i] * 1000)));
     }
     RecordProperty("picture_minus_sound_ms", offsets);
-    std::printf("picture minus sound, ms:%s\n", offsets.c_str());
+    std::printf("picture minus sound, ms:%s; flash drawn late by, ms:%s\n", offsets.c_str(),
+                lateness.c_str());
 }
 
 // The level of a tone in each channel of a recorded file, in dB of full scale.

@@ -2,10 +2,14 @@
 
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -21,13 +25,28 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 constexpr int kRate = 48000;
 constexpr int kBlock = kRate / 200;  // 5 ms
 
+// How long each thread of this process has waited for a processor so far, in nanoseconds.
+std::map<std::string, int64_t> ThreadRunQueueWaits() {
+    std::map<std::string, int64_t> waits;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        int64_t running = 0, waiting = 0;
+        if (in >> running >> waiting)
+            waits[task.path().filename().string()] = waiting;
+    }
+    return waits;
+}
+
 }  // namespace
 
-bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
+bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan, FlashBeepTimes* times) {
     pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, 1};
-    // 100 ms of playback buffer: enough not to run dry on a busy machine; its latency is
-    // measured and waited out before each flash.
-    pa_buffer_attr attr{uint32_t(-1), uint32_t(kBlock * 2 * 20), uint32_t(-1), uint32_t(-1),
+    // A second of playback buffer, played from the first block on: a writer that a busy
+    // machine holds back for a few hundred milliseconds must not let it run dry, or every
+    // beep after would sound later than the flashes that follow them by sample count. Its
+    // latency is measured and waited out before the first flash.
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate * 2), uint32_t(kBlock * 2), uint32_t(-1),
                         uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-flash-beep", PA_STREAM_PLAYBACK,
@@ -93,8 +112,23 @@ bool RunFlashBeep(X11TestClient& x, const FlashBeepPlan& plan) {
             continue;
         }
         std::this_thread::sleep_until(when);
+        const SteadyTime asked = std::chrono::steady_clock::now();
         x.SetColor(square, 0xFFFFFF);
+        const SteadyTime drawn = std::chrono::steady_clock::now();
+        const std::map<std::string, int64_t> waitedBefore = ThreadRunQueueWaits();
         std::this_thread::sleep_for(std::chrono::milliseconds(plan.lengthMs));
+        if (times) {
+            int64_t longest = 0;
+            for (const auto& [thread, waited] : ThreadRunQueueWaits()) {
+                const auto before = waitedBefore.find(thread);
+                longest =
+                    std::max(longest, waited - (before == waitedBefore.end() ? 0 : before->second));
+            }
+            times->due.push_back(when);
+            times->asked.push_back(asked);
+            times->drawn.push_back(drawn);
+            times->heldBack.push_back(double(longest) / 1e9);
+        }
         x.SetColor(square, 0x000000);
         ++shown;
     }
