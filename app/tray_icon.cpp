@@ -23,19 +23,18 @@ constexpr int kPictureSize = 64;
 const QColor kRecordRed(0xE1, 0x1D, 0x48);
 const QColor kPausedGrey(0x6B, 0x72, 0x80);
 
-QString Text(const char* source) {
-    return QCoreApplication::translate("tray", source);
-}
-
 }  // namespace
 
 CTrayIcon::CTrayIcon(CMainWnd& window) : window_(window), base_(window.windowIcon()) {
     menu_ = new QMenu();
-    show_ = menu_->addAction(Text("显示主窗口"), &window_, [this] { window_.BringForward(); });
-    startStop_ = menu_->addAction(Text("开始录制"), this, [this] { StartStop(); });
-    pauseContinue_ = menu_->addAction(Text("暂停录制"), this, [this] { PauseContinue(); });
+    show_ = menu_->addAction(QCoreApplication::translate("tray", "显示主窗口"), &window_,
+                             [this] { window_.BringForward(); });
+    // Their texts follow the state (Update).
+    startStop_ = menu_->addAction(QString(), this, [this] { StartStop(); });
+    pauseContinue_ = menu_->addAction(QString(), this, [this] { PauseContinue(); });
     menu_->addSeparator();
-    quit_ = menu_->addAction(Text("退出"), &window_, [this] { window_.Quit("the tray's menu"); });
+    menu_->addAction(QCoreApplication::translate("tray", "退出"), &window_,
+                     [this] { window_.Quit("the tray's menu"); });
     // The state may have moved on since the last update (a countdown ended): the menu is
     // read again just before it opens.
     connect(menu_, &QMenu::aboutToShow, this, &CTrayIcon::Update);
@@ -55,7 +54,8 @@ CTrayIcon::CTrayIcon(CMainWnd& window) : window_(window), base_(window.windowIco
 
 CTrayIcon::~CTrayIcon() {
     window_.removeEventFilter(this);
-    icon_->hide();
+    // The icon first: it refers to the menu.
+    delete icon_;
     delete menu_;
 }
 
@@ -105,17 +105,20 @@ void CTrayIcon::Update() {
         look_ = look;
         icon_->setIcon(Picture(look_, base_));
     }
-    const QString status = starting                   ? Text("即将开始录制")
-                           : look == Look::kRecording ? Text("正在录制")
-                           : look == Look::kPaused    ? Text("录制已暂停")
-                                                      : Text("未在录制");
+    const QString status =
+        starting                   ? QCoreApplication::translate("tray", "即将开始录制")
+        : look == Look::kRecording ? QCoreApplication::translate("tray", "正在录制")
+        : look == Look::kPaused    ? QCoreApplication::translate("tray", "录制已暂停")
+                                   : QCoreApplication::translate("tray", "未在录制");
     icon_->setToolTip(QString::fromUtf8(kProductTitle) + QLatin1Char('\n') + status);
 
     // What the window's own buttons allow: nothing while a start counts down.
     show_->setEnabled(!starting);
-    startStop_->setText(state == 0 ? Text("开始录制") : Text("停止录制"));
+    startStop_->setText(state == 0 ? QCoreApplication::translate("tray", "开始录制")
+                                   : QCoreApplication::translate("tray", "停止录制"));
     startStop_->setEnabled(!starting && area != nullptr && area->CanStart());
-    pauseContinue_->setText(state == 2 ? Text("继续录制") : Text("暂停录制"));
+    pauseContinue_->setText(state == 2 ? QCoreApplication::translate("tray", "继续录制")
+                                       : QCoreApplication::translate("tray", "暂停录制"));
     pauseContinue_->setEnabled(state != 0);
 
     if (wanted == icon_->isVisible())

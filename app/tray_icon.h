@@ -53,7 +53,6 @@ class CTrayIcon : public QObject {
     QAction* show_ = nullptr;
     QAction* startStop_ = nullptr;
     QAction* pauseContinue_ = nullptr;
-    QAction* quit_ = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
     Look look_ = Look::kIdle;
     bool toldNoTray_ = false;
