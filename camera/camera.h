@@ -83,8 +83,9 @@ class CCamera final : public CameraSampleSink {
     uint64_t PicturesDelivered() const {
         return picturesDelivered_.load(std::memory_order_relaxed);
     }
-    // The device went away while streaming: no picture comes any more (an attached recording
-    // gets none either and ends with the last one it had). Cleared by the next Start.
+    // The device went away while streaming: no picture comes any more, and an attached
+    // recording stops by itself (its file ends with the last picture it had). Cleared by the
+    // next Start.
     bool DeviceGone() const { return deviceGone_.load(std::memory_order_acquire); }
 
     // Recording side (camera_recording.cpp). Detaches a recording: called when its camera
@@ -112,6 +113,7 @@ class CCamera final : public CameraSampleSink {
 
     // camera_recording.cpp
     void HandOffToRecording();
+    void StopRecordingForLoss();
     bool FillEncodeFrame(AVFrame& frame);
     void AppendPending(AVFrame* frame);
 

@@ -48,6 +48,7 @@ void CCamera::OnSample(const uint8_t* data, size_t length) {
 
 void CCamera::OnStreamLost() {
     deviceGone_.store(true, std::memory_order_release);
+    StopRecordingForLoss();
     listenersLock_.Lock();
     for (FrameListener* l = listeners_.First(); l; l = listeners_.Next(l)) {
         if (l->goneCallback)

@@ -9,6 +9,7 @@
 // and no picture is ever repeated.
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -81,6 +82,15 @@ void CCamera::HandOffToRecording() {
     }
 }
 
+void CCamera::StopRecordingForLoss() {
+    const std::string why =
+        "the camera '" + (device_ ? device_->Name() : std::string()) + "' went away";
+    // Under the lock: the job cannot be detached and destroyed meanwhile.
+    std::lock_guard<SpinLock> guard(recordLock_);
+    if (attached_.load(std::memory_order_acquire) && recordJob_)
+        recordJob_->StopBySource(CCapture::StopCause::CameraLost, why);
+}
+
 bool CCamera::FillEncodeFrame(AVFrame& frame) {
     const uint8_t* const source[1] = {frameBuffer_.data()};
     const int sourceStride[1] = {width_ * 4};
@@ -118,7 +128,16 @@ void CCamera::RunRecordingCapture(CaptureStream& s) {
     }
     if (!job.WaitAtStartGate(s))
         return;
-    attached_.store(true, std::memory_order_release);
+    bool gone = false;
+    {
+        // Under the lock, so that a loss the streaming thread reports meanwhile is seen
+        // either there (attached) or here (gone).
+        std::lock_guard<SpinLock> guard(recordLock_);
+        attached_.store(true, std::memory_order_release);
+        gone = DeviceGone();
+    }
+    if (gone)
+        StopRecordingForLoss();
     while (job.CaptureRunning())
         job.PacedWait(kInfinite);
     attached_.store(false, std::memory_order_release);

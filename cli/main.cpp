@@ -206,8 +206,8 @@ int Record(const RecordingPlan& plan, int64_t diskMarginBytes) {
     const std::string path = std::filesystem::absolute(file).string();
     Log(LogLevel::Info, "finished: %s, %s", path.c_str(), HumanSize(file).c_str());
     std::printf("%s\n", path.c_str());
-    if (job->WriterStopCause() != CCapture::StopCause::None)
-        return Fail("recording stopped: " + job->WriterError() + "; the file plays up to there");
+    if (job->SelfStopCause() != CCapture::StopCause::None)
+        return Fail("recording stopped: " + job->SelfStopError() + "; the file plays up to there");
     if (!job->FinishedStandard())
         Notice(job->LastError());
     return 0;

@@ -84,8 +84,8 @@ const char* StopReasonText(StopReason reason) {
             return "terminated (SIGTERM)";
         case StopReason::HungUp:
             return "hung up (SIGHUP)";
-        case StopReason::WriteStopped:
-            return "the file could not be written";
+        case StopReason::SelfStopped:
+            return "the recording stopped by itself";
         case StopReason::QuitKey:
             break;
     }
@@ -122,11 +122,11 @@ StopReason RunUntilStopped(CCapture& job, double seconds,
         }
         pollfd fds[3] = {{signalFd, POLLIN, 0},
                          {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0},
-                         {job.WriterStopped().Fd(), POLLIN, 0}};
+                         {job.SelfStopped().Fd(), POLLIN, 0}};
         if (poll(fds, 3, std::max(timeoutMs, 0)) < 0)
             continue;
         if (fds[2].revents & POLLIN) {
-            reason = StopReason::WriteStopped;
+            reason = StopReason::SelfStopped;
             break;
         }
         if (fds[0].revents & POLLIN) {

@@ -1,6 +1,6 @@
 // The running part of orvane-record: waits for the stop (time limit, Ctrl-C, SIGTERM,
-// SIGHUP, "q", a full disk or a failed write),
-// pauses and resumes on "p", and keeps a status line up to date on a terminal.
+// SIGHUP, "q", or the recording stopping by itself: a full disk, a failed write, a device
+// gone), pauses and resumes on "p", and keeps a status line up to date on a terminal.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@ namespace orvane {
 class CCapture;
 
 // Why a recording stopped.
-enum class StopReason { TimeLimit, Interrupted, Terminated, HungUp, QuitKey, WriteStopped };
+enum class StopReason { TimeLimit, Interrupted, Terminated, HungUp, QuitKey, SelfStopped };
 const char* StopReasonText(StopReason reason);
 
 // Runs a started recording until it is to stop, then marks the stop time. `status` gives

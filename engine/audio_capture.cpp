@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/audio_format.h"
 #include "engine/audio_slot.h"
 #include "engine/capture.h"
+#include "platform/log.h"
 
 namespace orvane {
 
@@ -308,7 +309,7 @@ bool CAudio::ReadDevices() {
     bool handed = false;
     for (auto& slotPtr : slots_) {
         Slot& slot = *slotPtr;
-        if (!slot.stream)
+        if (!slot.stream || slot.gone)
             continue;
         const void* data = nullptr;
         size_t bytes = 0;
@@ -352,6 +353,14 @@ bool CAudio::ReadDevices() {
             }
         }
         slot.stream->Drop();
+        if (!slot.gone && !pulse_->Lost() && slot.stream->Lost()) {
+            // Unplugged or unloaded: the other devices go on, and the encode side fills this
+            // one's place with silence, so the sound keeps its length.
+            slot.gone = true;
+            Log(LogLevel::Warning, "sound: the %s '%s' went away; it is silent from here on",
+                slot.request.kind == AudioFlow::Render ? "speaker" : "microphone",
+                slot.request.id.c_str());
+        }
     }
     return handed;
 }
@@ -376,9 +385,16 @@ void CAudio::RunCapture(CaptureStream& s) {
     int64_t steadyWait = std::numeric_limits<int64_t>::max();
     for (auto& slot : slots_)
         steadyWait = std::min(steadyWait, slot->bufferDuration100ns);
+    bool serverLost = false;
     while (job.CaptureRunning()) {
         if (ReadDevices())
             s.wakeEvent->Set();
+        // Without the server no device delivers again: the recording ends here, with all
+        // that was read so far.
+        if (!serverLost && pulse_ && pulse_->Lost()) {
+            serverLost = true;
+            job.StopBySource(CCapture::StopCause::SoundServerLost, "the sound server went away");
+        }
         WaitAny(waits, steadyWait);
     }
     // What the devices delivered up to the stop is part of the recording, however late this

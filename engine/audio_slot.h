@@ -25,6 +25,8 @@ struct CAudio::Slot {
 
     // Capture thread only.
     bool timeNeeded = true;
+    // The device went away: the encode side fills it with silence from then on.
+    bool gone = false;
 
     // Encode thread only.
     SwrContext* resampler = nullptr;

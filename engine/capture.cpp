@@ -56,8 +56,8 @@ std::unique_ptr<CCapture> CCapture::Create(RecordMode mode, std::string_view fol
     }
     job->startGate_ = Event::Create(Event::Reset::Manual);
     job->stopSignal_ = Event::Create(Event::Reset::Manual);
-    job->writerStopped_ = Event::Create(Event::Reset::Manual);
-    if (!job->startGate_ || !job->stopSignal_ || !job->writerStopped_) {
+    job->selfStopped_ = Event::Create(Event::Reset::Manual);
+    if (!job->startGate_ || !job->stopSignal_ || !job->selfStopped_) {
         if (error)
             *error = "cannot create the recording's start gate";
         return nullptr;
@@ -204,11 +204,12 @@ void CCapture::RunWriter() {
                     const int code = ioError < 0 ? ioError : rc;
                     writeBroken_ = true;
                     if (code == AVERROR(ENOSPC)) {
-                        StopWriting(StopCause::DiskFull, "the disk of " + fileName_ + " is full (" +
-                                                             AvErrorText(code) + ")");
+                        StopByItself(
+                            StopCause::DiskFull,
+                            "the disk of " + fileName_ + " is full (" + AvErrorText(code) + ")");
                     } else {
-                        StopWriting(StopCause::WriteFailed,
-                                    "cannot write " + fileName_ + ": " + AvErrorText(code));
+                        StopByItself(StopCause::WriteFailed,
+                                     "cannot write " + fileName_ + ": " + AvErrorText(code));
                     }
                 } else {
                     // Every write ends with a flush, so this is where the last whole fragment
@@ -219,9 +220,9 @@ void CCapture::RunWriter() {
             av_packet_unref(&node->packet);
             pool.Release(node);
         }
-        if (writerCause_.load(std::memory_order_relaxed) == StopCause::None && FreeSpaceLow()) {
-            StopWriting(StopCause::DiskFull, "the disk of " + fileName_ + " is full (less than " +
-                                                 MegabytesText(diskMarginBytes_ / 4) + " free)");
+        if (SelfStopCause() == StopCause::None && FreeSpaceLow()) {
+            StopByItself(StopCause::DiskFull, "the disk of " + fileName_ + " is full (less than " +
+                                                  MegabytesText(diskMarginBytes_ / 4) + " free)");
         }
     }
 }
@@ -237,16 +238,18 @@ bool CCapture::FreeSpaceLow() {
     return freeBytes >= 0 && freeBytes < diskMarginBytes_ / 4;
 }
 
-void CCapture::StopWriting(StopCause cause, std::string why) {
+void CCapture::StopByItself(StopCause cause, std::string why) {
     Log(LogLevel::Error, "recording %s: %s", fileName_.c_str(), why.c_str());
-    writerError_ = std::move(why);
-    writerCause_.store(cause, std::memory_order_release);
-    writerStopped_->Set();
+    if (selfStopTaken_.exchange(true, std::memory_order_acq_rel))
+        return;
+    selfStopError_ = std::move(why);
+    selfStopCause_.store(cause, std::memory_order_release);
+    selfStopped_->Set();
 }
 
 CCapture::StopCause CCapture::Cause() const {
-    const StopCause writer = WriterStopCause();
-    return writer != StopCause::None ? writer : startCause_;
+    const StopCause self = SelfStopCause();
+    return self != StopCause::None ? self : startCause_;
 }
 
 void CCapture::MakeStandard() {
@@ -331,10 +334,10 @@ void CCapture::Finish() {
         // The last fragment did not reach the disk: as much a failed write as any other.
         if (rc < 0 && !writeBroken_) {
             writeBroken_ = true;
-            StopWriting(rc == AVERROR(ENOSPC) ? StopCause::DiskFull : StopCause::WriteFailed,
-                        (rc == AVERROR(ENOSPC) ? "the disk of " + fileName_ + " is full ("
-                                               : "cannot finish " + fileName_ + " (") +
-                            AvErrorText(rc) + ")");
+            StopByItself(rc == AVERROR(ENOSPC) ? StopCause::DiskFull : StopCause::WriteFailed,
+                         (rc == AVERROR(ENOSPC) ? "the disk of " + fileName_ + " is full ("
+                                                : "cannot finish " + fileName_ + " (") +
+                             AvErrorText(rc) + ")");
         }
     }
     // Whatever a failed write left half-written goes, so that the file ends with its last

@@ -12,7 +12,9 @@
 //   encoded packet reaches the file. The file is written crash-safe (engine/crash_safe_file.h)
 //   and made a standard file last.
 // - The writer alone watches the disk: a failed write or free space below the running margin
-//   ends the writing, and the owner learns it through WriterStopped().
+//   ends the writing. A capture thread whose device went away for good stops the recording
+//   through StopBySource. Either way the owner learns it through SelfStopped() and runs the
+//   stop sequence, so the file is finished the same way as at a normal stop.
 // - Locks are spin locks held for a few instructions; none is held across FFmpeg or a
 //   system call. The only nesting: the record area's lock, then the clock's lock.
 #pragma once
@@ -64,7 +66,7 @@ class CCapture {
                    const std::function<bool(CaptureStream&)>& beforeThreads = {});
 
     // Why a recording could not start or stopped by itself.
-    enum class StopCause { None, DiskFull, WriteFailed };
+    enum class StopCause { None, DiskFull, WriteFailed, SoundServerLost, CameraLost, DisplayLost };
 
     // The free space the folder must have for Start (default 200 MB). While recording, a
     // quarter of it is kept: below that the writer stops the recording by itself.
@@ -110,14 +112,18 @@ class CCapture {
     const std::string& FileName() const { return fileName_; }
     // Why the last failing call failed; empty when nothing failed.
     const std::string& LastError() const { return lastError_; }
-    // Set (manual reset) when the writer stopped writing: the disk is full or a write failed.
-    // The owner then stops the recording; WriterError() says why.
-    Event& WriterStopped() { return *writerStopped_; }
-    StopCause WriterStopCause() const { return writerCause_.load(std::memory_order_acquire); }
-    // Readable once WriterStopCause() is not None.
-    const std::string& WriterError() const { return writerError_; }
-    // Why Start failed, or why the writer stopped.
+    // Set (manual reset) when the recording stopped by itself: the disk is full, a write
+    // failed, or a source went away. The owner then stops the recording; SelfStopError()
+    // says why. The first cause stays: what follows from it changes nothing.
+    Event& SelfStopped() { return *selfStopped_; }
+    StopCause SelfStopCause() const { return selfStopCause_.load(std::memory_order_acquire); }
+    // Readable once SelfStopCause() is not None.
+    const std::string& SelfStopError() const { return selfStopError_; }
+    // Why Start failed, or why the recording stopped by itself.
     StopCause Cause() const;
+    // For any thread of the job: a source cannot deliver any more; `cause` says which kind
+    // went away (one of the ...Lost causes), `why` names it. The recording stops by itself.
+    void StopBySource(StopCause cause, std::string why) { StopByItself(cause, std::move(why)); }
     // After Finish: whether the file is a standard one; when not, it stays in its
     // crash-safe form (playable, made standard by a later recovery) and LastError() says why.
     bool FinishedStandard() const { return finishedStandard_; }
@@ -132,8 +138,7 @@ class CCapture {
   private:
     CCapture(RecordMode mode, std::string fileName, const orvane::Clock& clock);
     void RunWriter();
-    // For the writer: stops writing for `cause`.
-    void StopWriting(StopCause cause, std::string why);
+    void StopByItself(StopCause cause, std::string why);
     bool FreeSpaceLow();
     void MakeStandard();
     bool Fail(std::string message);
@@ -167,9 +172,11 @@ class CCapture {
     int64_t diskMarginBytes_ = int64_t(200) << 20;
     StopCause startCause_ = StopCause::None;
     ProgressFn finishProgress_;
-    std::unique_ptr<Event> writerStopped_;
-    std::atomic<StopCause> writerCause_{StopCause::None};
-    std::string writerError_;  // written by the writer before writerCause_
+    std::unique_ptr<Event> selfStopped_;
+    // Taken by the first StopByItself: the one that writes selfStopError_, then the cause.
+    std::atomic<bool> selfStopTaken_{false};
+    std::atomic<StopCause> selfStopCause_{StopCause::None};
+    std::string selfStopError_;
     // The writer's: a write failed; the file's bytes up to the last whole fragment.
     bool writeBroken_ = false;
     int64_t writtenBytes_ = 0;

@@ -124,7 +124,20 @@ void CDisplay::RunCapture(CaptureStream& s) {
     generation_ = job.displayGeneration.load();
     int64_t prevTicks = 0;
 
+    bool displayLost = false;
     while (job.CaptureRunning()) {
+        if (screen_ && screen_->ConnectionLost()) {
+            // The X server went away: the session whose screen this recorded has ended, and
+            // a server that comes up on the same display is another one. The recording ends
+            // with what it has.
+            if (!displayLost) {
+                displayLost = true;
+                job.StopBySource(CCapture::StopCause::DisplayLost,
+                                 "the connection to the X display was lost");
+            }
+            job.PacedWait(kIdleWait100ns);
+            continue;
+        }
         if (job.displayGeneration.load() != generation_ || method_ == CaptureMethod::None) {
             if (!Reinitialise()) {
                 job.PacedWait(kIdleWait100ns);

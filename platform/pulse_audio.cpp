@@ -127,10 +127,13 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName
     }
     pa_context_set_state_callback(
         c->context_,
-        [](pa_context*, void* loop) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        [](pa_context* context, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+                self->lost_.store(true, std::memory_order_release);
+            pa_threaded_mainloop_signal(self->loop_, 0);
         },
-        c->loop_);
+        c.get());
     if (pa_threaded_mainloop_start(c->loop_) < 0) {
         if (error)
             *error = "cannot start the sound server connection";
@@ -423,6 +426,11 @@ void PulseRecordStream::Drop() {
     if (peeked_)
         pa_stream_drop(stream_);
     peeked_ = false;
+}
+
+bool PulseRecordStream::Lost() const {
+    LoopLock lock(connection_.Loop());
+    return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
 }
 
 bool PulseRecordStream::SetVolume(int percent) {

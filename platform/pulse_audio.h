@@ -4,6 +4,7 @@
 // the device's recording volume.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,10 @@ class PulseConnection {
     bool SourceFormat(const std::string& source, PulseStreamFormat& format,
                       bool* mapTold = nullptr);
 
+    // True once the connection broke after it was made (the server quit or was killed):
+    // nothing more comes through it, and a new connection is needed.
+    bool Lost() const { return lost_.load(std::memory_order_acquire); }
+
     pa_threaded_mainloop* Loop() const { return loop_; }
     pa_context* Context() const { return context_; }
 
@@ -64,6 +69,7 @@ class PulseConnection {
     PulseConnection() = default;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
+    std::atomic<bool> lost_{false};
 };
 
 // True when a source whose own format is `source` can be recorded in `format`: the server
@@ -94,6 +100,10 @@ class PulseRecordStream {
 
     // The recording volume, 0 to 100 (linear amplitude).
     bool SetVolume(int percent);
+
+    // True once the server ended the stream: its device went away (a stream is never moved
+    // to another device), or the connection broke. No data follows.
+    bool Lost() const;
 
   private:
     PulseRecordStream(PulseConnection& connection) : connection_(connection) {}

@@ -82,6 +82,24 @@ int SettingsCountDown() {
     return settings ? settings->CountDownSeconds() : 0;
 }
 
+// The message of a recording that stopped by itself; %1 takes the engine's reason.
+QString SelfStopText(CCapture::StopCause cause) {
+    switch (cause) {
+        case CCapture::StopCause::DiskFull:
+            return QStringLiteral("磁盘空间不足，录制已停止。\n%1");
+        case CCapture::StopCause::SoundServerLost:
+            return QStringLiteral("声音服务已断开，录制已停止。\n%1");
+        case CCapture::StopCause::CameraLost:
+            return QStringLiteral("摄像头已断开，录制已停止。\n%1");
+        case CCapture::StopCause::DisplayLost:
+            return QStringLiteral("与显示服务器的连接已断开，录制已停止。\n%1");
+        case CCapture::StopCause::None:
+        case CCapture::StopCause::WriteFailed:
+            break;
+    }
+    return QStringLiteral("写入录制文件失败，录制已停止。\n%1");
+}
+
 }  // namespace
 
 CRecordArea::CRecordArea(bool autoHide) : autoHide_(autoHide) {
@@ -377,15 +395,13 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
                 area->UpdateButtons();
             });
             // Until the user stops, or the file cannot take more (a full disk, a removed
-            // drive): then the recording stops by itself and says why.
-            WaitHandle* const stopOrBroken[] = {run->stop.get(), &job->WriterStopped()};
+            // drive) or a device went away: then the recording stops by itself and says why.
+            WaitHandle* const stopOrBroken[] = {run->stop.get(), &job->SelfStopped()};
             if (WaitAny(stopOrBroken, kInfinite) == 1) {
-                const std::string why = job->WriterError();
-                const bool full = job->WriterStopCause() == CCapture::StopCause::DiskFull;
+                const std::string why = job->SelfStopError();
                 Log(LogLevel::Error, "record: the recording stopped by itself: %s", why.c_str());
-                const QString text = (full ? QStringLiteral("磁盘空间不足，录制已停止。\n%1")
-                                           : QStringLiteral("写入录制文件失败，录制已停止。\n%1"))
-                                         .arg(QString::fromStdString(why));
+                const QString text =
+                    SelfStopText(job->SelfStopCause()).arg(QString::fromStdString(why));
                 PostToUi(area, run, [area, text] {
                     area->StopRecording();
                     area->ShowError(text);
@@ -406,9 +422,9 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
     area->SetCaptureJob(nullptr);
     const std::string file = job->FileName();
     job->Finish();
-    const std::string why = job->WriterStopCause() != CCapture::StopCause::None ? job->WriterError()
-                            : job->FinishedStandard()                           ? std::string()
-                                                                                : job->LastError();
+    const std::string why = job->SelfStopCause() != CCapture::StopCause::None ? job->SelfStopError()
+                            : job->FinishedStandard()                         ? std::string()
+                                                                              : job->LastError();
     job.reset();
     Log(LogLevel::Info, "record: finished %s", file.c_str());
     // Not through PostToUi: the stop has run by now, and the file is news after it.
