@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -62,8 +63,22 @@ uint64_t UnplugCount(const std::string& node) {
     return it == gUnplugCounts.end() ? 0 : it->second;
 }
 
+// Takes the plugging of `node` from the file the environment names, if it names one.
+void FollowUnplugFile(const std::string& node) {
+    const char* file = std::getenv(kSyntheticCameraUnpluggedVariable);
+    if (file == nullptr || *file == '\0')
+        return;
+    std::ifstream in(file);
+    bool listed = false;
+    for (std::string line; !listed && std::getline(in, line);)
+        listed = line == node;
+    if (listed == SyntheticCameraPlugged(node))
+        SetSyntheticCameraPlugged(node, !listed);
+}
+
 // The node is unplugged, or was unplugged since the object opened at `plugging` opened it.
 bool NodeGone(const std::string& node, uint64_t plugging) {
+    FollowUnplugFile(node);
     std::lock_guard<std::mutex> lock(gNodesLock);
     const auto it = gUnplugCounts.find(node);
     return gUnpluggedNodes.count(node) != 0 ||

@@ -21,6 +21,10 @@ inline constexpr const char* kSyntheticCamerasVariable = "ORVANE_SYNTHETIC_CAMER
 // there: how a test sees, from outside the program, when a camera was opened (a real one
 // would light up).
 inline constexpr const char* kSyntheticCameraOpensVariable = "ORVANE_SYNTHETIC_CAMERA_OPENS";
+// When set to a file name, the nodes that file lists (one a line) are unplugged, and plugged
+// in again once it no longer lists them: how a test pulls a camera out of another program.
+inline constexpr const char* kSyntheticCameraUnpluggedVariable =
+    "ORVANE_SYNTHETIC_CAMERA_UNPLUGGED";
 
 struct SyntheticCameraConfig {
     std::string name;

@@ -221,6 +221,7 @@ TEST_F(CameraRecording, CameraThatStopsDeliveringStillGivesAFinishedFile) {
 
 // The camera's window closes its camera while a recording holds it: the recording keeps its
 // own reference, gets no more pictures and still ends properly; the device is free at once.
+// A camera closed on purpose is not one that went away: the recording goes on until stopped.
 TEST_F(CameraRecording, RemovingTheCameraDuringARecordingDetachesCleanly) {
     Start("YUYV Cam");
     ASSERT_TRUE(WaitForPictures(8));
@@ -234,6 +235,7 @@ TEST_F(CameraRecording, RemovingTheCameraDuringARecordingDetachesCleanly) {
         ASSERT_TRUE(test::Eventually([&] { return reopened->PicturesDelivered() > 8; }));
     }
     again.Close();
+    EXPECT_EQ(job_->SelfStopCause(), CCapture::StopCause::None);
     const double recorded = Stop();
     const std::string file = job_->FileName();
     job_.reset();  // the recording lets go of the camera
@@ -248,10 +250,10 @@ TEST_F(CameraRecording, RemovingTheCameraDuringARecordingDetachesCleanly) {
     EXPECT_LT(pictures.back().seconds, removedAt + 0.1);
 }
 
-// The camera is unplugged midway: the recording gets no more pictures and stops as usual, with
-// a file that holds the camera's pictures up to the unplug and lasts until the stop. The
-// camera coming back and being opened again (as its window retries) does not feed the
-// recording: the new camera is another device.
+// The camera is unplugged midway: the recording gets no more pictures and stops by itself
+// (its owner learns why and runs the stop), with a file that holds the camera's pictures up
+// to the unplug and lasts until the stop. The camera coming back and being opened again (as
+// its window retries) does not feed the recording: the new camera is another device.
 TEST_F(CameraRecording, CameraUnpluggedMidwayStillGivesAFinishedFileUpToTheUnplug) {
     struct Case {
         const char* camera;
@@ -266,6 +268,10 @@ TEST_F(CameraRecording, CameraUnpluggedMidwayStillGivesAFinishedFileUpToTheUnplu
         SetSyntheticCameraPlugged(c.node, false);
         ASSERT_TRUE(test::Eventually([&] { return camera->DeviceGone(); }));
         const double goneAt = Now();
+        ASSERT_TRUE(test::Eventually([&] { return WaitOne(job_->SelfStopped(), 0); }))
+            << "the job tells its owner that it stops";
+        EXPECT_EQ(job_->SelfStopCause(), CCapture::StopCause::CameraLost);
+        EXPECT_EQ(job_->SelfStopError(), std::string("the camera '") + c.camera + "' went away");
         SleepMs(300);
         SetSyntheticCameraPlugged(c.node, true);
         ASSERT_EQ(OpenCamera(*owner_), kCameraOk);

@@ -1,0 +1,322 @@
+// Devices that go away while orvane-record records: a removed speaker or microphone goes on
+// as silence while the others keep recording; the sound server, the X server or the camera
+// going away ends the recording with a finished file, a message saying why and exit code 1.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/wait.h"
+#include "tests/support/child_process.h"
+#include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x11_test_client.h"
+
+namespace orvane {
+namespace {
+
+using test::ChildProcess;
+using test::TempDir;
+
+const std::string kRecorder = ORVANE_RECORD_PATH;
+constexpr int kEndTimeoutMs = 60000;
+
+struct Home {
+    TempDir dir;
+    ChildProcess::Environment Env() const {
+        return {{"HOME", dir.Str()},
+                {"XDG_CONFIG_HOME", dir.Str() + "/config"},
+                {"XDG_STATE_HOME", dir.Str() + "/state"}};
+    }
+    std::string Log() const {
+        std::ifstream in(dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+std::string WaitForRecording(const TempDir& dir) {
+    for (int i = 0; i < 600; ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".mp4" || ext == ".m4a")
+                return entry.path().string();
+        }
+        SleepMs(50);
+    }
+    return {};
+}
+
+// ffmpeg decodes every stream to the end: nothing on its error output. The pictures keep the
+// file's own time base: a camera's pictures come at its own pace, and rounding their stamps
+// to the rate ffmpeg guesses would make it complain about stamps of its own making.
+std::string DecodeErrors(const std::string& path) {
+    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-enc_time_base",
+                      "-1", "-f", "null", "-"});
+    const int code = run.Wait();
+    return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
+}
+
+double SecondsSince(int64_t began) {
+    const Clock& wall = SystemClock();
+    return double(wall.Now() - began) / double(wall.Frequency());
+}
+
+// A display and a sound server of the test's own, started by the script the test run uses,
+// for the cases that end one of them: the shared ones stay for the other tests.
+class PrivateDevices {
+  public:
+    PrivateDevices() {
+        ChildProcess start({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "start", state_.Str()});
+        start.CloseInput();
+        ok_ = start.Wait() == 0;
+        why_ = start.Stderr();
+        std::ifstream env(state_.Str() + "/env");
+        for (std::string line; std::getline(env, line);) {
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos)
+                env_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+        ok_ = ok_ && env_.size() == 3;
+    }
+    ~PrivateDevices() {
+        ChildProcess stop({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "stop", state_.Str()});
+        stop.CloseInput();
+        stop.Wait();
+    }
+    PrivateDevices(const PrivateDevices&) = delete;
+    PrivateDevices& operator=(const PrivateDevices&) = delete;
+
+    bool Ok() const { return ok_; }
+    const std::string& Why() const { return why_; }
+    const ChildProcess::Environment& Env() const { return env_; }
+    std::string Display() const {
+        for (const auto& [name, value] : env_)
+            if (name == "DISPLAY")
+                return value;
+        return {};
+    }
+    // Kills the process the script started under `name` ("xvfb", "pulseaudio") outright, as
+    // a crash would end it.
+    bool Kill(const std::string& name) const {
+        std::ifstream pids(state_.Str() + "/pids");
+        for (std::string line; std::getline(pids, line);) {
+            std::istringstream fields(line);
+            std::string listed;
+            long pid = 0;
+            if (fields >> listed >> pid && listed == name && pid > 0)
+                return kill(pid_t(pid), SIGKILL) == 0;
+        }
+        return false;
+    }
+
+  private:
+    TempDir state_;
+    bool ok_ = false;
+    std::string why_;
+    ChildProcess::Environment env_;
+};
+
+// What ends a recording, and how the recorder says so.
+struct EndCase {
+    const char* what;
+    std::vector<std::string> args;
+    bool screen;  // records the screen (a region that the test keeps changing)
+    // "pulseaudio" or "xvfb": that server is killed; "camera": the camera is unplugged.
+    std::string end;
+    const char* reason;
+    size_t streams;
+};
+
+// Two and a half seconds in, a source goes away for good: the recording stops by itself,
+// says why, exits 1, and its file is a finished one that plays up to that moment.
+TEST(LostDevice, ASourceGoneForGoodEndsTheRecordingWithAFinishedFile) {
+    const std::vector<std::string> screen{"--region", "0,0,320,240", "--fps", "20"};
+    const EndCase cases[] = {
+        {"sound server killed, sound alone",
+         {"--mode", "audio", "--speaker", "speaker1", "--mic", "mic1"},
+         false,
+         "pulseaudio",
+         "the sound server went away",
+         1},
+        {"sound server killed, screen with sound",
+         {"--speaker", "speaker1", "--mic", "none"},
+         true,
+         "pulseaudio",
+         "the sound server went away",
+         2},
+        {"X server killed, screen with sound",
+         {"--speaker", "speaker1", "--mic", "none"},
+         true,
+         "xvfb",
+         "the connection to the X display was lost",
+         2},
+        {"camera unplugged, camera with sound",
+         {"--mode", "camera", "--camera", "synthetic:0", "--speaker", "speaker1", "--mic", "none"},
+         false,
+         "camera",
+         "the camera 'Orvane Synthetic Camera' went away",
+         2},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateDevices devices;
+        ASSERT_TRUE(devices.Ok()) << devices.Why();
+        Home home;
+        TempDir dir;
+        const std::string unplugged = dir.Str() + "/unplugged";
+        ChildProcess::Environment env = home.Env();
+        env.insert(env.end(), devices.Env().begin(), devices.Env().end());
+        env.insert(env.end(), {{"ORVANE_SYNTHETIC_CAMERAS", "1"},
+                               {"ORVANE_SYNTHETIC_CAMERA_UNPLUGGED", unplugged}});
+        std::vector<std::string> argv{kRecorder, "--output", dir.Str()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        if (c.screen)
+            argv.insert(argv.end(), screen.begin(), screen.end());
+        ChildProcess run(argv, env);
+        const std::string path = WaitForRecording(dir);
+        ASSERT_FALSE(path.empty()) << run.Stderr();
+
+        // A screen that keeps changing, so that pictures keep coming; the test's own
+        // connection goes before the server does.
+        const int64_t began = SystemClock().Now();
+        {
+            test::X11TestClient x(devices.Display().c_str());
+            ASSERT_TRUE(x.Ok());
+            const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
+            for (int i = 0; SecondsSince(began) < 2.5; ++i) {
+                x.SetColor(window, i % 2 ? 0xFFFFFF : 0x2040C0);
+                SleepMs(40);
+            }
+        }
+        if (c.end == "camera")
+            std::ofstream(unplugged) << "synthetic:0\n";
+        else
+            ASSERT_TRUE(devices.Kill(c.end));
+
+        const std::optional<int> code = run.Wait(kEndTimeoutMs);
+        if (!code) {
+            run.Signal(SIGKILL);
+            FAIL() << "the recording did not stop by itself\n" << home.Log() << run.Stderr();
+        }
+        EXPECT_EQ(*code, 1);
+        const std::string err = run.Stderr();
+        EXPECT_NE(err.find(std::string("orvane-record: recording stopped: ") + c.reason +
+                           "; the file plays up to there"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(test::LastLine(run.Stdout()), path);
+
+        EXPECT_TRUE(test::IsFinishedRecording(path)) << "a standard file, not a crash-safe one";
+        EXPECT_EQ(DecodeErrors(path), "");
+        const test::MediaSummary media = test::ReadMediaFile(path);
+        ASSERT_TRUE(media.opened) << media.error;
+        ASSERT_EQ(media.streams.size(), c.streams);
+        for (const test::StreamSummary& s : media.streams)
+            EXPECT_GE(s.endSeconds, 1.5) << s.codec << ": the file holds what came before";
+    }
+}
+
+// One device of two goes away.
+struct RemovedCase {
+    const char* what;
+    // Loaded for the test; the last one is unloaded first.
+    std::vector<std::string> modules;
+    std::vector<std::string> args;
+    const char* removedSink;  // where the removed device's tone is played
+    const char* keptSink;     // where the other device's tone is played
+    const char* logged;
+};
+
+// A speaker or microphone unloaded from the sound server three seconds in: the recording goes
+// on to its end, the sound keeps its full length, the other device's tone is there before and
+// after, and the removed device's tone is there before and silent after.
+TEST(LostDevice, ARemovedSpeakerOrMicrophoneGoesOnAsSilence) {
+    constexpr double kRemovedHz = 1000;
+    constexpr double kKeptHz = 440;
+    constexpr int kSeconds = 7;
+    const RemovedCase cases[] = {
+        {"microphone removed",
+         {"module-null-sink sink_name=lostfeed",
+          "module-virtual-source source_name=lostmic "
+          "master=lostfeed.monitor"},
+         {"--speaker", "speaker1", "--mic", "lostmic"},
+         "lostfeed",
+         "speaker1",
+         "sound: the microphone 'lostmic' went away; it is silent from here on"},
+        {"speaker removed",
+         {"module-null-sink sink_name=lostspeaker"},
+         {"--speaker", "lostspeaker", "--mic", "mic1"},
+         "lostspeaker",
+         "micfeed",
+         "sound: the speaker 'lostspeaker' went away; it is silent from here on"},
+    };
+    for (const RemovedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<test::SoundModule>> modules;
+        for (const std::string& m : c.modules) {
+            modules.push_back(std::make_unique<test::SoundModule>(m));
+            ASSERT_TRUE(modules.back()->Ok()) << m;
+        }
+        auto removedTone = std::make_unique<test::TonePlayer>(c.removedSink, kRemovedHz);
+        test::TonePlayer keptTone(c.keptSink, kKeptHz);
+        ASSERT_TRUE(removedTone->Ok());
+        ASSERT_TRUE(keptTone.Ok());
+
+        Home home;
+        TempDir dir;
+        std::vector<std::string> argv{
+            kRecorder,  "--mode", "audio", "--seconds", std::to_string(kSeconds),
+            "--output", dir.Str()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ChildProcess run(argv, home.Env());
+        run.CloseInput();
+        const std::string path = WaitForRecording(dir);
+        ASSERT_FALSE(path.empty()) << run.Stderr();
+        const int64_t began = SystemClock().Now();
+        SleepMs(3000);
+        while (!modules.empty())
+            modules.pop_back();  // the device goes, then what fed it
+        const double removedAt = SecondsSince(began);
+        removedTone.reset();
+
+        const std::optional<int> code = run.Wait(kEndTimeoutMs);
+        ASSERT_TRUE(code) << "the recording ends at its time\n" << home.Log();
+        EXPECT_EQ(*code, 0) << run.Stderr();
+        EXPECT_EQ(test::LastLine(run.Stdout()), path);
+        EXPECT_NE(home.Log().find(c.logged), std::string::npos) << home.Log();
+
+        const test::MediaSummary media = test::ReadMediaFile(path);
+        ASSERT_TRUE(media.opened) << media.error;
+        ASSERT_EQ(media.streams.size(), 1u);
+        EXPECT_NEAR(media.streams[0].endSeconds, kSeconds, 0.1) << "no gap, no shortening";
+        const test::DecodedSound sound = test::DecodeSound(path);
+        ASSERT_GT(sound.rate, 0);
+        EXPECT_NEAR(double(sound.samples.size()) / sound.rate, kSeconds, 0.1);
+
+        const double keptBefore = test::ToneLevelBetween(sound.samples, sound.rate, kKeptHz, 1, 2);
+        const double keptAfter = test::ToneLevelBetween(sound.samples, sound.rate, kKeptHz,
+                                                        removedAt + 1, kSeconds - 0.5);
+        const double removedBefore =
+            test::ToneLevelBetween(sound.samples, sound.rate, kRemovedHz, 1, 2);
+        const double removedAfter = test::ToneLevelBetween(sound.samples, sound.rate, kRemovedHz,
+                                                           removedAt + 1, kSeconds - 0.5);
+        EXPECT_GT(keptBefore, 0.05);
+        EXPECT_GT(keptAfter, keptBefore * 0.7) << "the other device records on, as loud";
+        EXPECT_GT(removedBefore, 0.05) << "the removed device was recorded before";
+        EXPECT_LT(removedAfter, removedBefore * 0.05) << "and is silent after";
+    }
+}
+
+}  // namespace
+}  // namespace orvane
