@@ -18,6 +18,8 @@ extern "C" {
 #include "engine/screen_frame.h"
 #include "engine/spin_lock.h"
 #include "engine/stream_source.h"
+#include "platform/pipewire_screen.h"
+#include "platform/screencast_portal.h"
 #include "platform/x11_screen.h"
 
 namespace orvane {
@@ -32,9 +34,13 @@ enum class CaptureMethod : uint8_t {
     // Driven by the server's damage reports: only drawing inside the rectangle copies, and
     // only what was drawn. Needs the DAMAGE extension.
     Damage = 2,
+    // A Wayland desktop's screen through its screen-cast portal: pictures arrive only when the
+    // screen changed, with the desktop's own account of where.
+    Portal = 3,
 };
 
-// What the caller allows; Auto takes Damage where the server offers it.
+// What the caller allows; Auto takes the portal in a Wayland session that offers one, else
+// Damage where the X server offers it.
 enum class MethodPreference : uint8_t { Auto, PolledOnly };
 
 // A wanted rectangle in screen pixels, right and bottom exclusive. All zero: whole screen.
@@ -89,7 +95,10 @@ class CDisplay final : public StreamSource {
         bool operator==(const CursorState&) const = default;
     };
 
-    // Capture side (display_capture.cpp).
+    // Capture side (display_capture.cpp; the portal's in display_portal.cpp).
+    bool InitPortal(std::string* error);
+    void RunPortalCapture(CaptureStream& stream);
+    void GrabPortal(int timeoutMs);
     bool SelectMethod(std::string* error);
     bool Reinitialise();
     void GrabPolled(int64_t t);
@@ -121,6 +130,10 @@ class CDisplay final : public StreamSource {
     bool Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks, const ScreenRect& cursor);
 
     std::unique_ptr<X11Screen> screen_;
+    // The portal session outlives the stream it lent.
+    std::unique_ptr<ScreenCastPortal> portal_;
+    std::unique_ptr<PipeWireScreen> pipewire_;
+    int monitorWidth_ = 0, monitorHeight_ = 0;
     RegionRect requested_;
     ScreenRect captureRect_;
     bool recordMouse_ = false;

@@ -66,6 +66,12 @@ bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPrefere
     requested_.bottom = std::max(requested_.bottom, requested_.top);
     recordMouse_ = recordMouse;
     preference_ = preference;
+    // On a Wayland desktop an X client sees only other X clients: the screen comes from the
+    // desktop's portal. An X server (or Xwayland without a portal) is read directly.
+    if (preference_ == MethodPreference::Auto && WaylandSession() &&
+        ScreenCastPortal::Available()) {
+        return InitPortal(error);
+    }
     screen_ = X11Screen::Open(nullptr, error);
     if (!screen_)
         return false;
@@ -114,6 +120,10 @@ bool CDisplay::Reinitialise() {
 }
 
 void CDisplay::RunCapture(CaptureStream& s) {
+    if (method_ == CaptureMethod::Portal) {
+        RunPortalCapture(s);
+        return;
+    }
     capture_ = s.owner;
     stream_ = &s;
     CCapture& job = *s.owner;

@@ -14,6 +14,8 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxcb-randr0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
   libpulse-dev libgtest-dev libyuv-dev
+  # Wayland desktops: the screen-cast portal over D-Bus, and its PipeWire stream
+  libsystemd-dev libpipewire-0.3-dev
   # run and test
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
   libcpp-httplib-dev clang libclang-rt-14-dev
@@ -22,6 +24,10 @@ packages=(
   desktop-file-utils appstream dpkg-dev file man-db
   # a tray for the tray icon and a private session bus for notifications in tests
   trayer dbus
+  # a headless Wayland desktop with the screen-cast portal (tests/support/wayland): the
+  # compositor, a client to draw with, PipeWire, the portal, and what builds its backend
+  sway foot xdg-desktop-portal pipewire pipewire-bin wireplumber
+  meson xz-utils libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
 )
 
 missing=()

@@ -1,0 +1,410 @@
+#include "platform/screencast_portal.h"
+
+#include <fcntl.h>
+#include <systemd/sd-bus.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
+
+// A portal call answers at once; its Response comes when the desktop has decided. Start may
+// show the user a dialog, which gets longer; nothing waits without end.
+constexpr uint64_t kCallTimeoutUs = 5'000'000;
+constexpr uint64_t kAnswerTimeoutUs = 10'000'000;
+constexpr uint64_t kStartAnswerTimeoutUs = 120'000'000;
+
+// Source types and cursor modes of the ScreenCast interface.
+constexpr uint32_t kSourceMonitor = 1;
+constexpr uint32_t kCursorHidden = 1;
+constexpr uint32_t kCursorEmbedded = 2;
+// Persist until the user revokes it, so that the desktop does not ask again.
+constexpr uint32_t kPersistUntilRevoked = 2;
+
+// The desktop's permission for the next session, kept for the life of the process.
+std::mutex tokenLock;
+std::string restoreToken;
+
+std::atomic<int> requestCounter{0};
+
+uint64_t NowUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000 + uint64_t(ts.tv_nsec) / 1000;
+}
+
+std::string BusError(const char* what, int r, const sd_bus_error* e) {
+    std::string text = std::string("the screen-cast portal: ") + what + " failed: ";
+    if (e && sd_bus_error_is_set(e))
+        text += e->message ? e->message : e->name;
+    else
+        text += std::strerror(-r);
+    return text;
+}
+
+// What a Request's Response carried that we use.
+struct Answer {
+    bool arrived = false;
+    uint32_t code = 0;
+    std::string sessionHandle;
+    std::string restoreToken;
+    uint32_t node = 0;
+    bool hasNode = false;
+    int width = 0, height = 0;
+};
+
+int ReadStreams(sd_bus_message* m, Answer& a) {
+    int r = sd_bus_message_enter_container(m, 'a', "(ua{sv})");
+    if (r < 0)
+        return r;
+    // Only the first stream: we ask for one monitor.
+    bool first = true;
+    while ((r = sd_bus_message_enter_container(m, 'r', "ua{sv}")) > 0) {
+        uint32_t node = 0;
+        if ((r = sd_bus_message_read(m, "u", &node)) < 0)
+            return r;
+        if ((r = sd_bus_message_enter_container(m, 'a', "{sv}")) < 0)
+            return r;
+        while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
+            const char* key = nullptr;
+            if ((r = sd_bus_message_read(m, "s", &key)) < 0)
+                return r;
+            if (first && std::strcmp(key, "size") == 0) {
+                r = sd_bus_message_read(m, "v", "(ii)", &a.width, &a.height);
+            } else {
+                r = sd_bus_message_skip(m, "v");
+            }
+            if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0)
+                return r;
+        }
+        if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0 ||
+            (r = sd_bus_message_exit_container(m)) < 0) {
+            return r;
+        }
+        if (first) {
+            a.node = node;
+            a.hasNode = true;
+        }
+        first = false;
+    }
+    if (r < 0)
+        return r;
+    return sd_bus_message_exit_container(m);
+}
+
+int OnResponse(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    Answer& a = *static_cast<Answer*>(userdata);
+    a.arrived = true;
+    int r = sd_bus_message_read(m, "u", &a.code);
+    if (r < 0 || a.code != 0)
+        return 0;
+    if ((r = sd_bus_message_enter_container(m, 'a', "{sv}")) < 0)
+        return 0;
+    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
+        const char* key = nullptr;
+        if (sd_bus_message_read(m, "s", &key) < 0)
+            return 0;
+        if (std::strcmp(key, "session_handle") == 0) {
+            // A string by the interface's description; some portals send an object path.
+            char type = 0;
+            const char* contents = nullptr;
+            const char* value = nullptr;
+            if (sd_bus_message_peek_type(m, &type, &contents) < 0 || !contents)
+                return 0;
+            r = sd_bus_message_read(m, "v", contents, &value);
+            if (r >= 0 && value)
+                a.sessionHandle = value;
+        } else if (std::strcmp(key, "restore_token") == 0) {
+            const char* value = nullptr;
+            r = sd_bus_message_read(m, "v", "s", &value);
+            if (r >= 0 && value)
+                a.restoreToken = value;
+        } else if (std::strcmp(key, "streams") == 0) {
+            r = sd_bus_message_enter_container(m, 'v', "a(ua{sv})");
+            if (r >= 0 && (r = ReadStreams(m, a)) >= 0)
+                r = sd_bus_message_exit_container(m);
+        } else {
+            r = sd_bus_message_skip(m, "v");
+        }
+        if (r < 0 || sd_bus_message_exit_container(m) < 0)
+            return 0;
+    }
+    return 0;
+}
+
+// One entry of an a{sv} options dictionary.
+template <typename T>
+int AppendOption(sd_bus_message* m, const char* key, const char* type, T value) {
+    return sd_bus_message_append(m, "{sv}", key, type, value);
+}
+
+}  // namespace
+
+bool WaylandSession() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return (display && *display) || (type && std::strcmp(type, "wayland") == 0);
+}
+
+struct ScreenCastPortal::Impl {
+    sd_bus* bus = nullptr;
+    std::string senderPart;  // the unique name as it appears in request paths
+    std::string session;
+
+    ~Impl() {
+        if (bus && !session.empty()) {
+            sd_bus_error e = SD_BUS_ERROR_NULL;
+            sd_bus_call_method(bus, kPortalName, session.c_str(), "org.freedesktop.portal.Session",
+                               "Close", &e, nullptr, "");
+            sd_bus_error_free(&e);
+        }
+        if (bus)
+            sd_bus_flush_close_unref(bus);
+    }
+
+    bool Connect(std::string* error) {
+        int r = sd_bus_open_user(&bus);
+        if (r < 0) {
+            bus = nullptr;
+            *error = BusError("connecting to the session bus", r, nullptr);
+            return false;
+        }
+        const char* unique = nullptr;
+        if ((r = sd_bus_get_unique_name(bus, &unique)) < 0) {
+            *error = BusError("asking the bus for our name", r, nullptr);
+            return false;
+        }
+        senderPart = unique[0] == ':' ? unique + 1 : unique;
+        for (char& c : senderPart) {
+            if (c == '.')
+                c = '_';
+        }
+        return true;
+    }
+
+    // Calls a method that answers with a Request, and waits for its Response. The Response is
+    // subscribed to before the call, at the path the portal will use, so that it cannot be
+    // missed. `fill` appends the arguments before the options; `addOptions` adds to them.
+    template <typename Fill, typename Options>
+    bool Request(const char* method, Fill fill, Options addOptions, uint64_t answerTimeoutUs,
+                 Answer& answer, std::string* error) {
+        const std::string token = "orvane" + std::to_string(getpid()) + "_" +
+                                  std::to_string(requestCounter.fetch_add(1) + 1);
+        const std::string path = std::string(kPortalPath) + "/request/" + senderPart + "/" + token;
+        sd_bus_slot* slot = nullptr;
+        int r =
+            sd_bus_match_signal(bus, &slot, nullptr, path.c_str(), "org.freedesktop.portal.Request",
+                                "Response", OnResponse, &answer);
+        if (r < 0) {
+            *error = BusError(method, r, nullptr);
+            return false;
+        }
+        sd_bus_message* call = nullptr;
+        sd_bus_message* reply = nullptr;
+        sd_bus_error e = SD_BUS_ERROR_NULL;
+        auto finish = [&](bool ok) {
+            sd_bus_message_unref(call);
+            sd_bus_message_unref(reply);
+            sd_bus_error_free(&e);
+            sd_bus_slot_unref(slot);
+            return ok;
+        };
+        r = sd_bus_message_new_method_call(bus, &call, kPortalName, kPortalPath, kScreenCast,
+                                           method);
+        if (r >= 0)
+            r = fill(call);
+        if (r >= 0)
+            r = sd_bus_message_open_container(call, 'a', "{sv}");
+        if (r >= 0)
+            r = AppendOption(call, "handle_token", "s", token.c_str());
+        if (r >= 0)
+            r = addOptions(call);
+        if (r >= 0)
+            r = sd_bus_message_close_container(call);
+        if (r >= 0)
+            r = sd_bus_call(bus, call, kCallTimeoutUs, &e, &reply);
+        if (r < 0) {
+            *error = BusError(method, r, &e);
+            return finish(false);
+        }
+        const uint64_t deadline = NowUs() + answerTimeoutUs;
+        while (!answer.arrived) {
+            r = sd_bus_process(bus, nullptr);
+            if (r < 0) {
+                *error = BusError(method, r, nullptr);
+                return finish(false);
+            }
+            if (r > 0)
+                continue;
+            const uint64_t now = NowUs();
+            if (now >= deadline) {
+                *error =
+                    std::string("the screen-cast portal did not answer ") + method + " in time";
+                return finish(false);
+            }
+            if ((r = sd_bus_wait(bus, deadline - now)) < 0) {
+                *error = BusError(method, r, nullptr);
+                return finish(false);
+            }
+        }
+        if (answer.code != 0) {
+            *error =
+                answer.code == 1
+                    ? std::string("the desktop refused to share the screen (") + method + ")"
+                    : std::string("the screen-cast portal could not ") +
+                          (std::strcmp(method, "Start") == 0 ? "start the screen cast" : method);
+            return finish(false);
+        }
+        return finish(true);
+    }
+};
+
+ScreenCastPortal::ScreenCastPortal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ScreenCastPortal::~ScreenCastPortal() {
+    if (pipeWireFd_ >= 0)
+        close(pipeWireFd_);
+}
+
+int ScreenCastPortal::TakePipeWireFd() {
+    const int fd = pipeWireFd_;
+    pipeWireFd_ = -1;
+    return fd;
+}
+
+bool ScreenCastPortal::Available() {
+    sd_bus* bus = nullptr;
+    if (sd_bus_open_user(&bus) < 0)
+        return false;
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    uint32_t version = 0;
+    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+    const int r = sd_bus_get_property_trivial(bus, kPortalName, kPortalPath, kScreenCast, "version",
+                                              &e, 'u', &version);
+    sd_bus_error_free(&e);
+    sd_bus_flush_close_unref(bus);
+    return r >= 0 && version > 0;
+}
+
+std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::string* error) {
+    std::string why;
+    auto fail = [&]() -> std::unique_ptr<ScreenCastPortal> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Connect(&why))
+        return fail();
+    sd_bus* bus = impl->bus;
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    uint32_t version = 0;
+    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+    int r = sd_bus_get_property_trivial(bus, kPortalName, kPortalPath, kScreenCast, "version", &e,
+                                        'u', &version);
+    if (r < 0) {
+        why = "the desktop offers no screen-cast portal: " +
+              std::string(sd_bus_error_is_set(&e) && e.message ? e.message : std::strerror(-r));
+        sd_bus_error_free(&e);
+        return fail();
+    }
+
+    auto noArgs = [](sd_bus_message*) { return 0; };
+    Answer created;
+    const std::string sessionToken = "orvane" + std::to_string(getpid());
+    if (!impl->Request(
+            "CreateSession", noArgs,
+            [&](sd_bus_message* m) {
+                return AppendOption(m, "session_handle_token", "s", sessionToken.c_str());
+            },
+            kAnswerTimeoutUs, created, &why)) {
+        return fail();
+    }
+    if (created.sessionHandle.empty()) {
+        why = "the screen-cast portal gave no session";
+        return fail();
+    }
+    impl->session = created.sessionHandle;
+    const char* session = impl->session.c_str();
+    auto sessionArg = [session](sd_bus_message* m) {
+        return sd_bus_message_append(m, "o", session);
+    };
+
+    std::string token;
+    {
+        std::lock_guard<std::mutex> lock(tokenLock);
+        token = restoreToken;
+    }
+    Answer selected;
+    if (!impl->Request(
+            "SelectSources", sessionArg,
+            [&](sd_bus_message* m) {
+                int rr = AppendOption(m, "types", "u", kSourceMonitor);
+                if (rr >= 0)
+                    rr = AppendOption(m, "multiple", "b", 0);
+                if (rr >= 0)
+                    rr = AppendOption(m, "cursor_mode", "u",
+                                      embedCursor ? kCursorEmbedded : kCursorHidden);
+                // Restoring a permission came with version 4 of the interface.
+                if (rr >= 0 && version >= 4) {
+                    rr = AppendOption(m, "persist_mode", "u", kPersistUntilRevoked);
+                    if (rr >= 0 && !token.empty())
+                        rr = AppendOption(m, "restore_token", "s", token.c_str());
+                }
+                return rr;
+            },
+            kAnswerTimeoutUs, selected, &why)) {
+        return fail();
+    }
+
+    Answer started;
+    if (!impl->Request(
+            "Start",
+            [session](sd_bus_message* m) { return sd_bus_message_append(m, "os", session, ""); },
+            [](sd_bus_message*) { return 0; }, kStartAnswerTimeoutUs, started, &why)) {
+        return fail();
+    }
+    if (!started.hasNode) {
+        why = "the screen-cast portal started no stream";
+        return fail();
+    }
+    if (!started.restoreToken.empty()) {
+        std::lock_guard<std::mutex> lock(tokenLock);
+        restoreToken = started.restoreToken;
+    }
+
+    sd_bus_message* reply = nullptr;
+    r = sd_bus_call_method(bus, kPortalName, kPortalPath, kScreenCast, "OpenPipeWireRemote", &e,
+                           &reply, "oa{sv}", session, 0);
+    int fd = -1;
+    if (r >= 0) {
+        int borrowed = -1;
+        r = sd_bus_message_read(reply, "h", &borrowed);
+        if (r >= 0 && (fd = fcntl(borrowed, F_DUPFD_CLOEXEC, 3)) < 0)
+            r = -errno;
+    }
+    sd_bus_message_unref(reply);
+    if (r < 0) {
+        why = BusError("OpenPipeWireRemote", r, &e);
+        sd_bus_error_free(&e);
+        return fail();
+    }
+    std::unique_ptr<ScreenCastPortal> portal(new ScreenCastPortal(std::move(impl)));
+    portal->pipeWireFd_ = fd;
+    portal->node_ = started.node;
+    portal->width_ = started.width;
+    portal->height_ = started.height;
+    return portal;
+}
+
+}  // namespace orvane
