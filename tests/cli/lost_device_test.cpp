@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -77,7 +78,9 @@ double SecondsSince(int64_t began) {
 class PrivateDevices {
   public:
     PrivateDevices() {
-        ChildProcess start({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "start", state_.Str()});
+        // Watching this process, so that they go even when the test is killed.
+        ChildProcess start({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "start", state_.Str(),
+                            "--watch", std::to_string(getpid())});
         start.CloseInput();
         ok_ = start.Wait() == 0;
         why_ = start.Stderr();
