@@ -98,6 +98,13 @@ void StoreRegion(const Home& home, const BinaryValue& region) {
     ASSERT_TRUE(store.WriteBinary("desktop_select_rgn", region));
 }
 
+void StoreDword(const Home& home, const char* name, uint32_t value) {
+    std::filesystem::create_directories(std::filesystem::path(home.SettingsFile()).parent_path());
+    SettingsStore store;
+    ASSERT_TRUE(store.OpenFile(home.SettingsFile()));
+    ASSERT_TRUE(store.WriteDword(name, value));
+}
+
 // Waits until the recorder has started (its file exists): a loaded machine may take a while
 // to get there, and what the test does meanwhile would not be recorded.
 bool WaitForRecordingStart(const TempDir& dir) {
@@ -306,26 +313,30 @@ TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
 }
 
 // The camera by its name or by the id --list-devices shows, in the mode asked for. The
-// modes asked for are not the cameras' first ones, so the size tells whether the option
-// was honoured.
+// modes asked for are not the cameras' first ones, so the size and the rate tell whether
+// the option was honoured. The rate is read from the pictures' numbers, which the camera
+// draws by the time it took them: a camera that a busy machine holds back drops pictures,
+// but the numbers still advance at its rate.
 TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
     const std::pair<std::string, std::string> cameras{
         "ORVANE_SYNTHETIC_CAMERAS",
-        "Desk Cam=YUYV 320x240@15,MJPG 640x480@30;Side Cam=YUYV 352x288@15,YUYV 176x144@15"};
+        "Desk Cam=YUYV 320x240@15,MJPG 640x480@30;Side Cam=YUYV 352x288@15,YUYV 320x240@10"};
     struct Case {
         std::vector<std::string> choice;
-        int width, height;
-        int minPackets;  // in two seconds
+        bool mirror;  // the stored setting; a camera is mirrored unless the settings say not
+        int width, height, fps;
     };
     const Case cases[] = {
-        {{"--camera", "Desk Cam", "--camera-format", "640x480@30"}, 640, 480, 40},
-        {{"--camera", "synthetic:0", "--camera-format", "640x480@30"}, 640, 480, 40},
-        {{"--camera", "synthetic:1", "--camera-format", "176x144@15"}, 176, 144, 20},
-        {{"--camera", "side cam"}, 352, 288, 20},
+        {{"--camera", "Desk Cam", "--camera-format", "640x480@30"}, true, 640, 480, 30},
+        {{"--camera", "synthetic:0", "--camera-format", "640x480@30"}, false, 640, 480, 30},
+        {{"--camera", "synthetic:1", "--camera-format", "320x240@10"}, true, 320, 240, 10},
+        {{"--camera", "side cam"}, false, 352, 288, 15},
     };
     for (const Case& c : cases) {
         TempDir dir;
         Home home;
+        if (!c.mirror)
+            StoreDword(home, "camera_flip", 0);
         std::vector<std::string> argv{kRecorder,  "--mode",  "camera", "--seconds", "2",
                                       "--output", dir.Str(), "--mic",  "default"};
         argv.insert(argv.end(), c.choice.begin(), c.choice.end());
@@ -333,14 +344,30 @@ TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
         ChildProcess run(argv, home.Env({cameras}));
         run.CloseInput();
         ASSERT_EQ(run.Wait(), 0) << label << "\n" << run.Stderr();
-        test::MediaSummary media = test::ReadMediaFile(test::LastLine(run.Stdout()));
+        const std::string path = test::LastLine(run.Stdout());
+        test::MediaSummary media = test::ReadMediaFile(path);
         ASSERT_TRUE(media.opened) << media.error;
         ASSERT_EQ(media.streams.size(), 2u) << label;
         EXPECT_EQ(media.streams[0].codec, "mp3") << label;
         EXPECT_EQ(media.streams[1].codec, "h264") << label;
         EXPECT_EQ(media.streams[1].width, c.width) << label;
         EXPECT_EQ(media.streams[1].height, c.height) << label;
-        EXPECT_GE(media.streams[1].packets, c.minPackets) << label;
+
+        const std::vector<test::DecodedPicture> pictures = test::DecodePictures(path, 1000);
+        const std::vector<int64_t> numbers = test::ReadPatternNumbers(path, c.mirror);
+        ASSERT_EQ(numbers.size(), pictures.size()) << label;
+        ASSERT_GE(pictures.size(), 5u) << label;
+        // Read the other way round, the numbers would not follow each other.
+        for (size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_GT(numbers[i], numbers[i - 1]) << label << ", picture " << i;
+        // The time between the second and the last picture in the file is the time between
+        // them at the camera, give or take how late the camera's pictures reached us. (The
+        // first is the picture in hand at the start, which the camera may have taken a while
+        // before.)
+        const double inFile = pictures.back().seconds - pictures[1].seconds;
+        const double atCamera = double(numbers.back() - numbers[1]) / c.fps;
+        EXPECT_NEAR(inFile, atCamera, 0.25) << label << ": " << numbers[0] << ", " << numbers[1]
+                                            << " to " << numbers.back() << " in " << inFile << " s";
     }
 }
 

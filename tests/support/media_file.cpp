@@ -167,13 +167,14 @@ DecodedChannels DecodeSoundChannels(const std::string& path) {
     return sound;
 }
 
-std::vector<int64_t> ReadPatternNumbers(const std::string& path) {
+std::vector<int64_t> ReadPatternNumbers(const std::string& path, bool mirrored) {
     std::vector<int64_t> numbers;
     DecodeVideo(path, [&](AVFrame* frame, AVRational) {
         int64_t number = 0;
         for (int bit = 0; bit < kCodeBits; ++bit) {
             // Sample the middle of each block; the pattern's blocks are black or white.
-            const int x = bit * kCodeBlock + kCodeBlock / 2, y = kCodeBlock / 2;
+            const int along = bit * kCodeBlock + kCodeBlock / 2, y = kCodeBlock / 2;
+            const int x = mirrored ? frame->width - 1 - along : along;
             number = (number << 1) | (frame->data[0][y * frame->linesize[0] + x] > 128 ? 1 : 0);
         }
         numbers.push_back(number);

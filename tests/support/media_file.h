@@ -71,7 +71,8 @@ struct DecodedChannels {
 DecodedChannels DecodeSoundChannels(const std::string& path);
 
 // Decodes the video stream and reads, from each picture, the number the test pattern writes
-// as 16 blocks along its top edge. Empty when the file has no decodable video.
-std::vector<int64_t> ReadPatternNumbers(const std::string& path);
+// as 16 blocks along its top edge; `mirrored` reads it from a picture flipped left to right.
+// Empty when the file has no decodable video.
+std::vector<int64_t> ReadPatternNumbers(const std::string& path, bool mirrored = false);
 
 }  // namespace orvane::test
