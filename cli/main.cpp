@@ -26,6 +26,7 @@ extern "C" {
 #include "platform/home_folder.h"
 #include "platform/log.h"
 #include "platform/pulse_audio.h"
+#include "platform/screencast_portal.h"
 #include "platform/standard_descriptors.h"
 #include "platform/x11_screen.h"
 #include "settings/recorder_defaults.h"
@@ -117,9 +118,14 @@ SoundDevices ListSoundDevices() {
 
 int ListDevices() {
     std::string error;
-    auto screen = X11Screen::Open(nullptr, &error);
     std::printf("Screens:\n");
-    if (screen)
+    // A Wayland desktop lends one monitor through its portal, chosen by the user or the
+    // desktop when the recording starts; its size is known only then.
+    const bool portal = WaylandSession() && ScreenCastPortal::Available();
+    auto screen = portal ? nullptr : X11Screen::Open(nullptr, &error);
+    if (portal)
+        std::printf("  wayland  the Wayland desktop's monitor (through its screen-cast portal)\n");
+    else if (screen)
         std::printf("  screen  %dx%d (default)\n", screen->Width(), screen->Height());
     else
         std::printf("  none (%s)\n", error.c_str());

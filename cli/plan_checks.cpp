@@ -1,6 +1,7 @@
 #include "cli/plan_checks.h"
 
 #include "platform/screen_rect.h"
+#include "platform/screencast_portal.h"
 #include "platform/x11_screen.h"
 
 namespace orvane {
@@ -44,6 +45,10 @@ bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, s
 bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* notice) {
     const RegionRect& r = plan.region;
     if (plan.mode != RecordMode::Desktop || (r.left | r.top | r.right | r.bottom) == 0)
+        return true;
+    // A Wayland desktop's monitor is known once its portal lends it: the recording crops its
+    // picture to the region then. An X server on such a desktop is not what gets recorded.
+    if (WaylandSession() && ScreenCastPortal::Available())
         return true;
     const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, nullptr);
     if (!screen)

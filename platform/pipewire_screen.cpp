@@ -37,7 +37,10 @@ struct PipeWireScreen::Impl {
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_stream* stream = nullptr;
+    pw_registry* registry = nullptr;
+    uint32_t node = 0;
     spa_hook coreListener{};
+    spa_hook registryListener{};
     spa_hook streamListener{};
     int wakeFd = -1;
     std::atomic<bool> ended{false};
@@ -58,6 +61,8 @@ struct PipeWireScreen::Impl {
             pw_thread_loop_stop(loop);
         if (stream)
             pw_stream_destroy(stream);
+        if (registry)
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
         if (core)
             pw_core_disconnect(core);
         if (context)
@@ -194,6 +199,13 @@ struct PipeWireScreen::Impl {
         }
     }
 
+    // The screen's node going away is how the end of a cast shows: our stream only pauses.
+    static void OnGlobalRemoved(void* self, uint32_t id) {
+        Impl& impl = *static_cast<Impl*>(self);
+        if (id == impl.node)
+            impl.End("the desktop stopped sharing the screen");
+    }
+
     static void OnStateChanged(void* self, pw_stream_state, pw_stream_state state,
                                const char* error) {
         if (state == PW_STREAM_STATE_ERROR) {
@@ -255,6 +267,12 @@ std::unique_ptr<PipeWireScreen> PipeWireScreen::Open(int fd, uint32_t node, std:
         e.error = &Impl::OnCoreError;
         return e;
     }();
+    static const pw_registry_events registryEvents = [] {
+        pw_registry_events e{};
+        e.version = PW_VERSION_REGISTRY_EVENTS;
+        e.global_remove = &Impl::OnGlobalRemoved;
+        return e;
+    }();
     static const pw_stream_events streamEvents = [] {
         pw_stream_events e{};
         e.version = PW_VERSION_STREAM_EVENTS;
@@ -272,6 +290,12 @@ std::unique_ptr<PipeWireScreen> PipeWireScreen::Open(int fd, uint32_t node, std:
         why = std::string("cannot connect to PipeWire: ") + std::strerror(errno);
     } else {
         pw_core_add_listener(impl->core, &impl->coreListener, &coreEvents, impl.get());
+        impl->node = node;
+        impl->registry = pw_core_get_registry(impl->core, PW_VERSION_REGISTRY, 0);
+        if (impl->registry) {
+            pw_registry_add_listener(impl->registry, &impl->registryListener, &registryEvents,
+                                     impl.get());
+        }
         impl->stream =
             pw_stream_new(impl->core, "Orvane screen",
                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,

@@ -196,8 +196,8 @@ struct ScreenCastPortal::Impl {
     // subscribed to before the call, at the path the portal will use, so that it cannot be
     // missed. `fill` appends the arguments before the options; `addOptions` adds to them.
     template <typename Fill, typename Options>
-    bool Request(const char* method, Fill fill, Options addOptions, uint64_t answerTimeoutUs,
-                 Answer& answer, std::string* error) {
+    bool Request(const char* method, const char* what, Fill fill, Options addOptions,
+                 uint64_t answerTimeoutUs, Answer& answer, std::string* error) {
         const std::string token = "orvane" + std::to_string(getpid()) + "_" +
                                   std::to_string(requestCounter.fetch_add(1) + 1);
         const std::string path = std::string(kPortalPath) + "/request/" + senderPart + "/" + token;
@@ -258,11 +258,10 @@ struct ScreenCastPortal::Impl {
             }
         }
         if (answer.code != 0) {
-            *error =
-                answer.code == 1
-                    ? std::string("the desktop refused to share the screen (") + method + ")"
-                    : std::string("the screen-cast portal could not ") +
-                          (std::strcmp(method, "Start") == 0 ? "start the screen cast" : method);
+            // 1: the user (or the desktop's policy) said no; anything else: it went wrong.
+            *error = answer.code == 1
+                         ? std::string("the desktop refused to share the screen")
+                         : "the desktop's screen-cast portal failed to " + std::string(what);
             return finish(false);
         }
         return finish(true);
@@ -323,7 +322,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     Answer created;
     const std::string sessionToken = "orvane" + std::to_string(getpid());
     if (!impl->Request(
-            "CreateSession", noArgs,
+            "CreateSession", "open a session", noArgs,
             [&](sd_bus_message* m) {
                 return AppendOption(m, "session_handle_token", "s", sessionToken.c_str());
             },
@@ -347,7 +346,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     }
     Answer selected;
     if (!impl->Request(
-            "SelectSources", sessionArg,
+            "SelectSources", "select the monitor", sessionArg,
             [&](sd_bus_message* m) {
                 int rr = AppendOption(m, "types", "u", kSourceMonitor);
                 if (rr >= 0)
@@ -369,7 +368,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
 
     Answer started;
     if (!impl->Request(
-            "Start",
+            "Start", "start the screen cast",
             [session](sd_bus_message* m) { return sd_bus_message_append(m, "os", session, ""); },
             [](sd_bus_message*) { return 0; }, kStartAnswerTimeoutUs, started, &why)) {
         return fail();
