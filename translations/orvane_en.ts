@@ -300,7 +300,7 @@ then click the tabs on the left a few times with Ctrl+Alt held</translation>
     </message>
     <message>
         <source>音频质量</source>
-        <translation>Sound quality</translation>
+        <translation>Audio quality</translation>
     </message>
     <message>
         <source>1至100, 越大画面越清晰</source>
@@ -477,6 +477,49 @@ then click the tabs on the left a few times with Ctrl+Alt held</translation>
     <message>
         <source>删除该文件</source>
         <translation>Delete this file</translation>
+    </message>
+</context>
+<context>
+    <name>tray</name>
+    <message>
+        <source>显示主窗口</source>
+        <translation>Show the window</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>即将开始录制</source>
+        <translation>About to record</translation>
+    </message>
+    <message>
+        <source>正在录制</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>录制已暂停</source>
+        <translation>Recording paused</translation>
+    </message>
+    <message>
+        <source>未在录制</source>
+        <translation>Not recording</translation>
+    </message>
+    <message>
+        <source>开始录制</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>停止录制</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>继续录制</source>
+        <translation>Resume recording</translation>
+    </message>
+    <message>
+        <source>暂停录制</source>
+        <translation>Pause recording</translation>
     </message>
 </context>
 </TS>

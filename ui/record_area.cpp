@@ -1,5 +1,6 @@
 #include "ui/record_area.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -86,18 +87,24 @@ int SettingsCountDown() {
 QString SelfStopText(CCapture::StopCause cause) {
     switch (cause) {
         case CCapture::StopCause::DiskFull:
-            return QStringLiteral("磁盘空间不足，录制已停止。\n%1");
+            return QCoreApplication::translate("CRecordArea", "磁盘空间不足，录制已停止。\n%1");
         case CCapture::StopCause::SoundServerLost:
-            return QStringLiteral("声音服务已断开，录制已停止。\n%1");
+            return QCoreApplication::translate("CRecordArea", "声音服务已断开，录制已停止。\n%1");
         case CCapture::StopCause::CameraLost:
-            return QStringLiteral("摄像头已断开，录制已停止。\n%1");
+            return QCoreApplication::translate("CRecordArea", "摄像头已断开，录制已停止。\n%1");
         case CCapture::StopCause::DisplayLost:
-            return QStringLiteral("与显示服务器的连接已断开，录制已停止。\n%1");
+            return QCoreApplication::translate("CRecordArea",
+                                               "与显示服务器的连接已断开，录制已停止。\n%1");
         case CCapture::StopCause::None:
         case CCapture::StopCause::WriteFailed:
             break;
     }
-    return QStringLiteral("写入录制文件失败，录制已停止。\n%1");
+    return QCoreApplication::translate("CRecordArea", "写入录制文件失败，录制已停止。\n%1");
+}
+
+// The label under the region button while a region (not the whole screen) is chosen.
+QString RegionLabel() {
+    return QCoreApplication::translate("CRecordArea", "区域");
 }
 
 }  // namespace
@@ -232,7 +239,7 @@ void CRecordArea::StartStop(bool force) {
 
 void CRecordArea::StartRecording() {
     if (!CanStart()) {
-        ShowError(QStringLiteral("选择的录制内容不对！"));
+        ShowError(QCoreApplication::translate("CRecordArea", "选择的录制内容不对！"));
         return;
     }
     for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
@@ -243,7 +250,7 @@ void CRecordArea::StartRecording() {
         float_ = std::make_unique<CFloatWnd>(*this, context_.factory);
         if (!float_->Create()) {
             float_.reset();
-            ShowError(QStringLiteral("创建录制创建浮动窗口失败！"));
+            ShowError(QCoreApplication::translate("CRecordArea", "创建录制创建浮动窗口失败！"));
             return;
         }
     }
@@ -267,7 +274,7 @@ void CRecordArea::StartRecording() {
         delete previous;  // joins it
         EnableMainWindow(true);
         float_.reset();
-        ShowError(QStringLiteral("创建准备录制线程失败！"));
+        ShowError(QCoreApplication::translate("CRecordArea", "创建准备录制线程失败！"));
         return;
     }
     run_ = run;
@@ -374,7 +381,8 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
         area->SetCaptureJob(nullptr);
         job.reset();
         PostToUi(area, run, [area] {
-            area->ShowError(QStringLiteral("准备录制失败！ 请查看日志以确定错误原因。"));
+            area->ShowError(QCoreApplication::translate(
+                "CRecordArea", "准备录制失败！ 请查看日志以确定错误原因。"));
         });
         // The countdown still runs to its end before everything returns to idle.
         WaitAny(goOrStop, kInfinite);
@@ -413,8 +421,10 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
                 job->LastError().c_str());
             const QString text =
                 job->Cause() == CCapture::StopCause::DiskFull
-                    ? QStringLiteral("磁盘空间不足！\n%1").arg(QString::fromStdString(run->folder))
-                    : QStringLiteral("启动录制失败！ 请查看日志以确定错误原因。");
+                    ? QCoreApplication::translate("CRecordArea", "磁盘空间不足！\n%1")
+                          .arg(QString::fromStdString(run->folder))
+                    : QCoreApplication::translate("CRecordArea",
+                                                  "启动录制失败！ 请查看日志以确定错误原因。");
             PostToUi(area, run, [area, text] { area->ShowError(text); });
             PostToUi(area, run, stopRecord);
         }
@@ -463,8 +473,12 @@ void CRecordArea::OnDisplayChange() {
         job_->displayGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+bool CRecordArea::RegionChosen() const {
+    return selRgnInfo_->GetText() == RegionLabel();
+}
+
 void CRecordArea::SelectRegion() {
-    if (selRgnInfo_->GetText() != QStringLiteral("区域"))
+    if (!RegionChosen())
         return;
     CloseSelection();
     selRgnWnd_ = std::make_unique<CSelRgnWnd>(
@@ -495,14 +509,15 @@ void CRecordArea::CloseSelection() {
 
 void CRecordArea::ShowRegionControls(bool fullScreen) {
     if (fullScreen) {
-        selRgnInfo_->SetText(QStringLiteral("全屏"));
-        switchBtn_->SetText(QStringLiteral("切换到区域"));
-        selRgnBtn_->SetToolTip(QStringLiteral("全屏录制模式"));
+        selRgnInfo_->SetText(QCoreApplication::translate("CRecordArea", "全屏"));
+        switchBtn_->SetText(QCoreApplication::translate("CRecordArea", "切换到区域"));
+        selRgnBtn_->SetToolTip(QCoreApplication::translate("CRecordArea", "全屏录制模式"));
         SetButtonImages(selRgnBtn_, "fullscreen.png");
     } else {
-        selRgnInfo_->SetText(QStringLiteral("区域"));
-        switchBtn_->SetText(QStringLiteral("切换到全屏"));
-        selRgnBtn_->SetToolTip(QStringLiteral("点击选择需要录制的屏幕区域"));
+        selRgnInfo_->SetText(RegionLabel());
+        switchBtn_->SetText(QCoreApplication::translate("CRecordArea", "切换到全屏"));
+        selRgnBtn_->SetToolTip(
+            QCoreApplication::translate("CRecordArea", "点击选择需要录制的屏幕区域"));
         SetButtonImages(selRgnBtn_, "region.png");
     }
 }
@@ -521,7 +536,7 @@ void CRecordArea::OnRegionEvent(int event, bool fullScreen, const Region& region
 }
 
 void CRecordArea::SwitchFullRegion() {
-    if (selRgnInfo_->GetText() == QStringLiteral("区域")) {
+    if (RegionChosen()) {
         ShowRegionControls(true);
         const QSize screen = ScreenSize();
         regionWnd_->SetRegion({0, 0, screen.width() - 1, screen.height() - 1});
@@ -536,17 +551,18 @@ void CRecordArea::UpdateButtons() {
     selRgnArea_->SetVisible(mode_ == 0 && state_ == 0);
     pauseContinue_->SetVisible(state_ != 0);
     if (state_ == 1 || state_ == 2) {
-        pauseContinue_->SetToolTip(state_ == 1 ? QStringLiteral("暂停录制")
-                                               : QStringLiteral("继续录制"));
+        pauseContinue_->SetToolTip(state_ == 1
+                                       ? QCoreApplication::translate("CRecordArea", "暂停录制")
+                                       : QCoreApplication::translate("CRecordArea", "继续录制"));
         SetButtonImages(pauseContinue_, state_ == 1 ? "pause.png" : "continue.png");
         startStop_->SetPadding(QMargins(72, 14, 0, 0));
         startStop_->SetText(QString());
-        startStop_->SetToolTip(QStringLiteral("停止录制"));
+        startStop_->SetToolTip(QCoreApplication::translate("CRecordArea", "停止录制"));
         SetButtonImages(startStop_, "stop.png");
         startStop_->SetEnabled(true);
     } else {
         startStop_->SetText(QString());
-        startStop_->SetToolTip(QStringLiteral("开始录制"));
+        startStop_->SetToolTip(QCoreApplication::translate("CRecordArea", "开始录制"));
         SetButtonImages(startStop_, "start.png");
         startStop_->SetPadding(mode_ == 0 ? QMargins(72, 20, 0, 0) : QMargins(72, 96, 0, 0));
         startStop_->SetEnabled(CanStart());

@@ -125,6 +125,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     // The selection window's outcome: 1 a chosen region, 2 none.
     void OnRegionSelected(int result, const Region& region);
     void ShowRegionControls(bool fullScreen);
+    // Whether a region is chosen rather than the whole screen (what the controls show).
+    bool RegionChosen() const;
     void CloseSelection();
     void StartRecording();
     void StopRecording();
