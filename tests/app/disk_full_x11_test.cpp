@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/crash_safe_file.h"
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/x11_desktop.h"
@@ -77,10 +78,22 @@ TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
     const unsigned long busy = desk.ShowWindow(100, 100, 300, 300, 0x2040C0);
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(WaitForState(1));
-    for (int i = 0; i < 30; ++i) {
+    // The disk fills once pictures are in the file: the encoder holds the first few back,
+    // and what was written before the disk filled is what must stay playable.
+    auto picturesWritten = [&] {
+        const std::vector<std::string> files = test::RecordingsIn(disk.Str());
+        if (files.empty())
+            return false;
+        for (const test::StreamSummary& s : test::ReadMediaFile(files[0]).streams)
+            if (s.isVideo && s.packets > 0)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 30 || (i < 400 && !picturesWritten()); ++i) {
         desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
         test::WaitFor([] { return false; }, 50);
     }
+    ASSERT_TRUE(picturesWritten());
     disk.Fill(0);
     for (int i = 0; i < 60 && texts_.empty(); ++i) {
         desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
@@ -92,6 +105,10 @@ TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
     EXPECT_EQ(CRecordArea::Instance()->State(), 0);
     const std::vector<std::string> files = test::RecordingsIn(disk.Str());
     ASSERT_EQ(files.size(), 1u);
+    // The message comes as the recording stops; the file is read once its writer has let
+    // go of it (cut back to its last whole fragment when a write failed).
+    ASSERT_TRUE(
+        test::WaitFor([&] { return RecordingClaim::Take(files[0]).has_value(); }, kTimeoutMs));
     const test::MediaSummary file = test::ReadMediaFile(files[0]);
     ASSERT_TRUE(file.opened) << file.error;
     bool pictures = false;
