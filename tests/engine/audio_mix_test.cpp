@@ -11,7 +11,7 @@
 #include "engine/audio.h"
 #include "engine/audio_format.h"
 #include "engine/capture.h"
-#include "platform/wait.h"
+#include "tests/support/eventually.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/media_file.h"
 #include "tests/support/sound_tools.h"
@@ -71,8 +71,16 @@ class AudioMixing : public testing::Test {
         EXPECT_TRUE(job_->Start()) << job_->LastError();
         return audio;
     }
-    // Lets the encode thread take what was injected before the clock moves on.
-    void Settle() { SleepMs(200); }
+    // Waits until the encode thread has taken what was injected and seen the clock where the
+    // test put it, before the clock moves on. While recording it is the only reader of the
+    // clock, and each of its turns reads the clock before it takes the injected blocks: two
+    // reads from now mean that a whole turn began after this call. (Not while paused: the
+    // recording clock then stands without reading the clock.)
+    void Settle() {
+        const int64_t from = clock_.Reads();
+        ASSERT_TRUE(test::Eventually([&] { return clock_.Reads() >= from + 2; }))
+            << "the encode thread stopped looking at the clock";
+    }
 
     ManualClock clock_;
     TempDir dir_;
