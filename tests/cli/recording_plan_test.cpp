@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -180,26 +183,61 @@ TEST(RecordingPlan, ChoosesTheCameraByIdOrNameElseTheStoredOne) {
     EXPECT_FALSE(plan.cameraDevice);
 }
 
-TEST(RecordingPlan, OnlyTheFormatGivenOnTheCommandLineIsMarkedSo) {
-    RecorderDefaults stored = Stored(RecordMode::Camera);
-    stored.cameraFormat = BinaryValue{640, 480, 30, 0};
-    const std::vector<CameraDeviceInfo> cameras{{"Desk Cam", "synthetic:0", std::nullopt}};
+// The camera's mode comes from --camera-format, else from the stored one when that is whole;
+// only --camera-format's is marked as given (a stored mode the camera lacks is not an error).
+// The mirror is the stored one, and the camera's name is the chosen camera's.
+TEST(RecordingPlan, TheCameraPartComesFromTheOptionAndTheStoredSettings) {
+    const std::vector<CameraDeviceInfo> cameras{{"Desk Cam", "synthetic:0", std::nullopt},
+                                                {"Side Cam", "synthetic:1", std::nullopt}};
     struct Case {
+        const char* name;
         std::vector<std::string> args;
-        CameraFormatPreference format;
+        std::optional<BinaryValue> storedFormat;
+        bool storedMirror;
+        std::optional<CameraFormatPreference> format;
         bool given;
     };
     const Case cases[] = {
-        {{"--mode", "camera"}, {640, 480, 30}, false},
-        {{"--mode", "camera", "--camera-format", "1280x720@60"}, {1280, 720, 60}, true},
+        {"stored mode", {}, BinaryValue{640, 480, 30, 0}, true, {{640, 480, 30}}, false},
+        {"option over the stored mode",
+         {"--camera-format", "1280x720@60"},
+         BinaryValue{640, 480, 30, 0},
+         false,
+         {{1280, 720, 60}},
+         true},
+        {"option without a stored mode",
+         {"--camera-format", "320x240@15"},
+         std::nullopt,
+         true,
+         {{320, 240, 15}},
+         true},
+        {"nothing stored", {}, std::nullopt, false, std::nullopt, false},
+        {"stored mode without a width", {}, BinaryValue{0, 480, 30, 0}, true, std::nullopt, false},
+        {"stored mode without a rate", {}, BinaryValue{640, 480, 0, 0}, false, std::nullopt, false},
     };
     for (const Case& c : cases) {
-        auto options = ParseRecorderOptions(c.args, nullptr);
-        ASSERT_TRUE(options);
-        RecordingPlan plan;
-        ASSERT_TRUE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, cameras, plan, nullptr));
-        EXPECT_EQ(plan.camera.format, c.format) << c.args.size();
-        EXPECT_EQ(plan.cameraFormatGiven, c.given) << c.args.size();
+        for (int storedIndex : {0, 1}) {
+            const std::string label =
+                std::string(c.name) + ", stored camera " + std::to_string(storedIndex);
+            std::vector<std::string> args{"--mode", "camera"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            auto options = ParseRecorderOptions(args, nullptr);
+            ASSERT_TRUE(options) << label;
+            RecorderDefaults stored = Stored(RecordMode::Camera);
+            stored.cameraIndex = storedIndex;
+            stored.cameraFormat = c.storedFormat;
+            stored.cameraMirror = c.storedMirror;
+            RecordingPlan plan;
+            ASSERT_TRUE(
+                MakeRecordingPlan(*options, stored, kSpeakers, kMics, cameras, plan, nullptr))
+                << label;
+            ASSERT_TRUE(plan.cameraDevice) << label;
+            EXPECT_EQ(plan.cameraDevice->node, cameras[size_t(storedIndex)].node) << label;
+            EXPECT_EQ(plan.camera.cameraName, cameras[size_t(storedIndex)].name) << label;
+            EXPECT_EQ(plan.camera.format, c.format) << label;
+            EXPECT_EQ(plan.cameraFormatGiven, c.given) << label;
+            EXPECT_EQ(plan.camera.mirror, c.storedMirror) << label;
+        }
     }
 }
 
