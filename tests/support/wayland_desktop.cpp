@@ -1,0 +1,85 @@
+#include "tests/support/wayland_desktop.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace orvane::test {
+
+namespace {
+
+// "export A=1 B=2" lines into name/value pairs.
+ChildProcess::Environment ParseExports(const std::string& text) {
+    ChildProcess::Environment env;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != "export")
+            continue;
+        while (words >> word) {
+            const size_t eq = word.find('=');
+            if (eq != std::string::npos)
+                env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+        }
+    }
+    return env;
+}
+
+}  // namespace
+
+WaylandDesktop::WaylandDesktop(const std::string& script, const std::string& backendDir)
+    : script_(script) {
+    ChildProcess start({"/bin/bash", script_, "start", dir_.Str()},
+                       {{"ORVANE_PORTAL_BACKEND_DIR", backendDir}});
+    const int code = start.Wait();
+    if (code != 0) {
+        error_ = "session.sh start: exit " + std::to_string(code) + ": " + start.Stderr();
+        return;
+    }
+    env_ = ParseExports(start.Stdout());
+    if (env_.empty())
+        error_ = "session.sh start printed no environment";
+}
+
+WaylandDesktop::~WaylandDesktop() {
+    ChildProcess stop({"/bin/bash", script_, "stop", dir_.Str()});
+    stop.Wait();
+}
+
+bool WaylandDesktop::Sway(const std::vector<std::string>& arguments, std::string* output) const {
+    std::vector<std::string> argv{"/usr/bin/swaymsg"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess run(argv, env_);
+    const bool ok = run.Wait() == 0;
+    if (output)
+        *output = run.Stdout();
+    return ok;
+}
+
+int WaylandDesktop::WindowCount() const {
+    std::string tree;
+    if (!Sway({"-t", "get_tree", "-r"}, &tree))
+        return -1;
+    int count = 0;
+    for (size_t at = tree.find("\"app_id\": \""); at != std::string::npos;
+         at = tree.find("\"app_id\": \"", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+bool WaylandDesktop::SetBackground(const std::string& colour) const {
+    return Sway({"output", "HEADLESS-1", "bg", colour, "solid_color"});
+}
+
+void WaylandDesktop::Stop(const std::string& part) const {
+    std::ifstream in(dir_.Path() / ("pid." + part));
+    pid_t pid = 0;
+    if (in >> pid && pid > 0)
+        kill(pid, SIGTERM);
+}
+
+}  // namespace orvane::test

@@ -1,0 +1,46 @@
+// A headless Wayland desktop of a test's own (sway, PipeWire, the screen-cast portal), started
+// by tests/support/wayland/session.sh in a fresh folder and stopped with the object: programs
+// run on it with Env(), and a test changes what it shows through sway's commands or stops a
+// part of it to see what a recorder does then.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace orvane::test {
+
+class WaylandDesktop {
+  public:
+    // `script`: the session script; `backendDir`: where the portal backend is built once.
+    WaylandDesktop(const std::string& script, const std::string& backendDir);
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
+
+    bool Started() const { return !env_.empty(); }
+    // What the session script said when it failed.
+    const std::string& Error() const { return error_; }
+    // The environment a client of the desktop needs.
+    const ChildProcess::Environment& Env() const { return env_; }
+
+    // Runs swaymsg with `arguments`; its output, or nothing when it failed.
+    bool Sway(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    // The number of windows sway shows.
+    int WindowCount() const;
+    // Paints the whole background one colour, "#rrggbb".
+    bool SetBackground(const std::string& colour) const;
+    // Stops one part of the desktop by its name in the session folder: "xdpw" (the portal's
+    // backend), "sway" (the compositor).
+    void Stop(const std::string& part) const;
+
+  private:
+    std::string script_;
+    TempDir dir_;
+    ChildProcess::Environment env_;
+    std::string error_;
+};
+
+}  // namespace orvane::test

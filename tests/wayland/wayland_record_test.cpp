@@ -1,0 +1,211 @@
+// orvane-record on a Wayland desktop: the screen comes through the desktop's screen-cast portal
+// and its PipeWire stream. Each test has a headless desktop of its own (sway with a portal),
+// changes what it shows while recording, and reads the file back: the pictures show the
+// desktop's colours at their places, a region is cropped from the monitor, a still screen
+// costs few pictures, and a portal that refuses or a desktop that goes away ends the program
+// with a message and exit code 1, without hanging.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wait.h"
+#include "tests/support/child_process.h"
+#include "tests/support/eventually.h"
+#include "tests/support/media_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wayland_desktop.h"
+
+namespace orvane {
+namespace {
+
+using test::ChildProcess;
+using test::Eventually;
+using test::TempDir;
+using test::WaylandDesktop;
+
+const std::string kRecorder = ORVANE_RECORD_PATH;
+// Only keeps a broken program from hanging the test.
+constexpr int kEndTimeoutMs = 60000;
+// After the desktop showed a change, how long the recording goes on so that the change is
+// surely in it: the desktop hands pictures on within a frame or two.
+constexpr int kSettleMs = 1500;
+
+constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
+
+class WaylandRecordTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        desktop_ = std::make_unique<WaylandDesktop>(ORVANE_WAYLAND_SESSION_SCRIPT,
+                                                    ORVANE_PORTAL_BACKEND_DIR);
+        ASSERT_TRUE(desktop_->Started()) << desktop_->Error();
+    }
+
+    // orvane-record on the desktop, without sound, into the test's folder.
+    std::unique_ptr<ChildProcess> StartRecorder(std::vector<std::string> arguments) {
+        std::vector<std::string> argv{kRecorder, "--output", out_.Str(), "--speaker",
+                                      "none",    "--mic",    "none"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess::Environment env = desktop_->Env();
+        env.emplace_back("HOME", home_.Str());
+        env.emplace_back("XDG_STATE_HOME", home_.Str() + "/state");
+        return std::make_unique<ChildProcess>(argv, env);
+    }
+
+    // Waits until the recording's file exists: the recording runs from then on.
+    std::string WaitForRecording() const {
+        std::string file;
+        Eventually(
+            [&] {
+                const std::vector<std::string> found = test::RecordingsIn(out_.Str());
+                if (!found.empty())
+                    file = found.front();
+                return !file.empty();
+            },
+            std::chrono::seconds(60));
+        return file;
+    }
+
+    // A terminal window filled with `rgb` ("rrggbb"); sway tiles each new one to the right.
+    void OpenWindow(const std::string& rgb) {
+        windows_.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/foot", "-o", "colors.background=" + rgb, "-e",
+                                     "sleep", "600"},
+            desktop_->Env()));
+    }
+
+    std::unique_ptr<WaylandDesktop> desktop_;
+    TempDir out_, home_;
+    std::vector<std::unique_ptr<ChildProcess>> windows_;
+};
+
+struct Point {
+    int x, y;
+    uint32_t rgb;
+};
+
+struct PlacesCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width, height;
+    Point before;                   // on the background, before the windows open
+    std::vector<Point> afterwards;  // on the windows
+};
+
+// The background turns green, then two windows open side by side, blue on the left half and
+// yellow on the right: the whole monitor, and a region straddling the windows' border.
+TEST_F(WaylandRecordTest, PicturesShowTheDesktopAtItsPlaces) {
+    const std::vector<PlacesCase> cases = {
+        {"whole screen",
+         {},
+         1920,
+         1080,
+         {960, 540, kGreen},
+         {{480, 700, kBlue}, {1440, 700, kYellow}}},
+        {"region",
+         {"--region", "900,600,120,80"},
+         120,
+         80,
+         {60, 40, kGreen},
+         {{20, 40, kBlue}, {100, 40, kYellow}}},
+    };
+    for (const PlacesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(desktop_->SetBackground("#cc2222"));
+        const std::unique_ptr<ChildProcess> recorder = StartRecorder(c.arguments);
+        const std::string file = WaitForRecording();
+        ASSERT_FALSE(file.empty()) << recorder->Stderr();
+        ASSERT_TRUE(desktop_->SetBackground("#00ff00"));
+        SleepMs(kSettleMs);
+        OpenWindow("0000ff");
+        ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 1; }));
+        OpenWindow("ffff00");
+        ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 2; }));
+        SleepMs(kSettleMs);
+        recorder->Type("q\n");
+        const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+        ASSERT_TRUE(code.has_value()) << "orvane-record did not end";
+        ASSERT_EQ(*code, 0) << recorder->Stderr();
+
+        const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 256);
+        ASSERT_FALSE(pictures.empty());
+        size_t before = pictures.size();
+        for (size_t i = 0; i < pictures.size() && before == pictures.size(); ++i) {
+            if (test::ColorsClose(pictures[i].Rgb(c.before.x, c.before.y), c.before.rgb))
+                before = i;
+        }
+        EXPECT_LT(before, pictures.size()) << "no picture shows the green background";
+        const test::DecodedPicture& last = pictures.back();
+        EXPECT_EQ(last.width, c.width);
+        EXPECT_EQ(last.height, c.height);
+        for (const Point& p : c.afterwards) {
+            EXPECT_TRUE(test::ColorsClose(last.Rgb(p.x, p.y), p.rgb))
+                << "at " << p.x << "," << p.y << std::hex << ": " << last.Rgb(p.x, p.y);
+        }
+        windows_.clear();
+        ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 0; }));
+        for (const std::string& f : test::RecordingsIn(out_.Str()))
+            std::filesystem::remove(f);
+    }
+}
+
+// Pictures come only when the desktop changed: four still seconds after one change hold a
+// few pictures, not the 80 of a picture every frame period at 20 per second.
+TEST_F(WaylandRecordTest, StillScreenGivesFewPictures) {
+    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "4", "--fps", "20"});
+    const std::string file = WaitForRecording();
+    ASSERT_FALSE(file.empty()) << recorder->Stderr();
+    ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
+    const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record did not end";
+    ASSERT_EQ(*code, 0) << recorder->Stderr();
+
+    const test::MediaSummary summary = test::ReadMediaFile(file);
+    ASSERT_TRUE(summary.opened) << summary.error;
+    ASSERT_EQ(summary.streams.size(), 1u);
+    EXPECT_GE(summary.streams[0].packets, 1);
+    EXPECT_LE(summary.streams[0].packets, 8);
+    EXPECT_GE(summary.streams[0].endSeconds, 3.5);
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kBlue));
+}
+
+// The portal's backend gone: the portal cannot open a session, and the recorder says so.
+TEST_F(WaylandRecordTest, PortalRefusingEndsWithAMessage) {
+    desktop_->Stop("xdpw");
+    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "3"});
+    const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record hangs";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(recorder->Stderr().find("screen-cast portal"), std::string::npos)
+        << recorder->Stderr();
+    EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
+}
+
+// The compositor going away ends the cast: the recording stops by itself with a finished
+// file that plays what was recorded, says why, and exits 1.
+TEST_F(WaylandRecordTest, DesktopGoingAwayFinishesTheFile) {
+    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "120"});
+    const std::string file = WaitForRecording();
+    ASSERT_FALSE(file.empty()) << recorder->Stderr();
+    ASSERT_TRUE(desktop_->SetBackground("#00ff00"));
+    SleepMs(kSettleMs);
+    desktop_->Stop("sway");
+    const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record did not stop by itself";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(recorder->Stderr().find("stopped sharing the screen"), std::string::npos)
+        << recorder->Stderr();
+    EXPECT_TRUE(test::IsFinishedRecording(file));
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file);
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kGreen));
+}
+
+}  // namespace
+}  // namespace orvane
