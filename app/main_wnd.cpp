@@ -146,6 +146,10 @@ bool CMainWnd::Create(std::string* why) {
     context.recordingFinished = [this](const std::string& file, const std::string& error) {
         notifier_->RecordingFinished(file, error);
     };
+    context.finishProgress = [](const std::string& file, double done) {
+        if (CFileList* list = CFileList::Instance())
+            list->ShowFinishing(QString::fromStdString(file), done);
+    };
     context.stateChanged = [this] {
         if (tray_)
             tray_->Update();

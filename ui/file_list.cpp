@@ -293,6 +293,15 @@ void CFileList::OnRowEvent(TNotifyUI& msg, CFileListElement* row) {
         this, [this, action, path = row->Path()] { (this->*action)(path); }, Qt::QueuedConnection);
 }
 
+void CFileList::ShowFinishing(const QString& path, double done) {
+    // Rows are known by the list's own spelling of the path.
+    const QFileInfo file(path);
+    if (QDir(file.absolutePath()) != QDir(folder_))
+        return;
+    if (CFileListElement* row = FindRow(QDir(folder_).filePath(file.fileName())))
+        row->ShowFinishing(done >= 1.0 ? -1 : int(done * 100));
+}
+
 void CFileList::OnProbed(const QString& path, int64_t durationUs) {
     CFileListElement* row = FindRow(path);
     // A file that started growing again is read again once it is quiet.

@@ -54,6 +54,8 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
 
     CFileListElement* Row(int index) const;
     CFileListElement* FindRow(const QString& path) const;
+    // The recording at `path` is being made a standard file: `done` from 0 to 1.
+    void ShowFinishing(const QString& path, double done);
 
     // What the row buttons do, for the file at `path`.
     void Play(const QString& path);

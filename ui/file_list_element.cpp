@@ -1,5 +1,6 @@
 #include "ui/file_list_element.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include "toolkit/button_ui.h"
@@ -40,7 +41,15 @@ bool CFileListElement::BindControls() {
 }
 
 void CFileListElement::ShowName(const QString& name) {
+    name_ = name;
     labels_[0]->SetText(name);
+}
+
+void CFileListElement::ShowFinishing(int percent) {
+    labels_[0]->SetText(
+        percent < 0
+            ? name_
+            : QCoreApplication::translate("CFileList", "%1  正在保存 %2%").arg(name_).arg(percent));
 }
 
 void CFileListElement::ShowSize(uint64_t bytes) {

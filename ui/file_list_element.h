@@ -26,6 +26,9 @@ class CFileListElement : public CListContainerElementUI {
     int64_t Key() const { return int64_t(GetTag()); }
 
     void ShowName(const QString& name);
+    // The file is being made a standard one after its recording stopped: `percent` done, or
+    // a negative value once that is over.
+    void ShowFinishing(int percent);
     void ShowSize(uint64_t bytes);
     // A negative duration is unknown: the duration column stays empty.
     void ShowDuration(int64_t microseconds);
@@ -60,6 +63,7 @@ class CFileListElement : public CListContainerElementUI {
     CButtonUI* openDir_ = nullptr;
     CButtonUI* delete_ = nullptr;
     uint64_t sizeBytes_ = 0;
+    QString name_;
 };
 
 }  // namespace orvane

@@ -431,7 +431,29 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
     }
     area->SetCaptureJob(nullptr);
     const std::string file = job->FileName();
+    auto finishProgress = [area, file](double done) {
+        QMetaObject::invokeMethod(
+            area,
+            [area, file, done] {
+                if (area->context_.finishProgress)
+                    area->context_.finishProgress(file, done);
+            },
+            Qt::QueuedConnection);
+    };
+    // The stop of a long recording copies the whole file: past a second, the window shows
+    // how far it has come, and that it is over.
+    const int64_t finishBegan = TickCountMs();
+    int shownPercent = -1;
+    job->SetFinishProgress([&](double done) {
+        const int percent = int(done * 100);
+        if (done < 1.0 && percent != shownPercent && TickCountMs() - finishBegan >= 1000) {
+            shownPercent = percent;
+            finishProgress(done);
+        }
+    });
     job->Finish();
+    if (shownPercent >= 0)
+        finishProgress(1.0);
     const std::string why = job->SelfStopCause() != CCapture::StopCause::None ? job->SelfStopError()
                             : job->FinishedStandard()                         ? std::string()
                                                                               : job->LastError();

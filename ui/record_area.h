@@ -59,6 +59,9 @@ struct RecordAreaContext {
     // A recording's file is finished: its path, and why it stopped by itself or is not a
     // standard file (empty when all went well). On the UI thread.
     std::function<void(const std::string& file, const std::string& error)> recordingFinished;
+    // Making a stopped recording a standard file has run for more than a second: how far it
+    // has come (0 to 1), then 1 once it is over, whatever its outcome. On the UI thread.
+    std::function<void(const std::string& file, double done)> finishProgress;
     // The state, or whether the window's controls are usable (they are not while a start
     // counts down), may have changed. On the UI thread.
     std::function<void()> stateChanged;

@@ -351,6 +351,18 @@ TEST_F(FileListOnScreen, ARecordingFromTheWindowIsTheSelectedFirstRowWithItsReal
     EXPECT_TRUE(SelectedIs(name));
     EXPECT_EQ(ShownOf(row).size,
               FormatFileSize(fs::file_size(recording.toStdString())).toStdString());
+
+    // The stop of a long recording shows its progress on the row, whichever way its path is
+    // spelt, and the row's name comes back once it is over; a file elsewhere is not ours.
+    const std::string elsewhere = (fs::path("/tmp") / name).string();
+    List().ShowFinishing(QString::fromStdString(elsewhere), 0.5);
+    EXPECT_EQ(ShownOf(row).name, name);
+    const QString spelt = QString::fromStdString((folder_ / "." / name).string());
+    List().ShowFinishing(spelt, 0.42);
+    EXPECT_EQ(ShownOf(row).name.rfind(name, 0), 0u) << ShownOf(row).name;
+    EXPECT_NE(ShownOf(row).name.find(" 42%"), std::string::npos) << ShownOf(row).name;
+    List().ShowFinishing(spelt, 1.0);
+    EXPECT_EQ(ShownOf(row).name, name);
 }
 
 TEST_F(FileListOnScreen, DeleteAsksThenPutsTheFileInTheTrashAndTheRowGoes) {
