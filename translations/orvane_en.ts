@@ -34,6 +34,10 @@ There is no trash here: the file will be deleted for good.</translation>
         <source>删除文件失败！请确定文件未使用后重试。</source>
         <translation>The file cannot be deleted! Make sure it is not in use and try again.</translation>
     </message>
+    <message>
+        <source>%1  正在保存 %2%</source>
+        <translation>%1  saving %2%</translation>
+    </message>
 </context>
 <context>
     <name>CFloatWnd</name>
