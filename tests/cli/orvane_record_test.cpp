@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "settings/settings_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 
@@ -149,26 +151,38 @@ TEST(OrvaneRecord, StopsAfterTheGivenSecondsWithAFileOfThatLength) {
     EXPECT_TRUE(LogHasRecord(log, 'I', "exit: code 0")) << Slurp(log);
 }
 
-TEST(OrvaneRecord, CtrlCFinishesAPlayableFile) {
-    TempDir dir;
-    Home home;
-    ChildProcess run({kRecorder, "--output", dir.Str()}, home.Env());
-    ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
-    SleepMs(1500);
-    run.Signal(SIGINT);
-    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
-    EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "stop: interrupted (SIGINT, Ctrl-C)"))
-        << Slurp(home.LogFile());
-    std::string path;
-    test::MediaSummary media = FinishedFile(run, dir, &path);
-    ASSERT_TRUE(media.opened) << media.error;
-    // By default the first speaker is recorded with the screen: sound first.
-    ASSERT_EQ(media.streams.size(), 2u) << run.Stderr();
-    EXPECT_EQ(media.streams[0].codec, "mp3");
-    EXPECT_EQ(media.streams[1].codec, "h264");
-    EXPECT_GE(media.streams[1].packets, 1);
-    EXPECT_GT(media.streams[1].endSeconds, 0.5);
-    EXPECT_FALSE(test::DecodePictures(path, 1).empty()) << "the file must play";
+// Ctrl-C, a polite kill and a closed terminal each stop the recording with a whole file.
+TEST(OrvaneRecord, StopSignalsFinishAPlayableFile) {
+    struct Case {
+        int signal;
+        const char* logged;
+    };
+    const Case cases[] = {{SIGINT, "stop: interrupted (SIGINT, Ctrl-C)"},
+                          {SIGTERM, "stop: terminated (SIGTERM)"},
+                          {SIGHUP, "stop: hung up (SIGHUP)"}};
+    for (const Case& c : cases) {
+        const std::string label = strsignal(c.signal);
+        TempDir dir;
+        Home home;
+        ChildProcess run({kRecorder, "--output", dir.Str()}, home.Env());
+        ASSERT_TRUE(WaitForRecordingStart(dir)) << label << "\n" << run.Stderr();
+        SleepMs(1500);
+        run.Signal(c.signal);
+        ASSERT_EQ(run.Wait(), 0) << label << "\n" << run.Stderr();
+        EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', c.logged)) << label << "\n"
+                                                                 << Slurp(home.LogFile());
+        EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "exit: code 0")) << label;
+        std::string path;
+        test::MediaSummary media = FinishedFile(run, dir, &path);
+        ASSERT_TRUE(media.opened) << label << ": " << media.error;
+        // By default the first speaker is recorded with the screen: sound first.
+        ASSERT_EQ(media.streams.size(), 2u) << label << "\n" << run.Stderr();
+        EXPECT_EQ(media.streams[0].codec, "mp3") << label;
+        EXPECT_EQ(media.streams[1].codec, "h264") << label;
+        EXPECT_GE(media.streams[1].packets, 1) << label;
+        EXPECT_GT(media.streams[1].endSeconds, 0.5) << label;
+        EXPECT_FALSE(test::DecodePictures(path, 1).empty()) << label << ": the file must play";
+    }
 }
 
 TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
@@ -198,6 +212,39 @@ TEST(OrvaneRecord, PAndEnterPauseAndResumeAndQStops) {
     // About 1.5 s recorded of about 3 s run: the pause is not in the file.
     EXPECT_LT(media.streams[0].endSeconds, wallSeconds - 1.2);
     EXPECT_GT(media.streams[0].endSeconds, 1.2);
+}
+
+// --seconds counts recorded time: a pause makes the run longer by the pause, and the file
+// still holds the whole time asked for.
+TEST(OrvaneRecord, SecondsCountRecordedTimeSoAPauseLengthensTheRun) {
+    TempDir dir;
+    Home home;
+    const Clock& wall = SystemClock();
+    const int64_t launched = wall.Now();
+    ChildProcess run({kRecorder, "--seconds", "2", "--output", dir.Str(), "--region", "0,0,320,240",
+                      "--fps", "10", "--speaker", "none"},
+                     home.Env());
+    ASSERT_TRUE(WaitForRecordingStart(dir)) << run.Stderr();
+    SleepMs(500);
+    run.Type("p\n");
+    // Paused once the recorder has read the line: from then on the pause lasts at least
+    // until the second line is typed.
+    ASSERT_TRUE(run.WaitUntilInputRead(20000)) << run.Stderr();
+    const int64_t pausedBy = wall.Now();
+    SleepMs(2000);
+    const int64_t resumedFrom = wall.Now();
+    run.Type("p\n");
+    ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    const double ran = double(wall.Now() - launched) / wall.Frequency();
+    const double paused = double(resumedFrom - pausedBy) / wall.Frequency();
+    EXPECT_TRUE(LogHasRecord(home.LogFile(), 'I', "stop: --seconds reached"))
+        << Slurp(home.LogFile());
+    std::string path;
+    test::MediaSummary media = FinishedFile(run, dir, &path);
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 1u);
+    EXPECT_NEAR(media.streams[0].endSeconds, 2.0, 1.0 / 10) << "the whole two seconds recorded";
+    EXPECT_GE(ran, 2.0 + paused) << "the pause did not count towards the two seconds";
 }
 
 // Every refusal: one line on standard error, the exit code the README gives, no file named,
@@ -332,6 +379,9 @@ TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
         {{"--camera", "synthetic:1", "--camera-format", "320x240@10"}, true, 320, 240, 10},
         {{"--camera", "side cam"}, false, 352, 288, 15},
     };
+    // The microphone hears a tone all along, which the file's sound must hold.
+    test::TonePlayer voice("micfeed", 1000);
+    ASSERT_TRUE(voice.Ok());
     for (const Case& c : cases) {
         TempDir dir;
         Home home;
@@ -352,6 +402,11 @@ TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
         EXPECT_EQ(media.streams[1].codec, "h264") << label;
         EXPECT_EQ(media.streams[1].width, c.width) << label;
         EXPECT_EQ(media.streams[1].height, c.height) << label;
+        const test::DecodedSound sound = test::DecodeSound(path);
+        EXPECT_GT(
+            test::ToneLevelBetween(sound.samples, sound.rate, 1000, 0.3, sound.Seconds() - 0.2),
+            0.05)
+            << label << ": the microphone's tone";
 
         const std::vector<test::DecodedPicture> pictures = test::DecodePictures(path, 1000);
         const std::vector<int64_t> numbers = test::ReadPatternNumbers(path, c.mirror);
@@ -369,6 +424,87 @@ TEST(OrvaneRecord, RecordsTheChosenCameraInTheChosenModeWithAMicrophone) {
         EXPECT_NEAR(inFile, atCamera, 0.25) << label << ": " << numbers[0] << ", " << numbers[1]
                                             << " to " << numbers.back() << " in " << inFile << " s";
     }
+}
+
+// Without a sound server a recording that asks for sound is refused; one that would only
+// have taken the default speaker goes on without sound and says so on standard error.
+TEST(OrvaneRecord, WithoutASoundServerRefusesSoundAskedForAndElseRecordsWithout) {
+    TempDir nowhere;
+    const std::pair<std::string, std::string> noServer{"PULSE_SERVER",
+                                                       "unix:" + nowhere.Str() + "/no-server"};
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;  // on standard error; empty: nothing at all
+    };
+    const Case cases[] = {
+        {{"--speaker", "speaker1"}, 1, "orvane-record: no sound server: "},
+        {{"--mic", "default"}, 1, "orvane-record: no sound server: "},
+        {{"--mode", "audio"}, 1, "orvane-record: no sound server: "},
+        {{}, 0, "recording without sound (no sound server: "},
+        {{"--speaker", "none"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Home home;
+        std::vector<std::string> argv{kRecorder, "--seconds", "1",          "--output",
+                                      dir.Str(), "--region",  "0,0,320,240"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string label = "with";
+        for (const std::string& a : c.args)
+            label += " " + a;
+        ChildProcess run(argv, home.Env({noServer}));
+        run.CloseInput();
+        EXPECT_EQ(run.Wait(), c.exitCode) << label << "\n" << run.Stderr();
+        const std::string err = run.Stderr();
+        if (c.says.empty()) {
+            EXPECT_EQ(err, "") << label;
+        } else {
+            EXPECT_NE(err.find(c.says), std::string::npos) << label << "\n" << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << label << "\n" << err;
+        }
+        const std::vector<std::string> files = test::RecordingsIn(dir.Str());
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(files.empty()) << label << ": nothing recorded";
+            EXPECT_TRUE(
+                LogHasRecord(home.LogFile(), 'E', "failed: " + err.substr(15, err.size() - 16)))
+                << label << "\n"
+                << Slurp(home.LogFile());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u) << label;
+        test::MediaSummary media = test::ReadMediaFile(files[0]);
+        ASSERT_TRUE(media.opened) << label << ": " << media.error;
+        ASSERT_EQ(media.streams.size(), 1u) << label << ": pictures only";
+        EXPECT_EQ(media.streams[0].codec, "h264") << label;
+    }
+}
+
+// An output folder that exists but cannot be written is refused before anything is
+// recorded, naming the folder and why. The folder is on a read-only mount (in a mount
+// namespace of the run's own), which holds for root as well as for anyone else.
+TEST(OrvaneRecord, RefusesAnOutputFolderItCannotWriteInto) {
+    const char* unshare = "/usr/bin/unshare";
+    {
+        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
+        probe.CloseInput();
+        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
+            GTEST_SKIP() << "no mount namespace for a read-only folder";
+    }
+    TempDir dir;
+    Home home;
+    const std::string folder = dir.Str();
+    ChildProcess run({unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
+                      "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                      "exec \"$@\"",
+                      folder, kRecorder, "--output", folder, "--seconds", "1", "--speaker", "none"},
+                     home.Env());
+    run.CloseInput();
+    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "orvane-record: cannot write into the output folder " + folder +
+                                ": Read-only file system\n");
+    EXPECT_TRUE(run.Stdout().empty()) << "no file is named when none was made";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing was left in the folder";
 }
 
 // A region partly on the screen is clipped to it; a stored one that has left the screen

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,20 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::Type(const std::string& text) {
     if (stdinFd_ >= 0 && write(stdinFd_, text.data(), text.size()) < 0) {
         // The program has gone; Wait() tells how.
+    }
+}
+
+bool ChildProcess::WaitUntilInputRead(int timeoutMs) {
+    // A pipe tells from either end how many bytes it holds.
+    for (int waited = 0;; waited += 5) {
+        int unread = 0;
+        if (stdinFd_ < 0 || ioctl(stdinFd_, FIONREAD, &unread) < 0)
+            return false;
+        if (unread == 0)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        usleep(5000);
     }
 }
 

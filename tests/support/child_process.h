@@ -30,6 +30,9 @@ class ChildProcess {
     bool Started() const { return pid_ > 0; }
     pid_t Pid() const { return pid_; }
     void Type(const std::string& text);
+    // Waits until the program has read everything typed so far; false when it has not after
+    // `timeoutMs`.
+    bool WaitUntilInputRead(int timeoutMs);
     void CloseInput();
     void Signal(int signal);
 
