@@ -146,6 +146,79 @@ TEST(CCapture, AudioModeWritesAc3IntoAnM4a) {
     EXPECT_NEAR(media.streams[0].endSeconds, recorded, 1536.0 / 48000);
 }
 
+// A recording ends the same whether Finish is called or the job is destroyed while it runs:
+// every thread it started has ended (the encoders' own included, once the job is gone) and
+// the file is a finished one with both streams up to the stop.
+TEST(CCapture, EndsEveryThreadAndFinishesTheFileWithOrWithoutFinish) {
+    for (const bool finish : {true, false}) {
+        const std::string label = finish ? "Finish, then destroyed" : "destroyed while running";
+        TempDir dir;
+        const size_t threadsBefore = ThreadCount();
+        std::string error;
+        auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
+        ASSERT_TRUE(job) << error;
+        ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
+        ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
+            << error;
+        ASSERT_TRUE(job->Start()) << job->LastError();
+        // The capture, encode and writer threads at least.
+        EXPECT_GE(ThreadCount(), threadsBefore + 5) << label;
+        SleepMs(1000);
+        const double before = Seconds(job->ElapsedTicks(), *job);
+        const std::string file = job->FileName();
+        if (finish) {
+            job->Finish();
+            EXPECT_TRUE(job->FinishedStandard()) << label << ": " << job->LastError();
+        }
+        job.reset();
+        EXPECT_EQ(ThreadCount(), threadsBefore) << label;
+        EXPECT_TRUE(test::IsFinishedRecording(file)) << label;
+        test::MediaSummary media = test::ReadMediaFile(file);
+        ASSERT_TRUE(media.opened) << label << ": " << media.error;
+        ASSERT_EQ(media.streams.size(), 2u) << label;
+        for (const test::StreamSummary& stream : media.streams)
+            EXPECT_GE(stream.endSeconds, before - 1.0 / kFps) << label << " " << stream.codec;
+        EXPECT_FALSE(test::DecodePictures(file, 1).empty()) << label;
+    }
+}
+
+// A recording takes its streams before it starts: a second start, or a stream added once it
+// runs (or once it is finished), is refused with a reason and changes nothing; the file has
+// the streams it started with.
+TEST(CCapture, RefusesASecondStartAndStreamsAddedAfterTheStart) {
+    TempDir dir;
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
+        << error;
+    ASSERT_TRUE(job->Start()) << job->LastError();
+    const size_t threadsRunning = ThreadCount();
+    SleepMs(300);
+    const double before = Seconds(job->ElapsedTicks(), *job);
+    EXPECT_FALSE(job->Start());
+    EXPECT_NE(job->LastError().find("already started"), std::string::npos) << job->LastError();
+    EXPECT_GE(Seconds(job->ElapsedTicks(), *job), before) << "the clock did not start again";
+    error.clear();
+    EXPECT_FALSE(AddToneAudioStream(*job, ToneOptions{}, &error));
+    EXPECT_NE(error.find("started recording"), std::string::npos) << error;
+    EXPECT_EQ(job->StreamCount(), 1u);
+    EXPECT_EQ(ThreadCount(), threadsRunning) << "no thread for a refused stream";
+    SleepMs(300);
+    job->Finish();
+    error.clear();
+    EXPECT_FALSE(AddToneAudioStream(*job, ToneOptions{}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(job->Start());
+
+    test::MediaSummary media = test::ReadMediaFile(job->FileName());
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_EQ(media.streams.size(), 1u);
+    EXPECT_EQ(media.streams[0].codec, "h264");
+    EXPECT_NEAR(media.streams[0].endSeconds, Seconds(job->Clock().StopTicks(), *job), 1.0 / kFps);
+    EXPECT_GT(media.streams[0].endSeconds, 0.5);
+}
+
 // Start fails before anything is recorded: the job must still end every thread it started
 // and free what it built (the sanitizer build checks the memory).
 struct StartFailure {
