@@ -17,6 +17,7 @@ extern "C" {
 
 #include "camera/camera.h"
 #include "engine/capture.h"
+#include "engine/hw_frames.h"
 
 namespace orvane {
 
@@ -122,7 +123,7 @@ void CCamera::RunRecordingCapture(CaptureStream& s) {
         recordJob_ = &job;
         encodeWidth_ = s.codec->width;
         encodeHeight_ = s.codec->height;
-        encodeFormat_ = s.codec->pix_fmt;
+        encodeFormat_ = MemoryFormatOf(s.codec.get());
         const AVRational rate = s.codec->framerate;
         frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
     }
@@ -182,7 +183,7 @@ void CCamera::RunRecordingEncode(CaptureStream& s) {
             lastPts = pts;
             anyPts = true;
             frame->pts = pts;
-            avcodec_send_frame(s.codec.get(), frame);
+            SendPicture(s.codec.get(), frame);
             heldPacket_.Drain(s, true);
             av_frame_free(&frame);
         }

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "engine/capture.h"
 #include "engine/display.h"
+#include "engine/hw_frames.h"
 #include "engine/pixel_ops.h"
 #include "engine/screen_convert.h"
 
@@ -27,7 +28,7 @@ bool CDisplay::PrepareEncoder(const AVCodecContext* codec) {
     picture_.reset(av_frame_alloc());
     if (!picture_)
         return false;
-    picture_->format = codec->pix_fmt;
+    picture_->format = MemoryFormatOf(codec);
     picture_->width = codec->width;
     picture_->height = codec->height;
     pictureValid_ = false;
@@ -61,11 +62,11 @@ void CDisplay::RunEncode(CaptureStream& s) {
 }
 
 bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& frame) {
+    const AVPixelFormat format = MemoryFormatOf(codec);
     Conversion wanted = Conversion::Scale;
     if (frame.rows == RowOrder::TopDown && CanConvertByRects(*picture_, frame.width, frame.height))
         wanted = Conversion::ByRects;
-    else if (IsBgr32(codec->pix_fmt) && codec->width == frame.width &&
-             codec->height == frame.height)
+    else if (IsBgr32(format) && codec->width == frame.width && codec->height == frame.height)
         wanted = Conversion::Copy;
     const bool sameSource =
         pictureSourceWidth_ == frame.width && pictureSourceHeight_ == frame.height;
@@ -82,9 +83,9 @@ bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& f
     if (scaler_ && sameSource)
         return true;
     sws_freeContext(scaler_);
-    const AVPixelFormat source = IsBgr32(codec->pix_fmt) ? codec->pix_fmt : AV_PIX_FMT_BGRA;
-    scaler_ = sws_getContext(frame.width, frame.height, source, codec->width, codec->height,
-                             codec->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const AVPixelFormat source = IsBgr32(format) ? format : AV_PIX_FMT_BGRA;
+    scaler_ = sws_getContext(frame.width, frame.height, source, codec->width, codec->height, format,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
     return scaler_ != nullptr;
 }
 
@@ -200,7 +201,7 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks,
     lastPts_ = pts;
     AVFrame* out = picture_.get();
     out->pts = pts;
-    avcodec_send_frame(s.codec.get(), out);
+    SendPicture(s.codec.get(), out);
     drain_.Drain(s, true);
     stats_.picturesEncoded.fetch_add(1, std::memory_order_relaxed);
     return true;

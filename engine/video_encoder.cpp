@@ -8,6 +8,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "engine/hw_frames.h"
+#include "platform/log.h"
+
 namespace orvane {
 
 namespace {
@@ -65,8 +68,10 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
     c->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// VA-API takes pictures only in the GPU's memory: they are converted to NV12, the format
+// every VA-API H.264 encoder reads, and uploaded.
 constexpr EncoderCandidate kCandidates[] = {
-    {"h264_qsv", ApplyQsv},     {"h264_mf", ApplyMf},   {"h264_vaapi", ApplyVaapi},
+    {"h264_qsv", ApplyQsv},     {"h264_mf", ApplyMf},   {"h264_vaapi", ApplyVaapi, AV_PIX_FMT_NV12},
     {"h264_nvenc", ApplyNvenc}, {"libx264", ApplyX264},
 };
 
@@ -186,6 +191,13 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         c->time_base = kVideoTimeBase;
         c->framerate = AVRational{fps, 1};
         c->pix_fmt = choice.format;
+        if (IsHardwareFormat(choice.format)) {
+            std::string why;
+            if (!AttachHardwareFrames(c, configs, choice.format, candidate.memoryFormat, &why)) {
+                note(candidate.name, why);
+                continue;
+            }
+        }
         if (muxer && (muxer->flags & AVFMT_GLOBALHEADER))
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (bitrates) {
@@ -200,6 +212,11 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
             note(candidate.name, "cannot open (" + AvErrorText(rc) + ")");
             continue;
         }
+        // Why a faster encoder was passed over matters to a user whose recording costs more
+        // CPU than expected: a GPU encoder missing its device, say.
+        if (!reasons.empty())
+            Log(LogLevel::Info, "video encoder: %s (passed over: %s)", candidate.name,
+                reasons.c_str());
         return context;
     }
     if (whyFailed)

@@ -58,6 +58,9 @@ PixelFormatChoice ChoosePixelFormat(std::span<const HwConfigInfo> configs,
 struct EncoderCandidate {
     const char* name;
     void (*apply)(AVCodecContext* context, int qp, int fps);
+    // For an encoder that takes only pictures in GPU memory: the format pictures are
+    // converted to in main memory before they are uploaded. NONE for the others.
+    AVPixelFormat memoryFormat = AV_PIX_FMT_NONE;
 };
 
 // Hardware encoders, then the operating system's ("h264_qsv", "h264_mf" do not exist on

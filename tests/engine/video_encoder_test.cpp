@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "engine/hw_frames.h"
+#include "platform/log.h"
+#include "tests/support/temp_dir.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -171,6 +177,68 @@ TEST(OpenVideoEncoder, NamesEveryEncoderTriedWhenNoneOpens) {
     EXPECT_FALSE(c);
     EXPECT_NE(why.find("no_such_h264_encoder: not in this FFmpeg"), std::string::npos) << why;
     EXPECT_NE(why.find("libx264: cannot open"), std::string::npos) << why;
+}
+
+// VA-API encoders take pictures only from a pool in the GPU's memory. Without a device (as on
+// these machines) the set-up says which step failed, and the recorder goes on with the next
+// encoder and says in the log why it passed VA-API over.
+TEST(HardwareFrames, SetUpFailsCleanlyAndTheRecorderFallsBackWithTheReasonLogged) {
+    const AVCodec* vaapi = avcodec_find_encoder_by_name("h264_vaapi");
+    if (!vaapi)
+        GTEST_SKIP() << "this FFmpeg has no h264_vaapi";
+    AVBufferRef* probe = nullptr;
+    if (av_hwdevice_ctx_create(&probe, AV_HWDEVICE_TYPE_VAAPI, nullptr, nullptr, 0) >= 0) {
+        av_buffer_unref(&probe);
+        GTEST_SKIP() << "this machine has a VA-API device: the missing-device path cannot be shown";
+    }
+    EXPECT_TRUE(IsHardwareFormat(AV_PIX_FMT_VAAPI));
+    EXPECT_FALSE(IsHardwareFormat(AV_PIX_FMT_NV12));
+
+    const HwConfigInfo framesOnly{AV_CODEC_HW_CONFIG_METHOD_HW_FRAMES_CTX, AV_PIX_FMT_VAAPI,
+                                  AV_HWDEVICE_TYPE_VAAPI};
+    struct Case {
+        const char* name;
+        std::vector<HwConfigInfo> configs;
+        AVPixelFormat memoryFormat;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no format to upload from", {framesOnly}, AV_PIX_FMT_NONE, "takes only pictures in GPU"},
+        {"no frames configuration",
+         {{AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX, AV_PIX_FMT_VAAPI, AV_HWDEVICE_TYPE_VAAPI}},
+         AV_PIX_FMT_NV12,
+         "no frames configuration for vaapi"},
+        {"no device", {framesOnly}, AV_PIX_FMT_NV12, "no vaapi device ("},
+    };
+    for (const Case& c : cases) {
+        CodecContextPtr codec(avcodec_alloc_context3(vaapi));
+        codec->width = 640;
+        codec->height = 480;
+        std::string why;
+        EXPECT_FALSE(
+            AttachHardwareFrames(codec.get(), c.configs, AV_PIX_FMT_VAAPI, c.memoryFormat, &why))
+            << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(codec->hw_frames_ctx, nullptr) << c.name;
+    }
+
+    // The whole table, as a recording opens it: VA-API is passed over, the software encoder
+    // opens and takes its pictures in main memory as they are.
+    test::TempDir dir;
+    const std::string logPath = dir.Str() + "/log";
+    ASSERT_TRUE(LogToFile(logPath));
+    std::string why;
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    CodecContextPtr opened = OpenVideoEncoder(mp4, 23, nullptr, 30, 640, 480, &why);
+    StopLogging();
+    ASSERT_TRUE(opened) << why;
+    EXPECT_STREQ(opened->codec->name, "libx264");
+    EXPECT_EQ(opened->hw_frames_ctx, nullptr);
+    EXPECT_EQ(MemoryFormatOf(opened.get()), opened->pix_fmt);
+    std::ifstream in(logPath);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("video encoder: libx264 (passed over:"), std::string::npos) << log;
+    EXPECT_NE(log.find("h264_vaapi: no vaapi device ("), std::string::npos) << log;
 }
 
 }  // namespace
