@@ -179,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Cameras, CameraRecordingModes,
                                     (info.param.mirror ? "Mirrored" : "");
                          });
 
-TEST_F(CameraRecording, SoundIsStreamZeroAndTheCameraStreamOne) {
+// With sound beside the camera both streams last until the stop. (The order the streams are
+// added in is the test's own here; the recording's rule is tested with its preparation.)
+TEST_F(CameraRecording, SoundBesideTheCameraAndTheCameraBothLastUntilTheStop) {
     Start("YUYV Cam", false, /*sound=*/true);
     ASSERT_TRUE(WaitForPictures(8));
     const double recorded = Stop();

@@ -218,7 +218,9 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
         << "no silent hole for the pause";
 }
 
-TEST(AudioRecording, DesktopWithSoundHasMp3FirstAndVideoSecondOfEqualLength) {
+// MP3 beside the screen's pictures, both as long. (The test adds the streams in the order
+// it reads them back; the recording's rule is tested with its preparation.)
+TEST(AudioRecording, DesktopWithSoundHasMp3AndVideoOfEqualLength) {
     TonePlayer tone("speaker1", 440);
     SleepMs(300);
     TempDir dir;

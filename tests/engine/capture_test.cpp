@@ -30,7 +30,7 @@ double Seconds(int64_t ticks, const CCapture& job) {
 
 constexpr int kFps = 20;
 
-// Sound first, then pictures, as every recording with pictures lays out its streams.
+// Two streams, read back in the order they were added, each with every packet.
 TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     TempDir dir;
     std::string error;
