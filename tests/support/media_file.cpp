@@ -118,7 +118,12 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
         picture.seconds = frame->pts == AV_NOPTS_VALUE ? 0 : double(frame->pts) * av_q2d(tb);
         picture.width = frame->width;
         picture.height = frame->height;
-        picture.bgra.resize(size_t(frame->width) * frame->height * 4);
+        // swscale's vector code writes whole blocks of pixels: for many widths (120, 1000…) it
+        // writes up to 32 bytes past the last row. Room for that, dropped afterwards (shrinking
+        // keeps the memory, so nothing moves).
+        constexpr size_t kScalerSlackBytes = 16 * 4;
+        const size_t bytes = size_t(frame->width) * frame->height * 4;
+        picture.bgra.resize(bytes + kScalerSlackBytes);
         SwsContext* sws =
             sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                            frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
@@ -126,6 +131,7 @@ std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPi
         const int strides[1] = {frame->width * 4};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
         sws_freeContext(sws);
+        picture.bgra.resize(bytes);
         pictures.push_back(std::move(picture));
         return pictures.size() < maxPictures;
     });
