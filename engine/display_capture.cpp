@@ -73,8 +73,11 @@ bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPrefere
         return InitPortal(error);
     }
     screen_ = X11Screen::Open(nullptr, error);
-    if (!screen_)
+    if (!screen_) {
+        if (error && WaylandSession())
+            *error += "; this Wayland desktop offers no screen-cast portal to record it through";
         return false;
+    }
     if (!SelectMethod(error))
         return false;
     captureRect_ = EffectiveCaptureRect(requested_, screen_->Width(), screen_->Height());
