@@ -7,11 +7,17 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main_wnd.h"
+#include "platform/log.h"
 #include "platform/x11_hot_keys.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
@@ -25,6 +31,7 @@ namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr uint32_t kF9 = 0x78000000;
+constexpr uint32_t kF10 = 0x79000000;
 
 // Shows every event the application delivers to `see`, and lets it pass.
 class EventCounter final : public QObject {
@@ -47,6 +54,9 @@ class ShellInProcess : public testing::Test {
         ASSERT_TRUE(test::UseProgramSkin());
     }
     void SetUp() override {
+        // The dispatch logs every hot key it takes.
+        std::filesystem::remove(log_);
+        ASSERT_TRUE(LogToFile(log_));
         window_ = std::make_unique<CMainWnd>(
             CMainWnd::Options{false, test::TestHomePath() + "/hot_keys.conf"});
         ASSERT_TRUE(window_->Create());
@@ -54,7 +64,45 @@ class ShellInProcess : public testing::Test {
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
+    void TearDown() override {
+        window_.reset();
+        StopLogging();
+    }
 
+    // The hot keys the dispatch has taken so far, in order ("hot key 1003" …).
+    std::vector<std::string> Dispatched() const {
+        std::vector<std::string> taken;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find("hot key ");
+            if (at != std::string::npos)
+                taken.push_back(line.substr(at));
+        }
+        return taken;
+    }
+    // Presses Ctrl+F10, the pause key (which does nothing while not recording), and waits
+    // until the dispatch has taken it. The key grabs deliver presses in order, so a key
+    // pressed before it has reached the dispatch by then or never will. What the dispatch
+    // took, marker included; empty when the marker never came.
+    std::vector<std::string> DispatchedUpToAMarker() {
+        EXPECT_TRUE(window_->RegisterHotKey(CMainWnd::kHotKeyPauseContinue, kF10 | kModControl));
+        const size_t markers = Markers(Dispatched());
+        test::RunCommand("xdotool key ctrl+F10");
+        std::vector<std::string> taken;
+        if (!test::WaitFor(
+                [&] {
+                    taken = Dispatched();
+                    return Markers(taken) > markers;
+                },
+                kTimeoutMs))
+            return {};
+        return taken;
+    }
+    static size_t Markers(const std::vector<std::string>& taken) {
+        return size_t(std::count(taken.begin(), taken.end(), "hot key 1001"));
+    }
+
+    const std::string log_ = test::TestHomePath() + "/hot_keys.log";
     std::unique_ptr<CMainWnd> window_;
 };
 
@@ -62,7 +110,7 @@ TEST_F(ShellInProcess, ARegisteredHotKeyReachesTheDispatchOnlyWithItsModifiers) 
     ASSERT_TRUE(window_->RegisterHotKey(CMainWnd::kHotKeyShowHide, kF9 | kModControl));
     // Without Ctrl the key is not ours: nothing happens.
     test::RunCommand("xdotool key F9");
-    test::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{"hot key 1001"});
     EXPECT_TRUE(window_->isVisible());
 
     test::RunCommand("xdotool key ctrl+F9");
@@ -91,7 +139,7 @@ TEST_F(ShellInProcess, AKeyThatIsAlreadyTakenIsReportedAsNotRegistered) {
     EXPECT_FALSE(window_->RegisterHotKey(CMainWnd::kHotKeyShowHide, kF9 | kModShift));
     // A key pressed while unregistered does not reach the dispatch.
     test::RunCommand("xdotool key shift+F9");
-    test::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{"hot key 1001"});
     EXPECT_TRUE(window_->isVisible());
 }
 

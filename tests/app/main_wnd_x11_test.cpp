@@ -62,6 +62,19 @@ class ProgramOnDisplay : public testing::Test {
         return id;
     }
     QRect Geometry(const std::string& id) { return test::WindowGeometry(id).value_or(QRect()); }
+    // Starts the program again with `arguments`, which hands the request to the running one
+    // and ends with 0; true once the running one has logged `logged`, its answer. Whatever it
+    // did before it took the request is on the screen by then.
+    bool StartAgain(const std::vector<std::string>& arguments, const std::string& logged) {
+        test::ChildProcess second;
+        const std::vector<std::string> env = {
+            "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
+            "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
+            "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS};
+        EXPECT_TRUE(second.Start(ORVANE_RECORDER, arguments, env));
+        EXPECT_EQ(second.Wait(kTimeoutMs), 0) << second.Stderr();
+        return test::WaitFor([&] { return Log().find(logged) != std::string::npos; }, kTimeoutMs);
+    }
 
     test::TempDir home_;
     std::unique_ptr<test::ChildProcess> program_;
@@ -92,11 +105,14 @@ TEST_F(ProgramOnDisplay, TheMainWindowIsCentredAndMovesOnlyWhenDraggedByItsCapti
     test::DragPointer(start.topLeft() + QPoint(400, 60), start.topLeft() + QPoint(500, 160));
     EXPECT_EQ(Geometry(id), start);
 
-    // The title text in the caption drags the window along.
+    // The title text in the caption drags the window along. The program takes the pointer's
+    // events in order, so once this drag has moved the window the two before have had their
+    // chance: had either moved it (or minimised it), it would not end up exactly here.
     test::DragPointer(start.topLeft() + QPoint(400, 25), start.topLeft() + QPoint(300, 125));
     EXPECT_TRUE(test::WaitFor(
         [&] { return Geometry(id).topLeft() == start.topLeft() + QPoint(-100, 100); }, kTimeoutMs))
         << "now at " << Geometry(id).x() << "," << Geometry(id).y();
+    EXPECT_EQ(Geometry(id).size(), start.size());
 
     program_->Signal(SIGTERM);
     EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
@@ -124,7 +140,9 @@ TEST_F(ProgramOnDisplay, CloseHidesAndKeepsRunningOrEndsWithZeroAsTheSettingSays
         test::ClickAt(close);
         EXPECT_TRUE(test::WaitFor([] { return !test::FindVisibleWindow(kTitle); }, kTimeoutMs));
         if (c.keepsRunning) {
-            EXPECT_FALSE(program_->Wait(1000).has_value());
+            // Still running after the close: a second start brings its window back.
+            EXPECT_TRUE(StartAgain({}, "started again: window shown")) << Log();
+            EXPECT_TRUE(test::FindVisibleWindow(kTitle).has_value());
             program_->Signal(SIGTERM);
         }
         EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
@@ -141,7 +159,10 @@ TEST_F(ProgramOnDisplay, StartedWithTheSystemItShowsNoWindow) {
                            .find('1') == 0;
         },
         kTimeoutMs));
-    test::WaitFor([] { return false; }, 500);
+    // Once the program has answered a later request, a window it showed at its start would
+    // be on the screen.
+    ASSERT_TRUE(StartAgain({"-autostart"}, "started again with -autostart: nothing to do"))
+        << Log();
     EXPECT_FALSE(test::FindVisibleWindow(kTitle).has_value());
     program_->Signal(SIGTERM);
     EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
