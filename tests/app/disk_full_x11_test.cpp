@@ -3,16 +3,14 @@
 // during the recording stops it by itself with a playable file and a message saying why.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/crash_safe_file.h"
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
+#include "tests/app/message_boxes.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
 #include "tests/support/small_disk.h"
@@ -28,17 +26,9 @@ class DiskFull : public test::MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        // Every message box is read and closed with its OK button, as a user would.
-        boxes_.setInterval(50);
-        QObject::connect(&boxes_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->isVisible()) {
-                texts_.push_back(box->text());
-                box->accept();
-            }
-        });
-        boxes_.start();
+        boxes_.emplace();
     }
+    const std::vector<QString>& Texts() const { return boxes_->Texts(); }
     void RecordInto(const std::string& folder, uint32_t marginMb) {
         StoreDword("disk_free_margin_mb", marginMb);
         SettingsStore store;
@@ -46,11 +36,10 @@ class DiskFull : public test::MainWindowTest {
         ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder));
     }
     bool WaitForMessage() {
-        return test::WaitFor([&] { return !texts_.empty(); }, kTimeoutMs);
+        return test::WaitFor([&] { return !Texts().empty(); }, kTimeoutMs);
     }
 
-    QTimer boxes_;
-    std::vector<QString> texts_;
+    std::optional<test::MessageBoxes> boxes_;
 };
 
 TEST_F(DiskFull, AStartWithoutTheFreeMarginIsRefused) {
@@ -61,7 +50,7 @@ TEST_F(DiskFull, AStartWithoutTheFreeMarginIsRefused) {
     Open(0);
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(WaitForMessage());
-    EXPECT_EQ(texts_[0], QStringLiteral("磁盘空间不足！\n") + QString::fromStdString(disk.Str()));
+    EXPECT_EQ(Texts()[0], QStringLiteral("磁盘空间不足！\n") + QString::fromStdString(disk.Str()));
     ASSERT_TRUE(WaitForState(0));
     EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
     EXPECT_TRUE(test::RecordingsIn(disk.Str()).empty());
@@ -95,13 +84,13 @@ TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
     }
     ASSERT_TRUE(picturesWritten());
     disk.Fill(0);
-    for (int i = 0; i < 60 && texts_.empty(); ++i) {
+    for (int i = 0; i < 60 && Texts().empty(); ++i) {
         desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
         test::WaitFor([] { return false; }, 50);
     }
     ASSERT_TRUE(WaitForMessage()) << "the recording stops by itself";
-    EXPECT_TRUE(texts_[0].startsWith(QStringLiteral("磁盘空间不足，录制已停止。")))
-        << texts_[0].toStdString();
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("磁盘空间不足，录制已停止。")))
+        << Texts()[0].toStdString();
     EXPECT_EQ(CRecordArea::Instance()->State(), 0);
     const std::vector<std::string> files = test::RecordingsIn(disk.Str());
     ASSERT_EQ(files.size(), 1u);

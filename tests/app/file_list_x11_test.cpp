@@ -3,13 +3,11 @@
 // with xdotool, and a recording made from the window.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -24,6 +22,7 @@ extern "C" {
 
 #include "app/main_wnd.h"
 #include "settings/settings_table.h"
+#include "tests/app/message_boxes.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_clip.h"
@@ -47,30 +46,7 @@ constexpr int kTimeoutMs = 15000;
 // The clip every test copies in: 65 s shows as 00：01：05.
 constexpr int kClipSeconds = 65;
 
-// Every message box that comes up while this exists is read and answered, as a user would:
-// questions with `answer`, messages with OK. A timer, so that it runs inside the box's loop.
-class MessageBoxes {
-  public:
-    explicit MessageBoxes(QMessageBox::StandardButton answer) {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible())
-                return;
-            texts_.push_back(box->text());
-            QAbstractButton* button = box->button(answer);
-            if (button == nullptr)
-                button = box->button(QMessageBox::Ok);
-            button->click();
-        });
-        timer_.start();
-    }
-    const std::vector<QString>& Texts() const { return texts_; }
-
-  private:
-    QTimer timer_;
-    std::vector<QString> texts_;
-};
+using test::MessageBoxes;
 
 // Desktop services that note what they are asked; trash and removal fail on request.
 class NotingShell : public FileShell {

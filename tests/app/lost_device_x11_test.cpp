@@ -3,15 +3,13 @@
 // message saying why.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/synthetic_camera.h"
 #include "tests/app/main_window_test.h"
+#include "tests/app/message_boxes.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
 #include "tests/support/plug_back.h"
@@ -31,20 +29,11 @@ class LostDevice : public test::MainWindowTest {
     }
     void SetUp() override {
         MainWindowTest::SetUp();
-        // Every message box is read and closed with its OK button, as a user would.
-        boxes_.setInterval(50);
-        QObject::connect(&boxes_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box != nullptr && box->isVisible()) {
-                texts_.push_back(box->text());
-                box->accept();
-            }
-        });
-        boxes_.start();
+        boxes_.emplace();
     }
+    const std::vector<QString>& Texts() const { return boxes_->Texts(); }
 
-    QTimer boxes_;
-    std::vector<QString> texts_;
+    std::optional<test::MessageBoxes> boxes_;
 };
 
 TEST_F(LostDevice, AnUnpluggedCameraStopsTheRecordingWithAFinishedFile) {
@@ -57,11 +46,11 @@ TEST_F(LostDevice, AnUnpluggedCameraStopsTheRecordingWithAFinishedFile) {
     test::WaitFor([] { return false; }, 2000);  // two seconds of pictures
     SetSyntheticCameraPlugged(node, false);
 
-    ASSERT_TRUE(test::WaitFor([&] { return !texts_.empty(); }, kTimeoutMs))
+    ASSERT_TRUE(test::WaitFor([&] { return !Texts().empty(); }, kTimeoutMs))
         << "the recording stops by itself";
-    EXPECT_TRUE(texts_[0].startsWith(QStringLiteral("摄像头已断开，录制已停止。\n")))
-        << texts_[0].toStdString();
-    EXPECT_TRUE(texts_[0].contains(QStringLiteral("went away"))) << texts_[0].toStdString();
+    EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("摄像头已断开，录制已停止。\n")))
+        << Texts()[0].toStdString();
+    EXPECT_TRUE(Texts()[0].contains(QStringLiteral("went away"))) << Texts()[0].toStdString();
     EXPECT_EQ(CRecordArea::Instance()->State(), 0);
 
     const std::vector<std::string> files = Files();

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +23,7 @@ extern "C" {
 #include "app/main_wnd.h"
 #include "platform/log.h"
 #include "settings/settings_table.h"
+#include "tests/app/message_boxes.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
@@ -66,39 +66,13 @@ void Key(const std::string& key) {
     test::RunCommand("xdotool key " + key);
 }
 
-// Every message box that comes up while this exists is read and closed with its OK button,
-// as a user would. A timer, so that it also runs inside the box's own event loop.
-class MessageBoxes {
-  public:
-    MessageBoxes() {
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible())
-                return;
-            texts_.push_back(box->text());
-            countDownShown_.push_back(CountDownOnScreen());
-            box->accept();
-        });
-        timer_.start();
+bool CountDownOnScreen() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (dynamic_cast<CCountDownWnd*>(w) != nullptr && w->isVisible())
+            return true;
     }
-    const std::vector<QString>& Texts() const { return texts_; }
-    // Whether the countdown was on the screen when each box was read.
-    const std::vector<bool>& CountDownShown() const { return countDownShown_; }
-
-    static bool CountDownOnScreen() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (dynamic_cast<CCountDownWnd*>(w) != nullptr && w->isVisible())
-                return true;
-        }
-        return false;
-    }
-
-  private:
-    QTimer timer_;
-    std::vector<QString> texts_;
-    std::vector<bool> countDownShown_;
-};
+    return false;
+}
 
 class RecordFromWindow : public testing::Test {
   protected:
@@ -238,7 +212,7 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     Key("F7");
     EXPECT_TRUE(test::WaitFor([&] { return !window_->isVisible(); }, 2000))
         << "the main window hides at once";
-    ASSERT_TRUE(test::WaitFor(MessageBoxes::CountDownOnScreen, 2000));
+    ASSERT_TRUE(test::WaitFor(CountDownOnScreen, 2000));
     CCountDownWnd* countDown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* c = dynamic_cast<CCountDownWnd*>(w))
@@ -265,7 +239,7 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
 
     ASSERT_TRUE(WaitForState(1)) << "the recording starts when the countdown ends";
     EXPECT_GT(SecondsSince(pressed), 2.5);
-    EXPECT_FALSE(MessageBoxes::CountDownOnScreen());
+    EXPECT_FALSE(CountDownOnScreen());
     ASSERT_EQ(Area().FloatWindow(), bar) << "the stop click during the countdown did nothing";
     ASSERT_TRUE(test::WaitFor([&] { return Clock() >= "000002"; }, 4000)) << Clock();
     EXPECT_LT(Clock(), "000010");
@@ -368,7 +342,7 @@ TEST_F(RecordFromWindow, SoundModeNeedsADeviceAndTakesItsVolumeLive) {
     Open(1);
     EXPECT_FALSE(Button("start_stop_btn")->IsEnabled());
     {
-        MessageBoxes boxes;
+        test::MessageBoxes boxes;
         Area().StartStop(false);
         ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, 2000));
         EXPECT_EQ(boxes.Texts()[0], QStringLiteral("选择的录制内容不对！"));
@@ -442,12 +416,15 @@ TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsId
     ASSERT_TRUE(box->GetCheck());
     vanishing.reset();
 
-    MessageBoxes boxes;
+    std::vector<bool> countDownShown;  // whether the countdown was up as each box was read
+    test::MessageBoxes boxes(QMessageBox::Ok,
+                             [&] { countDownShown.push_back(CountDownOnScreen()); });
     const Clock::time_point pressed = Clock::now();
     Key("F7");
     ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, 4000));
     EXPECT_EQ(boxes.Texts()[0], QStringLiteral("准备录制失败！ 请查看日志以确定错误原因。"));
-    EXPECT_TRUE(boxes.CountDownShown()[0]) << "shown during the countdown";
+    ASSERT_FALSE(countDownShown.empty());
+    EXPECT_TRUE(countDownShown[0]) << "shown during the countdown";
     EXPECT_NE(Area().FloatWindow(), nullptr) << "still starting";
 
     ASSERT_TRUE(test::WaitFor([&] { return Area().FloatWindow() == nullptr; }, 8000));
@@ -569,7 +546,7 @@ TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
     EXPECT_LT(took, 1000 + 800) << "within a tick or so of its end";
     Pause(300);
     EXPECT_EQ(ends, 1);
-    EXPECT_FALSE(MessageBoxes::CountDownOnScreen()) << "it deleted itself";
+    EXPECT_FALSE(CountDownOnScreen()) << "it deleted itself";
 
     // Its time was up before it was even shown: still one end, from its first tick.
     ends = 0;
