@@ -17,6 +17,7 @@
 #include "platform/pulse_audio.h"
 #include "platform/x11_hot_keys.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "toolkit/window_wnd.h"
 #include "ui/recording_devices.h"
 #include "ui/setting_area.h"
@@ -38,10 +39,10 @@ class ServerServices;
 class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
   public:
     // Hot-key ids.
-    static constexpr uint32_t kHotKeyStartStop = 1000;
-    static constexpr uint32_t kHotKeyPauseContinue = 1001;
-    static constexpr uint32_t kHotKeySelectRegion = 1002;
-    static constexpr uint32_t kHotKeyShowHide = 1003;
+    static constexpr uint32_t kHotKeyStartStop = settings::kHotKeyStartStop;
+    static constexpr uint32_t kHotKeyPauseContinue = settings::kHotKeyPauseContinue;
+    static constexpr uint32_t kHotKeySelectRegion = settings::kHotKeySelectRegion;
+    static constexpr uint32_t kHotKeyShowHide = settings::kHotKeyShowHide;
 
     struct Options {
         // Start the server services (the program does; tests of the window need not).

@@ -33,9 +33,13 @@ inline constexpr char kDesktopSelectRgn[] = "desktop_select_rgn";
 inline constexpr uint32_t kFrameRates[] = {1, 5, 10, 15, 20, 24, 30, 50};
 inline constexpr uint32_t kDefaultFrameRate = 20;
 
-// Hot-key ids: start/stop, pause/continue, select region, show/hide the main window.
-inline constexpr uint32_t kFirstHotKeyId = 1000;
-inline constexpr uint32_t kLastHotKeyId = 1003;
+// Hot-key ids, in the order of the settings page's hot-key choices.
+inline constexpr uint32_t kHotKeyStartStop = 1000;
+inline constexpr uint32_t kHotKeyPauseContinue = 1001;
+inline constexpr uint32_t kHotKeySelectRegion = 1002;
+inline constexpr uint32_t kHotKeyShowHide = 1003;
+inline constexpr uint32_t kFirstHotKeyId = kHotKeyStartStop;
+inline constexpr uint32_t kLastHotKeyId = kHotKeyShowHide;
 
 DwordRule LeftTabSel();
 DwordRule FloatWndAutoHide();

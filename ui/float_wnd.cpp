@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "settings/settings_table.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/draw_info.h"
 #include "toolkit/paint_manager_ui.h"
@@ -34,9 +35,9 @@ constexpr int64_t kCountDownSlideMsPerPx = 3;
 // until the pointer comes.
 constexpr int64_t kLongIdleMs = 10000;
 
-constexpr uint32_t kHotKeyStartStop = 1000;
-constexpr uint32_t kHotKeyPauseContinue = 1001;
-constexpr uint32_t kHotKeyShowHide = 1003;
+using settings::kHotKeyPauseContinue;
+using settings::kHotKeyShowHide;
+using settings::kHotKeyStartStop;
 
 const char* const kDigitNames[] = {"h_ten", "h_one", "m_ten", "m_one", "s_ten", "s_one"};
 

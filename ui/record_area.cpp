@@ -49,9 +49,9 @@ struct CRecordArea::Run {
 
 namespace {
 
-constexpr uint32_t kHotKeyStartStop = 1000;
-constexpr uint32_t kHotKeyPauseContinue = 1001;
-constexpr uint32_t kHotKeySelectRegion = 1002;
+using settings::kHotKeyPauseContinue;
+using settings::kHotKeySelectRegion;
+using settings::kHotKeyStartStop;
 const QString kStopRecord = QStringLiteral("stop_record");
 // A bar parked at the edge without a countdown counts as idle this long already.
 constexpr int64_t kLongIdleMs = 10000;
