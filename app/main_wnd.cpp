@@ -19,7 +19,6 @@
 #include "app/title_bar.h"
 #include "app/tray_icon.h"
 #include "engine/recording_recovery.h"
-#include "platform/camera_device_list.h"
 #include "platform/log.h"
 #include "platform/worker_thread.h"
 #include "server/server_log.h"
@@ -85,17 +84,7 @@ void CMainWnd::ReadDevices() {
         devices_ = *options_.devices;
         return;
     }
-    // Without a sound server or cameras the lists stay empty and the panels show no rows;
-    // that is a normal machine, not an error.
-    std::string error;
-    if (auto pulse = PulseConnection::Connect("Orvane Recorder", &error)) {
-        pulse->EnumerateEndpoints(AudioFlow::Render, devices_.speakers, &error);
-        pulse->EnumerateEndpoints(AudioFlow::Capture, devices_.microphones, &error);
-    }
-    // Names only: opening a camera to read its formats would light it up at every start, and
-    // wait or fail while another program holds it. Formats are read when a camera is used.
-    for (const CameraDeviceInfo& camera : ListCameraDevices())
-        devices_.cameras.push_back(camera.name);
+    devices_ = ReadRecordingDevices("Orvane Recorder");
 }
 
 bool CMainWnd::Create(std::string* why) {

@@ -15,4 +15,8 @@ struct RecordingDevices {
     std::vector<std::string> cameras;
 };
 
+// The machine's devices now, asked of the sound server as `client`. Without a sound server
+// or cameras the lists stay empty: that is a normal machine, not an error.
+RecordingDevices ReadRecordingDevices(const char* client);
+
 }  // namespace orvane

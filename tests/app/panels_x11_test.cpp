@@ -21,7 +21,6 @@
 #include "app/left_tab_bar.h"
 #include "app/main_wnd.h"
 #include "platform/camera_device.h"
-#include "platform/camera_device_list.h"
 #include "platform/pulse_audio.h"
 #include "platform/synthetic_camera_config.h"
 #include "settings/settings_table.h"
@@ -72,15 +71,7 @@ class Panels : public test::MainWindowTest {
     // The machine's sound devices, and `cameras` synthetic cameras.
     static RecordingDevices MachineDevices(int cameras = 1) {
         UseCameras(cameras);
-        RecordingDevices devices;
-        std::string error;
-        if (auto pulse = PulseConnection::Connect("panels test", &error)) {
-            pulse->EnumerateEndpoints(AudioFlow::Render, devices.speakers, &error);
-            pulse->EnumerateEndpoints(AudioFlow::Capture, devices.microphones, &error);
-        }
-        for (const CameraDeviceInfo& camera : ListCameraDevices())
-            devices.cameras.push_back(camera.name);
-        return devices;
+        return ReadRecordingDevices("panels test");
     }
     void Open(int tab, std::optional<RecordingDevices> devices = std::nullopt) {
         CMainWnd::Options options;
