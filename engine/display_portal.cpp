@@ -74,7 +74,9 @@ void CDisplay::GrabPortal(int timeoutMs) {
     pollfd fds[2] = {{pipewire_->WakeFd(), POLLIN, 0}, {job.StopSignal().Fd(), POLLIN, 0}};
     if (poll(fds, 2, timeoutMs) <= 0 || !(fds[0].revents & POLLIN))
         return;
-    if (!job.CaptureRunning() || pipewire_->Ended())
+    // A picture drawn during a pause that began while we waited stays in the reader until
+    // the recording resumes.
+    if (!job.CaptureRunning() || pipewire_->Ended() || job.Clock().Paused())
         return;
 
     // A new monitor mode: the crop follows it, the encoder scales what no longer fits.

@@ -2,8 +2,8 @@
 // and its PipeWire stream. Each test has a headless desktop of its own (sway with a portal),
 // changes what it shows while recording, and reads the file back: the pictures show the
 // desktop's colours at their places, a region is cropped from the monitor, a still screen
-// costs few pictures, and a portal that refuses or a desktop that goes away ends the program
-// with a message and exit code 1, without hanging.
+// costs few pictures, a pause leaves out what it showed, and a portal that refuses or a desktop
+// that goes away ends the program with a message and exit code 1, without hanging.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -173,6 +173,41 @@ TEST_F(WaylandRecordTest, StillScreenGivesFewPictures) {
     const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file);
     ASSERT_FALSE(pictures.empty());
     EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kBlue));
+}
+
+// A pause cuts as on X11: what the desktop showed only while paused is in no picture, what
+// it showed at the resume is, and the paused time is not in the file.
+TEST_F(WaylandRecordTest, PauseLeavesOutWhatThePauseShowed) {
+    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "3", "--fps", "20"});
+    const std::string file = WaitForRecording();
+    ASSERT_FALSE(file.empty()) << recorder->Stderr();
+    ASSERT_TRUE(desktop_->SetBackground("#00ff00"));
+    SleepMs(kSettleMs);
+    recorder->Type("p\n");
+    ASSERT_TRUE(recorder->WaitUntilInputRead(20000)) << recorder->Stderr();
+    ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
+    SleepMs(kSettleMs);
+    ASSERT_TRUE(desktop_->SetBackground("#ffff00"));
+    SleepMs(kSettleMs);
+    recorder->Type("p\n");
+    const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record did not end";
+    ASSERT_EQ(*code, 0) << recorder->Stderr();
+
+    const test::MediaSummary summary = test::ReadMediaFile(file);
+    ASSERT_TRUE(summary.opened) << summary.error;
+    ASSERT_EQ(summary.streams.size(), 1u);
+    EXPECT_NEAR(summary.streams[0].endSeconds, 3.0, 0.1) << "the paused time is in the file";
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 256);
+    ASSERT_FALSE(pictures.empty());
+    bool green = false;
+    for (const test::DecodedPicture& p : pictures) {
+        const uint32_t rgb = p.Rgb(960, 540);
+        green = green || test::ColorsClose(rgb, kGreen);
+        EXPECT_FALSE(test::ColorsClose(rgb, kBlue)) << "at " << p.seconds << " s";
+    }
+    EXPECT_TRUE(green);
+    EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kYellow));
 }
 
 // The portal's backend gone: the portal cannot open a session, and the recorder says so.
