@@ -32,6 +32,8 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 constexpr uint32_t kF9 = 0x78000000;
 constexpr uint32_t kF10 = 0x79000000;
+// What the dispatch logs when it takes the pause key.
+const std::string kMarker = "hot key " + std::to_string(CMainWnd::kHotKeyPauseContinue);
 
 // Shows every event the application delivers to `see`, and lets it pass.
 class EventCounter final : public QObject {
@@ -99,7 +101,7 @@ class ShellInProcess : public testing::Test {
         return taken;
     }
     static size_t Markers(const std::vector<std::string>& taken) {
-        return size_t(std::count(taken.begin(), taken.end(), "hot key 1001"));
+        return size_t(std::count(taken.begin(), taken.end(), kMarker));
     }
 
     const std::string log_ = test::TestHomePath() + "/hot_keys.log";
@@ -110,7 +112,7 @@ TEST_F(ShellInProcess, ARegisteredHotKeyReachesTheDispatchOnlyWithItsModifiers) 
     ASSERT_TRUE(window_->RegisterHotKey(CMainWnd::kHotKeyShowHide, kF9 | kModControl));
     // Without Ctrl the key is not ours: nothing happens.
     test::RunCommand("xdotool key F9");
-    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{"hot key 1001"});
+    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{kMarker});
     EXPECT_TRUE(window_->isVisible());
 
     test::RunCommand("xdotool key ctrl+F9");
@@ -139,7 +141,7 @@ TEST_F(ShellInProcess, AKeyThatIsAlreadyTakenIsReportedAsNotRegistered) {
     EXPECT_FALSE(window_->RegisterHotKey(CMainWnd::kHotKeyShowHide, kF9 | kModShift));
     // A key pressed while unregistered does not reach the dispatch.
     test::RunCommand("xdotool key shift+F9");
-    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{"hot key 1001"});
+    EXPECT_EQ(DispatchedUpToAMarker(), std::vector<std::string>{kMarker});
     EXPECT_TRUE(window_->isVisible());
 }
 
