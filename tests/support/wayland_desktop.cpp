@@ -30,10 +30,12 @@ ChildProcess::Environment ParseExports(const std::string& text) {
 
 }  // namespace
 
-WaylandDesktop::WaylandDesktop(const std::string& script, const std::string& backendDir)
+WaylandDesktop::WaylandDesktop(const std::string& script, const std::string& backendDir,
+                               const ChildProcess::Environment& env)
     : script_(script) {
-    ChildProcess start({"/bin/bash", script_, "start", dir_.Str()},
-                       {{"ORVANE_PORTAL_BACKEND_DIR", backendDir}});
+    ChildProcess::Environment startEnv = env;
+    startEnv.emplace_back("ORVANE_PORTAL_BACKEND_DIR", backendDir);
+    ChildProcess start({"/bin/bash", script_, "start", dir_.Str()}, startEnv);
     const int code = start.Wait();
     if (code != 0) {
         error_ = "session.sh start: exit " + std::to_string(code) + ": " + start.Stderr();

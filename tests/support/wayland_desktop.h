@@ -14,8 +14,10 @@ namespace orvane::test {
 
 class WaylandDesktop {
   public:
-    // `script`: the session script; `backendDir`: where the portal backend is built once.
-    WaylandDesktop(const std::string& script, const std::string& backendDir);
+    // `script`: the session script; `backendDir`: where the portal backend is built once;
+    // `env`: more for the script (ORVANE_PORTAL_CHOOSER).
+    WaylandDesktop(const std::string& script, const std::string& backendDir,
+                   const ChildProcess::Environment& env = {});
     ~WaylandDesktop();
     WaylandDesktop(const WaylandDesktop&) = delete;
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;

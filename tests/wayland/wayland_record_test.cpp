@@ -39,9 +39,11 @@ constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
 
 class WaylandRecordTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartDesktop()); }
+
+    void StartDesktop(const ChildProcess::Environment& env = {}) {
         desktop_ = std::make_unique<WaylandDesktop>(ORVANE_WAYLAND_SESSION_SCRIPT,
-                                                    ORVANE_PORTAL_BACKEND_DIR);
+                                                    ORVANE_PORTAL_BACKEND_DIR, env);
         ASSERT_TRUE(desktop_->Started()) << desktop_->Error();
     }
 
@@ -210,16 +212,34 @@ TEST_F(WaylandRecordTest, PauseLeavesOutWhatThePauseShowed) {
     EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kYellow));
 }
 
-// The portal's backend gone: the portal cannot open a session, and the recorder says so.
+// The portal refusing: its backend gone (no session), or the user declining to share a
+// monitor. The recorder says so and exits 1 at once, with no file.
 TEST_F(WaylandRecordTest, PortalRefusingEndsWithAMessage) {
-    desktop_->Stop("xdpw");
-    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "3"});
-    const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
-    ASSERT_TRUE(code.has_value()) << "orvane-record hangs";
-    EXPECT_EQ(*code, 1);
-    EXPECT_NE(recorder->Stderr().find("screen-cast portal"), std::string::npos)
-        << recorder->Stderr();
-    EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
+    struct Case {
+        const char* name;
+        ChildProcess::Environment env;
+        bool stopBackend;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"backend gone", {}, true, "screen-cast portal failed to open a session"},
+        {"user declines",
+         {{"ORVANE_PORTAL_CHOOSER", "false"}},
+         false,
+         "the desktop refused to share the screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartDesktop(c.env));
+        if (c.stopBackend)
+            desktop_->Stop("xdpw");
+        const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "3"});
+        const std::optional<int> code = recorder->Wait(kEndTimeoutMs);
+        ASSERT_TRUE(code.has_value()) << "orvane-record hangs";
+        EXPECT_EQ(*code, 1);
+        EXPECT_NE(recorder->Stderr().find(c.message), std::string::npos) << recorder->Stderr();
+        EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
+    }
 }
 
 // The compositor going away ends the cast: the recording stops by itself with a finished
