@@ -97,7 +97,7 @@ class CAudio final : public StreamSource {
     AudioChunk* AcquireChunk(Slot& slot);
     void RecycleChunk(Slot& slot, AudioChunk* chunk);
     void DiscardPending();
-    bool ReadDevices();
+    bool ReadDevices(bool everything);
 
     // Encode side (audio_mix.cpp).
     int MixFrame(int d, AudioChunk* chunk);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -19,9 +20,14 @@ namespace orvane {
 
 namespace {
 
-// The fragment the sound server hands us at a time: short enough for exact timing and a
-// quick stop, long enough not to wake us for every few samples.
-constexpr int kFragmentMs = 10;
+// The fragment the sound server hands us at a time. Each one wakes the server connection's
+// thread, the capture thread and the encode thread, so short fragments cost far more than
+// the sound itself (10 ms cost about three times as much CPU). The timing does not depend on
+// it: a read is stamped when it ends, and a fragment is handed over as soon as it is full.
+constexpr int kFragmentMs = 50;
+// After the stop, how long past one fragment the capture thread waits for the devices to hand
+// over the sound up to the stop time.
+constexpr int64_t kStopGrace100ns = 50 * 10'000;
 
 PulseSampleFormat ToPulseFormat(AVSampleFormat f) {
     switch (f) {
@@ -303,33 +309,46 @@ void CAudio::DiscardPending() {
     }
 }
 
-// Reads everything the devices have; true when a block was handed on.
-bool CAudio::ReadDevices() {
+// Reads the devices that have a fragment waiting, or `everything` they have; true when a
+// block was handed on.
+bool CAudio::ReadDevices(bool everything) {
     CCapture& job = *capture_;
+    const int64_t frequency = job.Clock().Frequency();
     bool handed = false;
     for (auto& slotPtr : slots_) {
         Slot& slot = *slotPtr;
         if (!slot.stream || slot.gone)
             continue;
+        // The newest of the waiting pieces has only just arrived: the queue ends now, and each
+        // piece ended as many samples before that as are queued behind it.
+        const size_t waiting = slot.stream->Readable();
+        if (!everything && waiting < slot.stream->WakeBytes())
+            continue;
+        const int64_t queueEnd = job.ElapsedTicks();
+        int64_t behind = int64_t(waiting / size_t(slot.blockAlign));
         const void* data = nullptr;
         size_t bytes = 0;
         while (slot.stream->Peek(&data, &bytes)) {
+            behind -= int64_t(bytes / size_t(slot.blockAlign));
             if (!data) {
                 // The server lost data here: the next block says where it belongs.
                 slot.timeNeeded = true;
                 continue;
             }
-            const int64_t ticks0 = job.ElapsedTicks();
+            // Pieces that arrived after the queue was measured end about now.
+            const int64_t ticks0 =
+                behind >= 0 ? queueEnd - behind * frequency / slot.sampleRate : job.ElapsedTicks();
             bool timed = slot.timeNeeded;
             slot.timeNeeded = false;
             if (job.Clock().Paused()) {
                 slot.timeNeeded = true;
                 continue;
             }
+            slot.readTicks = ticks0;
             const uint8_t* in = static_cast<const uint8_t*>(data);
             int count = int(bytes / size_t(slot.blockAlign));
             const int64_t ticks = FirstChunkTicks(ticks0, count, std::min(count, slot.bufferFrames),
-                                                  slot.sampleRate, job.Clock().Frequency());
+                                                  slot.sampleRate, frequency);
             bool first = true;
             while (count > 0) {
                 AudioChunk* chunk = AcquireChunk(slot);
@@ -386,8 +405,9 @@ void CAudio::RunCapture(CaptureStream& s) {
     for (auto& slot : slots_)
         steadyWait = std::min(steadyWait, slot->bufferDuration100ns);
     bool serverLost = false;
+    bool everything = false;
     while (job.CaptureRunning()) {
-        if (ReadDevices())
+        if (ReadDevices(everything))
             s.wakeEvent->Set();
         // Without the server no device delivers again: the recording ends here, with all
         // that was read so far.
@@ -395,11 +415,31 @@ void CAudio::RunCapture(CaptureStream& s) {
             serverLost = true;
             job.StopBySource(CCapture::StopCause::SoundServerLost, "the sound server went away");
         }
-        WaitAny(waits, steadyWait);
+        // A missed event leaves a device's last piece unread: a time-out reads it all.
+        everything = WaitAny(waits, steadyWait) == kWaitTimeout;
     }
     // What the devices delivered up to the stop is part of the recording, however late this
-    // thread got to it.
-    if (ReadDevices())
+    // thread got to it; so is the fragment under way at the stop. The queues are emptied, then
+    // each device's next full fragment, which reaches past the stop, is waited for (briefly: a
+    // device may have stopped delivering). Whatever it adds past the stop is cut.
+    if (ReadDevices(true))
+        s.wakeEvent->Set();
+    const int64_t frequency = job.Clock().Frequency();
+    const int64_t emptied = job.ElapsedTicks();
+    const int64_t deadline = emptied + (steadyWait + kStopGrace100ns) * frequency / 10'000'000;
+    const std::span<WaitHandle* const> deviceEvents(waits.data() + 1, waits.size() - 1);
+    for (;;) {
+        const bool behind = std::any_of(slots_.begin(), slots_.end(), [&](const auto& slot) {
+            return slot->stream && !slot->gone && slot->readTicks <= emptied;
+        });
+        const int64_t left = deadline - job.ElapsedTicks();
+        if (!behind || left <= 0 || serverLost || (pulse_ && pulse_->Lost()))
+            break;
+        WaitAny(deviceEvents, std::max<int64_t>(1, left * 10'000'000 / frequency));
+        if (ReadDevices(false))
+            s.wakeEvent->Set();
+    }
+    if (ReadDevices(true))
         s.wakeEvent->Set();
 }
 

@@ -25,6 +25,7 @@ struct CAudio::Slot {
 
     // Capture thread only.
     bool timeNeeded = true;
+    int64_t readTicks = -1;  // when the last block taken in ended
     // The device went away: the encode side fills it with silence from then on.
     bool gone = false;
 

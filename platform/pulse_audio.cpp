@@ -359,9 +359,18 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
         },
         loop);
+    // The server passes the sound on in the pieces its devices render, often a few
+    // milliseconds each; the reader is woken once a whole fragment waits, not for every piece.
+    s->dataReady_ = dataReady;
+    s->wakeBytes_ = pa_frame_size(&sampleSpec) * fragmentFrames;
     pa_stream_set_read_callback(
-        s->stream_, [](pa_stream*, size_t, void* event) { static_cast<Event*>(event)->Set(); },
-        dataReady);
+        s->stream_,
+        [](pa_stream* stream, size_t, void* self) {
+            auto* me = static_cast<PulseRecordStream*>(self);
+            if (pa_stream_readable_size(stream) >= me->wakeBytes_)
+                me->dataReady_->Set();
+        },
+        s.get());
     pa_buffer_attr attr;
     std::memset(&attr, 0xFF, sizeof attr);  // (uint32_t)-1: the server's choice
     attr.fragsize = uint32_t(pa_frame_size(&sampleSpec) * fragmentFrames);
@@ -419,6 +428,12 @@ bool PulseRecordStream::Peek(const void** data, size_t* bytes) {
         return false;
     peeked_ = true;
     return true;
+}
+
+size_t PulseRecordStream::Readable() const {
+    LoopLock lock(connection_.Loop());
+    const size_t bytes = pa_stream_readable_size(stream_);
+    return bytes == size_t(-1) ? 0 : bytes;
 }
 
 void PulseRecordStream::Drop() {

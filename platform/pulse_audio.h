@@ -79,7 +79,7 @@ class PulseConnection {
 bool PulseCanCarry(const PulseStreamFormat& format, const PulseStreamFormat& source);
 
 // A record stream on one source. Created corked; Start() lets data flow. The server's event
-// thread sets `dataReady` whenever new data can be read.
+// thread sets `dataReady` whenever a fragment (`fragmentFrames`) or more can be read.
 class PulseRecordStream {
   public:
     static std::unique_ptr<PulseRecordStream> Open(PulseConnection& connection,
@@ -97,6 +97,10 @@ class PulseRecordStream {
     // a hole, the server lost data there) and false when nothing is there; Drop releases it.
     bool Peek(const void** data, size_t* bytes);
     void Drop();
+    // Bytes waiting to be read, holes included.
+    size_t Readable() const;
+    // The least that wakes the reader.
+    size_t WakeBytes() const { return wakeBytes_; }
 
     // The recording volume, 0 to 100 (linear amplitude).
     bool SetVolume(int percent);
@@ -111,6 +115,8 @@ class PulseRecordStream {
     pa_stream* stream_ = nullptr;
     uint32_t channels_ = 0;
     bool peeked_ = false;
+    Event* dataReady_ = nullptr;
+    size_t wakeBytes_ = 0;
 };
 
 }  // namespace orvane
