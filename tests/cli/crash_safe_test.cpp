@@ -20,6 +20,7 @@ extern "C" {
 
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"
@@ -29,37 +30,13 @@ namespace orvane {
 namespace {
 
 using test::ChildProcess;
+using test::DecodeErrors;
+using test::Slurp;
 using test::TempDir;
+using test::WaitForRecording;
+using Home = test::RecorderHome;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
-
-// A home of its own per run: no real settings read or written, the log kept apart.
-struct Home {
-    TempDir dir;
-    ChildProcess::Environment Env() const {
-        return {{"HOME", dir.Str()},
-                {"XDG_CONFIG_HOME", dir.Str() + "/config"},
-                {"XDG_STATE_HOME", dir.Str() + "/state"}};
-    }
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The recording in `dir`, once the recorder has opened it.
-std::string WaitForRecording(const TempDir& dir) {
-    for (int i = 0; i < 600; ++i) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".mp4" || ext == ".m4a")
-                return entry.path().string();
-        }
-        SleepMs(50);
-    }
-    return {};
-}
 
 // The MP4 boxes at the top of a file, and whether its moov describes fragments (mvex).
 struct Layout {
@@ -103,16 +80,6 @@ Layout ReadLayout(const std::string& path) {
 
 int Count(const std::vector<std::string>& list, const std::string& item) {
     return int(std::count(list.begin(), list.end(), item));
-}
-
-// ffmpeg decodes every stream to the end: nothing on its error output. Pictures keep their
-// own times: a constant-rate output would round a camera's uneven times onto a guessed rate
-// and complain about its own rounding.
-std::string DecodeErrors(const std::string& path) {
-    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-fps_mode",
-                      "passthrough", "-enc_time_base", "-1", "-f", "null", "-"});
-    const int code = run.Wait();
-    return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
 }
 
 // How many bytes libavformat reads to open the file and learn its duration and streams.
@@ -202,7 +169,7 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         ChildProcess::Environment env = home.Env();
         env.push_back({"ORVANE_SYNTHETIC_CAMERAS", "Desk Cam=YUYV 640x480@30"});
         ChildProcess run(argv, env);
-        const std::string path = WaitForRecording(dir);
+        const std::string path = WaitForRecording(dir.Str());
         ASSERT_FALSE(path.empty()) << label << "\n" << run.Stderr();
         const Clock& wall = SystemClock();
         const int64_t began = wall.Now();
@@ -281,7 +248,7 @@ TEST(CrashSafeRecording, ARecordingStillBeingWrittenIsNotRecovered) {
     Home home;
     ChildProcess run({kRecorder, "--output", dir.Str(), "--fps", "20", "--region", "0,0,320,240"},
                      home.Env());
-    const std::string path = WaitForRecording(dir);
+    const std::string path = WaitForRecording(dir.Str());
     ASSERT_FALSE(path.empty()) << run.Stderr();
     SleepMs(1500);
     ChildProcess recover({kRecorder, "--recover", dir.Str()}, home.Env());
@@ -315,7 +282,7 @@ TEST(CrashSafeRecording, StopGivesAStandardFileWhoseHeaderIsFoundAtOnce) {
             argv.insert(argv.end(), {"--seconds", "3"});
         ChildProcess run(argv, home.Env());
         if (c.signal) {
-            ASSERT_FALSE(WaitForRecording(dir).empty()) << c.how;
+            ASSERT_FALSE(WaitForRecording(dir.Str()).empty()) << c.how;
             SleepMs(2500);
             run.Signal(c.signal);
         } else {

@@ -11,13 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/wait.h"
+#include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/small_disk.h"
@@ -32,44 +31,14 @@ using test::TempDir;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
 
+using test::DecodeErrors;
 using test::SmallDisk;
+using test::WaitForRecording;
+using Home = test::RecorderHome;
 
-struct Home {
-    TempDir dir;
-    // The free margin a start needs, as the settings page would store it.
-    void StoreMargin(int megabytes) const {
-        std::filesystem::create_directories(dir.Path() / "config/Orvane");
-        std::ofstream(dir.Path() / "config/Orvane/OrvaneRecorder.conf")
-            << "[General]\ndisk_free_margin_mb=" << megabytes << "\n";
-    }
-    ChildProcess::Environment Env() const {
-        return {{"HOME", dir.Str()},
-                {"XDG_CONFIG_HOME", dir.Str() + "/config"},
-                {"XDG_STATE_HOME", dir.Str() + "/state"}};
-    }
-};
-
-std::string Recording(const std::string& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".mp4")
-            return entry.path().string();
-    }
-    return {};
-}
-
-std::string WaitForRecording(const std::string& folder) {
-    for (int i = 0; i < 600; ++i) {
-        if (std::string path = Recording(folder); !path.empty())
-            return path;
-        SleepMs(50);
-    }
-    return {};
-}
-
-std::string DecodeErrors(const std::string& path) {
-    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
-    const int code = run.Wait();
-    return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
+// The free margin a start needs, as the settings page would store it.
+void StoreMargin(const Home& home, int megabytes) {
+    home.StoreSettings("disk_free_margin_mb=" + std::to_string(megabytes));
 }
 
 TEST(FullDisk, StartWithoutTheFreeMarginIsRefused) {
@@ -86,7 +55,7 @@ TEST(FullDisk, StartWithoutTheFreeMarginIsRefused) {
     EXPECT_NE(err.find("200.0 MB needed"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(run.Stdout(), "");
-    EXPECT_EQ(Recording(disk.Str()), "") << "nothing is recorded";
+    EXPECT_TRUE(test::RecordingsIn(disk.Str()).empty()) << "nothing is recorded";
 }
 
 // The disk fills while recording: below the running margin (a quarter of the stored one),
@@ -110,7 +79,7 @@ TEST(FullDisk, DiskFillingUpStopsTheRecordingWithAPlayableFile) {
         if (!disk.Mounted())
             GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
         Home home;
-        home.StoreMargin(c.marginMb);
+        StoreMargin(home, c.marginMb);
         ChildProcess run({kRecorder, "--output", disk.Str(), "--region", "0,0,320,240"},
                          home.Env());
         const std::string path = WaitForRecording(disk.Str());
@@ -126,9 +95,8 @@ TEST(FullDisk, DiskFillingUpStopsTheRecordingWithAPlayableFile) {
         }
         if (!code) {
             run.Signal(SIGKILL);
-            std::ifstream log(home.dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log");
             FAIL() << c.what << ": the recording did not stop by itself\n"
-                   << std::string(std::istreambuf_iterator<char>(log), {}) << run.Stderr();
+                   << home.Log() << run.Stderr();
         }
         EXPECT_EQ(*code, 1) << c.what;
         const std::string err = run.Stderr();

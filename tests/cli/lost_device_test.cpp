@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -18,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/sound_tools.h"
@@ -28,45 +28,13 @@ namespace orvane {
 namespace {
 
 using test::ChildProcess;
+using test::DecodeErrors;
 using test::TempDir;
+using test::WaitForRecording;
+using Home = test::RecorderHome;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
 constexpr int kEndTimeoutMs = 60000;
-
-struct Home {
-    TempDir dir;
-    ChildProcess::Environment Env() const {
-        return {{"HOME", dir.Str()},
-                {"XDG_CONFIG_HOME", dir.Str() + "/config"},
-                {"XDG_STATE_HOME", dir.Str() + "/state"}};
-    }
-    std::string Log() const {
-        std::ifstream in(dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-};
-
-std::string WaitForRecording(const TempDir& dir) {
-    for (int i = 0; i < 600; ++i) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".mp4" || ext == ".m4a")
-                return entry.path().string();
-        }
-        SleepMs(50);
-    }
-    return {};
-}
-
-// ffmpeg decodes every stream to the end: nothing on its error output. The pictures keep the
-// file's own time base: a camera's pictures come at its own pace, and rounding their stamps
-// to the rate ffmpeg guesses would make it complain about stamps of its own making.
-std::string DecodeErrors(const std::string& path) {
-    ChildProcess run({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path, "-enc_time_base",
-                      "-1", "-f", "null", "-"});
-    const int code = run.Wait();
-    return code == 0 ? run.Stderr() : "exit " + std::to_string(code) + ": " + run.Stderr();
-}
 
 double SecondsSince(int64_t began) {
     const Clock& wall = SystemClock();
@@ -187,7 +155,7 @@ TEST(LostDevice, ASourceGoneForGoodEndsTheRecordingWithAFinishedFile) {
         if (c.screen)
             argv.insert(argv.end(), screen.begin(), screen.end());
         ChildProcess run(argv, env);
-        const std::string path = WaitForRecording(dir);
+        const std::string path = WaitForRecording(dir.Str());
         ASSERT_FALSE(path.empty()) << run.Stderr();
 
         // A screen that keeps changing, so that pictures keep coming; the test's own
@@ -284,7 +252,7 @@ TEST(LostDevice, ARemovedSpeakerOrMicrophoneGoesOnAsSilence) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ChildProcess run(argv, home.Env());
         run.CloseInput();
-        const std::string path = WaitForRecording(dir);
+        const std::string path = WaitForRecording(dir.Str());
         ASSERT_FALSE(path.empty()) << run.Stderr();
         const int64_t began = SystemClock().Now();
         SleepMs(3000);

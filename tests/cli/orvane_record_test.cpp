@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "settings/settings_store.h"
+#include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
 #include "tests/support/sound_tools.h"
@@ -27,26 +28,12 @@ namespace orvane {
 namespace {
 
 using test::ChildProcess;
+using test::Slurp;
 using test::TempDir;
 using test::X11TestClient;
+using Home = test::RecorderHome;
 
 const std::string kRecorder = ORVANE_RECORD_PATH;
-
-// A home of its own for each run, so that the recorder reads and writes no real settings
-// and keeps its log where the test can read it.
-struct Home {
-    TempDir dir;
-    std::vector<std::pair<std::string, std::string>> Env(
-        std::vector<std::pair<std::string, std::string>> more = {}) const {
-        more.emplace_back("HOME", dir.Str());
-        more.emplace_back("XDG_CONFIG_HOME", dir.Str() + "/config");
-        more.emplace_back("XDG_DOCUMENTS_DIR", dir.Str() + "/Documents");
-        more.emplace_back("XDG_STATE_HOME", dir.Str() + "/state");
-        return more;
-    }
-    std::string SettingsFile() const { return dir.Str() + "/config/Orvane/OrvaneRecorder.conf"; }
-    std::string LogFile() const { return dir.Str() + "/state/OrvaneRecorder/OrvaneRecorder.log"; }
-};
 
 std::vector<std::string> ReadLines(const std::string& path) {
     std::ifstream in(path);
@@ -67,13 +54,6 @@ bool LogHasRecord(const std::string& logFile, char level, const std::string& tex
         }
     }
     return false;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The one recording in `dir` (for runs whose standard output is not there to name it).
