@@ -2,8 +2,12 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "tests/support/eventually.h"
 
 namespace orvane::test {
 
@@ -26,6 +30,11 @@ ChildProcess::Environment ParseExports(const std::string& text) {
         }
     }
     return env;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -74,7 +83,28 @@ int WaylandDesktop::WindowCount() const {
 }
 
 bool WaylandDesktop::SetBackground(const std::string& colour) const {
-    return Sway({"output", "HEADLESS-1", "bg", colour, "solid_color"});
+    if (!Sway({"output", "HEADLESS-1", "bg", colour, "solid_color"}))
+        return false;
+    // sway answers before the program that paints the background runs; wait for it, so that
+    // the change is on its way to the screen when this returns.
+    std::string runtimeDir;
+    for (const auto& [name, value] : env_) {
+        if (name == "XDG_RUNTIME_DIR")
+            runtimeDir = "XDG_RUNTIME_DIR=" + value;
+    }
+    const std::string wanted = "-c" + std::string(1, '\0') + colour + std::string(1, '\0');
+    return Eventually([&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string cmdline = ReadFile(entry.path() / "cmdline");
+            if (cmdline.rfind("swaybg", 0) != 0 || cmdline.find(wanted) == std::string::npos)
+                continue;
+            const std::string environ = ReadFile(entry.path() / "environ");
+            if (environ.find(runtimeDir + std::string(1, '\0')) != std::string::npos)
+                return true;
+        }
+        return false;
+    });
 }
 
 void WaylandDesktop::Stop(const std::string& part) const {

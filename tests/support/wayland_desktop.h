@@ -32,7 +32,8 @@ class WaylandDesktop {
     bool Sway(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
     // The number of windows sway shows.
     int WindowCount() const;
-    // Paints the whole background one colour, "#rrggbb".
+    // Paints the whole background one colour, "#rrggbb"; returns once the painting program of
+    // that colour runs.
     bool SetBackground(const std::string& colour) const;
     // Stops one part of the desktop by its name in the session folder: "xdpw" (the portal's
     // backend), "sway" (the compositor).

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,12 @@ TEST_F(WaylandRecordTest, PicturesShowTheDesktopAtItsPlaces) {
             if (test::ColorsClose(pictures[i].Rgb(c.before.x, c.before.y), c.before.rgb))
                 before = i;
         }
-        EXPECT_LT(before, pictures.size()) << "no picture shows the green background";
+        std::ostringstream seen;
+        for (const test::DecodedPicture& p : pictures)
+            seen << " " << p.seconds << " s: " << std::hex << p.Rgb(c.before.x, c.before.y)
+                 << std::dec;
+        EXPECT_LT(before, pictures.size())
+            << "no picture shows the green background:" << seen.str();
         const test::DecodedPicture& last = pictures.back();
         EXPECT_EQ(last.width, c.width);
         EXPECT_EQ(last.height, c.height);
