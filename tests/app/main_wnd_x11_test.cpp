@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "settings/settings_store.h"
+#include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
@@ -29,25 +30,16 @@ class ProgramOnDisplay : public testing::Test {
     }
     void StoreDword(const char* name, uint32_t value) {
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         ASSERT_TRUE(store.WriteDword(name, value));
     }
     // `environment` entries come last and win over the fixture's.
     void Start(const std::vector<std::string>& arguments = {},
                const std::vector<std::string>& environment = {}) {
         program_ = std::make_unique<test::ChildProcess>();
-        std::vector<std::string> env = {
-            "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-            "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
-            "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS};
-        env.insert(env.end(), environment.begin(), environment.end());
-        ASSERT_TRUE(program_->Start(ORVANE_RECORDER, arguments, env));
+        ASSERT_TRUE(program_->Start(ORVANE_RECORDER, arguments, home_.Environment(environment)));
     }
-    std::string Log() const {
-        return test::RunCommand(
-            "cat '" + (home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log").string() +
-            "' 2>/dev/null");
-    }
+    std::string Log() const { return home_.Log(); }
     // Waits for the main window and returns its id and geometry.
     std::string WaitForWindow() {
         std::string id;
@@ -67,16 +59,12 @@ class ProgramOnDisplay : public testing::Test {
     // did before it took the request is on the screen by then.
     bool StartAgain(const std::vector<std::string>& arguments, const std::string& logged) {
         test::ChildProcess second;
-        const std::vector<std::string> env = {
-            "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-            "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
-            "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS};
-        EXPECT_TRUE(second.Start(ORVANE_RECORDER, arguments, env));
+        EXPECT_TRUE(second.Start(ORVANE_RECORDER, arguments, home_.Environment()));
         EXPECT_EQ(second.Wait(kTimeoutMs), 0) << second.Stderr();
         return test::WaitFor([&] { return Log().find(logged) != std::string::npos; }, kTimeoutMs);
     }
 
-    test::TempDir home_;
+    test::ProgramHome home_;
     std::unique_ptr<test::ChildProcess> program_;
 };
 
@@ -151,12 +139,12 @@ TEST_F(ProgramOnDisplay, CloseHidesAndKeepsRunningOrEndsWithZeroAsTheSettingSays
 
 TEST_F(ProgramOnDisplay, StartedWithTheSystemItShowsNoWindow) {
     Start({"-autostart"});
-    const auto log = home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log";
+    const auto log = home_.LogFile();
     ASSERT_TRUE(test::WaitFor(
         [&] {
             return std::filesystem::exists(log) &&
-                   test::RunCommand("grep -c 'started with the system' '" + log.string() + "'")
-                           .find('1') == 0;
+                   test::RunCommand("grep -c 'started with the system' '" + log + "'").find('1') ==
+                       0;
         },
         kTimeoutMs));
     // Once the program has answered a later request, a window it showed at its start would
@@ -194,9 +182,8 @@ TEST_F(ProgramOnDisplay, AProgramThatCannotStartSaysWhyAndEndsAtOnce) {
         kTimeoutMs));
     EXPECT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/start_failure_box.png"));
     EXPECT_FALSE(program_->Wait(500).has_value()) << "ended before the box was read";
-    const std::string why = "the settings cannot be opened: " +
-                            (home_.Path() / "config/Orvane/OrvaneRecorder.conf").string() +
-                            " cannot be written";
+    const std::string why =
+        "the settings cannot be opened: " + home_.SettingsFile() + " cannot be written";
     EXPECT_NE(program_->Stderr().find("cannot start: " + why), std::string::npos)
         << program_->Stderr();
     EXPECT_NE(Log().find("start: " + why), std::string::npos) << Log();
@@ -233,7 +220,7 @@ TEST_F(ProgramOnDisplay, EndingTheProgramWhileRecordingFinishesTheFile) {
     std::filesystem::create_directories(folder);
     {
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         ASSERT_TRUE(store.WriteString("output_dir", folder.string()));
         ASSERT_TRUE(store.WriteDword("close_to", 1));
         ASSERT_TRUE(store.WriteDword("count_down_val", 5));
@@ -293,7 +280,7 @@ TEST_F(ProgramOnDisplay, EndingTheProgramWhileRecordingFinishesTheFile) {
             video = video || (s.isVideo && s.codec == "h264" && s.endSeconds > 1.0);
         EXPECT_TRUE(video) << "a playable picture stream of the recorded length";
         program_.reset();
-        std::filesystem::remove(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
+        std::filesystem::remove(home_.LogFile());
     }
 }
 
@@ -304,7 +291,7 @@ TEST_F(ProgramOnDisplay, AKilledRecordingIsMadeWholeAtTheNextStart) {
     std::filesystem::create_directories(folder);
     {
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         ASSERT_TRUE(store.WriteString("output_dir", folder.string()));
         ASSERT_TRUE(store.WriteDword("count_down", 0));
     }

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "settings/settings_store.h"
+#include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -72,7 +73,7 @@ class FinishedRecording : public testing::Test {
         folder_ = home_.Path() / "recordings";
         std::filesystem::create_directories(folder_);
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         ASSERT_TRUE(store.WriteString("output_dir", folder_.string()));
         ASSERT_TRUE(store.WriteDword("count_down", 0));
         ASSERT_TRUE(store.WriteDword("close_to", 1));
@@ -103,20 +104,14 @@ class FinishedRecording : public testing::Test {
                                        &fileManager_, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     }
-    std::string Log() const {
-        std::ifstream in(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() const { return home_.Log(); }
     // Starts the program in English, records a moment with the hot key and returns the
     // file's path.
     std::string Record() {
         program_ = std::make_unique<test::ChildProcess>();
         EXPECT_TRUE(program_->Start(
             ORVANE_RECORDER, {},
-            {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-             "XDG_STATE_HOME=" + (home_.Path() / "state").string(), "HOME=" + home_.Path().string(),
-             "DBUS_SESSION_BUS_ADDRESS=" + address_, "ORVANE_LANG=en",
-             "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS}));
+            home_.Environment({"DBUS_SESSION_BUS_ADDRESS=" + address_, "ORVANE_LANG=en"})));
         EXPECT_TRUE(test::WaitFor(
             [] { return test::FindVisibleWindow("^Orvane Recorder$").has_value(); }, kTimeoutMs));
         test::RunCommand("xdotool key F7");
@@ -141,7 +136,7 @@ class FinishedRecording : public testing::Test {
         EXPECT_EQ(program_->Wait(kTimeoutMs), 0) << program_->Stderr();
     }
 
-    test::TempDir home_;
+    test::ProgramHome home_;
     test::ChildProcess bus_;
     std::string address_;
     std::filesystem::path folder_;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "settings/settings_store.h"
+#include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -24,30 +25,17 @@ class SecondStart : public testing::Test {
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
         ASSERT_TRUE(test::WaitFor([] { return !test::FindVisibleWindow(kWindow); }, kTimeoutMs));
-        // Private, as a session's runtime folder is (Qt uses no other).
-        std::filesystem::create_directories(home_.Path() / "runtime");
-        std::filesystem::permissions(home_.Path() / "runtime", std::filesystem::perms::owner_all);
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         // Close hides the window, so that there is something to bring forward.
         ASSERT_TRUE(store.WriteDword("close_to", 0));
     }
     std::unique_ptr<test::ChildProcess> Start(const std::vector<std::string>& arguments = {}) {
         auto program = std::make_unique<test::ChildProcess>();
-        const std::vector<std::string> env = {
-            "QT_QPA_PLATFORM=xcb",
-            "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-            "XDG_STATE_HOME=" + (home_.Path() / "state").string(),
-            "XDG_RUNTIME_DIR=" + (home_.Path() / "runtime").string(),
-            "HOME=" + home_.Path().string(),
-            "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS};
-        EXPECT_TRUE(program->Start(ORVANE_RECORDER, arguments, env));
+        EXPECT_TRUE(program->Start(ORVANE_RECORDER, arguments, home_.Environment()));
         return program;
     }
-    std::string Log() const {
-        std::ifstream in(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() const { return home_.Log(); }
     bool LogHas(const std::string& text, size_t count = 1) const {
         const std::string log = Log();
         size_t found = 0;
@@ -75,7 +63,7 @@ class SecondStart : public testing::Test {
         ASSERT_TRUE(WaitUntilHidden());
     }
 
-    test::TempDir home_;
+    test::ProgramHome home_;
 };
 
 TEST_F(SecondStart, BringsTheFirstWindowForwardAndEndsWhileTheFirstKeepsItsHotKeys) {

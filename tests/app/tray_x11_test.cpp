@@ -31,6 +31,7 @@
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
+#include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
@@ -349,20 +350,15 @@ class TrayProgram : public testing::Test {
         qputenv("QT_QPA_PLATFORM", "xcb");
         test::EnsureQtApplication();
         ASSERT_TRUE(test::WaitFor([] { return !test::FindVisibleWindow(kWindow); }, kTimeoutMs));
-        std::filesystem::create_directories(home_.Path() / "runtime");
-        std::filesystem::permissions(home_.Path() / "runtime", std::filesystem::perms::owner_all);
         folder_ = home_.Path() / "recordings";
         std::filesystem::create_directories(folder_);
         SettingsStore store;
-        ASSERT_TRUE(store.OpenFile((home_.Path() / "config/Orvane/OrvaneRecorder.conf").string()));
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
         ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder_.string()));
         ASSERT_TRUE(store.WriteDword("count_down", 0));
         ASSERT_TRUE(store.WriteDword("close_to", 0));
     }
-    std::string Log() const {
-        std::ifstream in(home_.Path() / "state/OrvaneRecorder/OrvaneRecorder.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() const { return home_.Log(); }
     bool WaitForLog(const std::string& text) {
         return test::WaitFor([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
     }
@@ -377,7 +373,7 @@ class TrayProgram : public testing::Test {
     }
 
     static constexpr char kWindow[] = "^Orvane Recorder$";
-    test::TempDir home_;
+    test::ProgramHome home_;
     std::filesystem::path folder_;
 };
 
@@ -385,12 +381,7 @@ TEST_F(TrayProgram, QuittingFromTheTraysMenuWhileRecordingFinishesTheFile) {
     Trayer trayer;
     ASSERT_TRUE(trayer.Start());
     test::ChildProcess program;
-    ASSERT_TRUE(program.Start(
-        ORVANE_RECORDER, {},
-        {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (home_.Path() / "config").string(),
-         "XDG_STATE_HOME=" + (home_.Path() / "state").string(),
-         "XDG_RUNTIME_DIR=" + (home_.Path() / "runtime").string(), "HOME=" + home_.Path().string(),
-         "LSAN_OPTIONS=suppressions=" ORVANE_LSAN_SUPPRESSIONS}));
+    ASSERT_TRUE(program.Start(ORVANE_RECORDER, {}, home_.Environment()));
     std::string window;
     ASSERT_TRUE(test::WaitFor(
         [&] {
