@@ -14,16 +14,17 @@ extern "C" {
 #include "engine/audio_format.h"
 #include "engine/audio_slot.h"
 #include "engine/capture.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 
 namespace orvane {
 
 namespace {
 
-// The fragment the sound server hands us at a time. Each one wakes the server connection's
-// thread, the capture thread and the encode thread, so short fragments cost far more than
-// the sound itself (10 ms cost about three times as much CPU). The timing does not depend on
-// it: a read is stamped when it ends, and a fragment is handed over as soon as it is full.
+// How much sound wakes the capture thread (and through it the encode thread). Every wake-up
+// costs more than the few milliseconds of sound it carries: at 10 ms the sound path cost a
+// recording of a still screen more than its picture. The timing does not depend on it: the
+// waiting sound is stamped by when its pieces arrived.
 constexpr int kFragmentMs = 50;
 // After the stop, how long past one fragment the capture thread waits for the devices to hand
 // over the sound up to the stop time.
@@ -319,12 +320,16 @@ bool CAudio::ReadDevices(bool everything) {
         Slot& slot = *slotPtr;
         if (!slot.stream || slot.gone)
             continue;
-        // The newest of the waiting pieces has only just arrived: the queue ends now, and each
-        // piece ended as many samples before that as are queued behind it.
-        const size_t waiting = slot.stream->Readable();
+        // The queue ended when its newest piece arrived (this thread may get to it later),
+        // and each piece ended as many samples before that as are queued behind it.
+        int64_t newestAt = 0;
+        const size_t waiting = slot.stream->Readable(&newestAt);
         if (!everything && waiting < slot.stream->WakeBytes())
             continue;
-        const int64_t queueEnd = job.ElapsedTicks();
+        // (No piece waits a second: the time-out reads them all far sooner.)
+        const int64_t age =
+            std::clamp<int64_t>(SystemClock().Now() - newestAt, 0, SystemClock().Frequency());
+        const int64_t queueEnd = job.ElapsedTicks() - age * frequency / SystemClock().Frequency();
         int64_t behind = int64_t(waiting / size_t(slot.blockAlign));
         const void* data = nullptr;
         size_t bytes = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace orvane {
 
 namespace {
@@ -367,6 +369,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
         s->stream_,
         [](pa_stream* stream, size_t, void* self) {
             auto* me = static_cast<PulseRecordStream*>(self);
+            me->newestAt_ = SystemClock().Now();
             if (pa_stream_readable_size(stream) >= me->wakeBytes_)
                 me->dataReady_->Set();
         },
@@ -430,8 +433,10 @@ bool PulseRecordStream::Peek(const void** data, size_t* bytes) {
     return true;
 }
 
-size_t PulseRecordStream::Readable() const {
+size_t PulseRecordStream::Readable(int64_t* newestAt) const {
     LoopLock lock(connection_.Loop());
+    if (newestAt)
+        *newestAt = newestAt_;
     const size_t bytes = pa_stream_readable_size(stream_);
     return bytes == size_t(-1) ? 0 : bytes;
 }

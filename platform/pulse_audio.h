@@ -97,8 +97,9 @@ class PulseRecordStream {
     // a hole, the server lost data there) and false when nothing is there; Drop releases it.
     bool Peek(const void** data, size_t* bytes);
     void Drop();
-    // Bytes waiting to be read, holes included.
-    size_t Readable() const;
+    // Bytes waiting to be read, holes included, and when (SystemClock) the newest of them
+    // arrived.
+    size_t Readable(int64_t* newestAt = nullptr) const;
     // The least that wakes the reader.
     size_t WakeBytes() const { return wakeBytes_; }
 
@@ -117,6 +118,7 @@ class PulseRecordStream {
     bool peeked_ = false;
     Event* dataReady_ = nullptr;
     size_t wakeBytes_ = 0;
+    int64_t newestAt_ = 0;  // guarded by the connection's lock
 };
 
 }  // namespace orvane
