@@ -272,8 +272,12 @@ TEST(CrashSafeRecording, StopGivesAStandardFileWhoseHeaderIsFoundAtOnce) {
     struct Case {
         const char* how;
         int signal;  // 0: --seconds
+        int times;   // a second Ctrl-C comes while the file is being finished
     };
-    const Case cases[] = {{"--seconds", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    const Case cases[] = {{"--seconds", 0, 0},
+                          {"SIGTERM", SIGTERM, 1},
+                          {"SIGHUP", SIGHUP, 1},
+                          {"SIGINT twice", SIGINT, 2}};
     for (const Case& c : cases) {
         TempDir dir;
         Home home;
@@ -284,7 +288,8 @@ TEST(CrashSafeRecording, StopGivesAStandardFileWhoseHeaderIsFoundAtOnce) {
         if (c.signal) {
             ASSERT_FALSE(WaitForRecording(dir.Str()).empty()) << c.how;
             SleepMs(2500);
-            run.Signal(c.signal);
+            for (int k = 0; k < c.times; ++k)
+                run.Signal(c.signal);
         } else {
             run.CloseInput();
         }
