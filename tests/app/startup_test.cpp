@@ -20,7 +20,6 @@ using test::TempDir;
 using Lines = std::vector<std::string>;
 
 constexpr int kTimeoutMs = 60000;
-const std::vector<std::string> kOffscreen{"QT_QPA_PLATFORM=offscreen"};
 
 Lines ReadLines(const std::string& path) {
     std::ifstream in(path);
@@ -95,18 +94,19 @@ TEST(Startup, AutostartRunsHiddenLogsToFileAndReceiverAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(program.Start(ORVANE_RECORDER,
                               {"-AUTOSTART", "-logid=7", "-logfile= " + logFile + " ",
                                "-lognet=127.0.0.1:" + std::to_string(receiver.Port())},
-                              kOffscreen));
+                              {"QT_QPA_PLATFORM=offscreen", "ORVANE_LANG=en"}));
     ASSERT_TRUE(receiver.ReceiveUntil("start:", kTimeoutMs));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kTimeoutMs), 0);
     ASSERT_TRUE(receiver.ReceiveUntil("exit: code 0", kTimeoutMs));
 
     const Lines lines = ReadLines(logFile);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(Message(lines[0]).rfind("start: Orvane Recorder", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("started with the system"), std::string::npos) << lines[0];
-    EXPECT_EQ(Message(lines[1]), "exit: asked to end by a signal");
-    EXPECT_EQ(Message(lines[2]), "exit: code 0");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Message(lines[0]), "start: texts in English");
+    EXPECT_EQ(Message(lines[1]).rfind("start: Orvane Recorder", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("started with the system"), std::string::npos) << lines[1];
+    EXPECT_EQ(Message(lines[2]), "exit: asked to end by a signal");
+    EXPECT_EQ(Message(lines[3]), "exit: code 0");
     for (const std::string& line : lines)
         EXPECT_NE(line.find(" #7 I "), std::string::npos) << line;
     // The receiver got the same records, one per datagram.
