@@ -95,7 +95,9 @@ TEST(Startup, AutostartRunsHiddenLogsToFileAndReceiverAndEndsCleanlyOnSigterm) {
                               {"-AUTOSTART", "-logid=7", "-logfile= " + logFile + " ",
                                "-lognet=127.0.0.1:" + std::to_string(receiver.Port())},
                               {"QT_QPA_PLATFORM=offscreen", "ORVANE_LANG=en"}));
-    ASSERT_TRUE(receiver.ReceiveUntil("start:", kTimeoutMs));
+    // The start record comes once the program handles SIGTERM (the language line before it
+    // comes earlier).
+    ASSERT_TRUE(receiver.ReceiveUntil("start: Orvane Recorder", kTimeoutMs));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(kTimeoutMs), 0);
     ASSERT_TRUE(receiver.ReceiveUntil("exit: code 0", kTimeoutMs));
