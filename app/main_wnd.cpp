@@ -20,6 +20,7 @@
 #include "app/tray_icon.h"
 #include "engine/recording_recovery.h"
 #include "platform/log.h"
+#include "platform/screencast_portal.h"
 #include "platform/worker_thread.h"
 #include "server/server_log.h"
 #include "server/server_services.h"
@@ -173,7 +174,7 @@ bool CMainWnd::Create(std::string* why) {
 SettingAreaHost CMainWnd::SettingsHost() {
     SettingAreaHost host;
     host.closeButton = titleBar_->CloseButton();
-    host.hotKeys = this;
+    host.hotKeys = hotKeysUnavailable_ ? nullptr : this;
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     host.startsWithSystem = [program] { return IsStartWithSystem(program); };
     host.setStartWithSystem = [program](bool on) { return SetStartWithSystem(on, program); };
@@ -185,6 +186,15 @@ void CMainWnd::StartHotKeys() {
     // Key grabs exist only on X11; elsewhere (the offscreen tests) hot keys simply fail.
     if (QGuiApplication::platformName() != u"xcb")
         return;
+    // On a Wayland desktop an X program gets keys only while one of its own windows has the
+    // focus: a grab would never fire, so the settings page says there are no hot keys here.
+    if (WaylandSession()) {
+        hotKeysUnavailable_ = true;
+        Log(LogLevel::Info,
+            "hot keys: this Wayland desktop offers no global hot keys; the floating bar and "
+            "the tray icon control the recording");
+        return;
+    }
     std::string error;
     if (!hotKeys_.Open(nullptr, &error)) {
         Log(LogLevel::Warning, "hot keys: %s", error.c_str());

@@ -126,6 +126,8 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     CSettingArea* settingArea_ = nullptr;
     X11HotKeys hotKeys_;
     QSocketNotifier* hotKeyNotifier_ = nullptr;
+    // A desktop with no global keys for an X program (Wayland).
+    bool hotKeysUnavailable_ = false;
     std::array<HotKeySlot, 4> slots_{};
     std::unique_ptr<CTrayIcon> tray_;
 };

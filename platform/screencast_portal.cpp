@@ -260,7 +260,7 @@ struct ScreenCastPortal::Impl {
         if (answer.code != 0) {
             // 1: the user (or the desktop's policy) said no; anything else: it went wrong.
             *error = answer.code == 1
-                         ? std::string("the desktop refused to share the screen")
+                         ? std::string(kScreenShareRefused)
                          : "the desktop's screen-cast portal failed to " + std::string(what);
             return finish(false);
         }

@@ -12,6 +12,10 @@ namespace orvane {
 // True in a Wayland session: WAYLAND_DISPLAY set, or XDG_SESSION_TYPE says so.
 bool WaylandSession();
 
+// The reason Open gives when the user (or the desktop's policy) said no; callers that tell
+// the user look for it in the error.
+inline constexpr const char* kScreenShareRefused = "the desktop refused to share the screen";
+
 class ScreenCastPortal {
   public:
     // True when the session bus has a portal offering screen casts.

@@ -185,6 +185,17 @@ There is no trash here: the file will be deleted for good.</translation>
         <source>开始录制</source>
         <translation>Start recording</translation>
     </message>
+    <message>
+        <source>桌面拒绝了共享屏幕，无法录制屏幕。请在桌面的询问中允许共享。</source>
+        <translation>The desktop refused to share the screen, so it cannot be recorded. Allow sharing when the desktop asks.</translation>
+    </message>
+</context>
+<context>
+    <name>CSelRgnWnd</name>
+    <message>
+        <source>Wayland 桌面上无法选择窗口：单击选择整个屏幕，拖动选择一个区域。</source>
+        <translation>Windows cannot be picked on a Wayland desktop: click to select the whole screen, or drag to select an area.</translation>
+    </message>
 </context>
 <context>
     <name>CSettingArea</name>
@@ -481,6 +492,10 @@ then click the tabs on the left a few times with Ctrl+Alt held</translation>
     <message>
         <source>删除该文件</source>
         <translation>Delete this file</translation>
+    </message>
+    <message>
+        <source>此桌面不提供全局热键，请用浮动窗口或托盘图标控制录制。</source>
+        <translation>This desktop offers no global hot keys: control the recording from the floating bar or the tray icon.</translation>
     </message>
 </context>
 <context>

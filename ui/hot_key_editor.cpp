@@ -55,7 +55,9 @@ bool HotKeyEditor::Find(CControlUI* page) {
     shift_ = FindAs<CCheckBoxUI>(page, "shift_key");
     alt_ = FindAs<CCheckBoxUI>(page, "alt_key");
     keys_ = FindAs<CComboUI>(page, "key_combo");
-    return ctrl_ != nullptr && shift_ != nullptr && alt_ != nullptr && keys_ != nullptr;
+    unavailable_ = FindAs<CControlUI>(page, "hotkey_unavailable");
+    return ctrl_ != nullptr && shift_ != nullptr && alt_ != nullptr && keys_ != nullptr &&
+           unavailable_ != nullptr;
 }
 
 void HotKeyEditor::Load(SettingsStore& store, IHotKeyRegistrar* hotKeys) {
@@ -70,6 +72,12 @@ void HotKeyEditor::Load(SettingsStore& store, IHotKeyRegistrar* hotKeys) {
     }
     actions_[0]->Selected(true, false);
     ShowAction(0);
+    // Without a way to register keys with the desktop the keys stay as stored, but cannot
+    // be changed, and the page says why.
+    unavailable_->SetVisible(hotKeys == nullptr);
+    for (CControlUI* control : {static_cast<CControlUI*>(ctrl_), static_cast<CControlUI*>(shift_),
+                                static_cast<CControlUI*>(alt_), static_cast<CControlUI*>(keys_)})
+        control->SetEnabled(hotKeys != nullptr);
 }
 
 void HotKeyEditor::Attach(std::function<void(int)> changed) {

@@ -26,8 +26,9 @@ class HotKeyEditor {
 
     // Finds the editor's controls under `page`; false when one is missing.
     bool Find(CControlUI* page);
-    // Reads the four stored keys, registers them through `hotKeys` (none: nothing is
-    // registered) and shows the first action.
+    // Reads the four stored keys, registers them through `hotKeys` and shows the first
+    // action. Without `hotKeys` (a desktop that offers no global keys) nothing is registered
+    // and the keys cannot be edited; the page says that hot keys are not available.
     void Load(SettingsStore& store, IHotKeyRegistrar* hotKeys);
     // From now on the user's changes are registered and stored; `changed` runs after every
     // change of a key, with the action.
@@ -53,6 +54,7 @@ class HotKeyEditor {
     CCheckBoxUI* shift_ = nullptr;
     CCheckBoxUI* alt_ = nullptr;
     CComboUI* keys_ = nullptr;
+    CControlUI* unavailable_ = nullptr;  // the line that says so
     std::array<Slot, kActions> slots_{};
     bool attached_ = false;
     std::function<void(int)> changed_;

@@ -13,6 +13,7 @@
 #include "engine/audio.h"
 #include "engine/capture.h"
 #include "platform/log.h"
+#include "platform/screencast_portal.h"
 #include "platform/wait.h"
 #include "platform/worker_thread.h"
 #include "settings/settings_store.h"
@@ -81,6 +82,19 @@ QSize ScreenSize() {
 int SettingsCountDown() {
     const CSettingArea* settings = CSettingArea::Instance();
     return settings ? settings->CountDownSeconds() : 0;
+}
+
+QString ScreenShareRefusedText() {
+    return QCoreApplication::translate(
+        "CRecordArea", "桌面拒绝了共享屏幕，无法录制屏幕。请在桌面的询问中允许共享。");
+}
+
+// The message of a recording that could not be prepared: a desktop that would not share its
+// screen is said so plainly; anything else is in the log.
+QString PrepareFailureText(const std::string& error) {
+    if (error.find(kScreenShareRefused) != std::string::npos)
+        return ScreenShareRefusedText();
+    return QCoreApplication::translate("CRecordArea", "准备录制失败！ 请查看日志以确定错误原因。");
 }
 
 // The message of a recording that stopped by itself; %1 takes the engine's reason.
@@ -380,10 +394,8 @@ void CRecordArea::RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
         Log(LogLevel::Error, "record: the recording cannot be prepared: %s", error.c_str());
         area->SetCaptureJob(nullptr);
         job.reset();
-        PostToUi(area, run, [area] {
-            area->ShowError(QCoreApplication::translate(
-                "CRecordArea", "准备录制失败！ 请查看日志以确定错误原因。"));
-        });
+        const QString text = PrepareFailureText(error);
+        PostToUi(area, run, [area, text] { area->ShowError(text); });
         // The countdown still runs to its end before everything returns to idle.
         WaitAny(goOrStop, kInfinite);
         PostToUi(area, run, stopRecord);
@@ -510,17 +522,25 @@ void CRecordArea::SelectRegion() {
     ShowMainWindow(false);
     desktop_->ClosePopup();
     if (!selRgnWnd_->Create()) {
+        const bool refused = selRgnWnd_->Error().find(kScreenShareRefused) != std::string::npos;
         regionWnd_->ShowOnTop();
         ShowMainWindow(true);
         selRgnWnd_.reset();
+        if (refused)
+            ShowError(ScreenShareRefusedText());
     }
 }
 
 void CRecordArea::OnRegionSelected(int result, const Region& region) {
     if (result == 0)
         return;
-    if (result == 1)
+    if (result == 1) {
         regionWnd_->SetRegion(region);
+        // The frame says nothing when the choice equals its region, as when the whole screen
+        // is chosen again after the switch button showed a region: the controls follow the
+        // choice all the same.
+        ShowRegionControls(regionWnd_->FullScreen());
+    }
     regionWnd_->ShowOnTop();
     ShowMainWindow(true);
 }

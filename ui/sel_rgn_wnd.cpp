@@ -1,7 +1,9 @@
 #include "ui/sel_rgn_wnd.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,15 +43,18 @@ bool CSelRgnWnd::Create() {
     if (screen == nullptr)
         return false;
     screen_ = screen->geometry().size();
-    screenshot_ = TakeScreenSnapshot();
+    throughPortal_ = ScreenThroughPortal();
+    screenshot_ = TakeScreenSnapshot(&error_);
     if (screenshot_.isNull()) {
-        Log(LogLevel::Error, "region: the screen cannot be copied");
+        Log(LogLevel::Error, "region: the screen cannot be copied: %s", error_.c_str());
         return false;
     }
     if (screenshot_.size() != screen_)
         screenshot_ = screenshot_.copy(0, 0, screen_.width(), screen_.height());
     dimmed_ = DimmedPicture(screenshot_);
-    tree_ = X11WindowTree::Open(nullptr, nullptr);
+    // A Wayland desktop shows no other program its windows: there is nothing to snap to.
+    if (!throughPortal_)
+        tree_ = X11WindowTree::Open(nullptr, nullptr);
     connect(screen, &QScreen::geometryChanged, this, [this] { Cancel(); });
     setGeometry(0, 0, screen_.width(), screen_.height());
     cursor_ = QCursor::pos();
@@ -95,7 +100,9 @@ void CSelRgnWnd::UpdateAt(QPoint point) {
         sel_[3] = point.y();
     } else if (state_ == kHovering || state_ == kPressed) {
         std::optional<ScreenRect> under;
-        if (tree_)
+        if (throughPortal_)
+            under = ScreenRect{0, 0, screen_.width(), screen_.height()};
+        else if (tree_)
             under = tree_->WindowAt(point.x(), point.y(), {uint32_t(winId())});
         if (under && !under->Empty()) {
             sel_[0] = std::max(0, under->x);
@@ -128,9 +135,35 @@ void CSelRgnWnd::paintEvent(QPaintEvent* event) {
                         {label.left(), label.top(), label.right() + 1, label.bottom() + 1},
                         RegionLabelText(sel), 0);
     }
+    if (throughPortal_)
+        DrawPortalHint(picture, origin);
     DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_);
     QPainter painter(this);
     painter.drawImage(clip.topLeft(), picture);
+}
+
+QRect CSelRgnWnd::PortalHintRect() const {
+    const QFontMetrics metrics(font());
+    const int width = metrics.horizontalAdvance(PortalHintText()) + 2 * kHintPadding;
+    const int height = metrics.height() + 2 * kHintPadding;
+    return {(screen_.width() - width) / 2, kHintTop, width, height};
+}
+
+QString CSelRgnWnd::PortalHintText() {
+    return QCoreApplication::translate(
+        "CSelRgnWnd", "Wayland 桌面上无法选择窗口：单击选择整个屏幕，拖动选择一个区域。");
+}
+
+void CSelRgnWnd::DrawPortalHint(QImage& picture, QPoint origin) const {
+    const QRect box = PortalHintRect().translated(-origin);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x20, 0x20, 0xE0));
+    p.drawRoundedRect(box, 6, 6);
+    p.setPen(Qt::white);
+    p.setFont(font());
+    p.drawText(box, Qt::AlignCenter, PortalHintText());
 }
 
 void CSelRgnWnd::mouseMoveEvent(QMouseEvent* event) {

@@ -1,7 +1,9 @@
 // CSelRgnWnd: the full-screen window in which the user picks the rectangle a desktop
 // recording captures. The screen is frozen as a dimmed picture; hovering snaps the candidate
 // to the window under the pointer (its deepest visible child), a drag spans a rectangle in
-// any direction, the arrow keys move the pointer by one pixel. A label gives the size and
+// any direction, the arrow keys move the pointer by one pixel. On a Wayland desktop there
+// are no windows to snap to: the candidate is the whole screen until a drag, and a hint at
+// the top says so. A label gives the size and
 // edges, a magnifier the pixels around the pointer. It tells its owner:
 //   0  the candidate changed (the candidate);
 //   1  the left button was released: the choice (normalised);
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/region_geometry.h"
 
@@ -30,8 +33,10 @@ class CSelRgnWnd : public QWidget {
     ~CSelRgnWnd() override;
 
     // Takes the screen picture (the caller has hidden its own windows), then shows the window
-    // over the whole screen and takes the keyboard. False when the screen cannot be copied.
+    // over the whole screen and takes the keyboard. False when the screen cannot be copied;
+    // Error() says why.
     bool Create();
+    const std::string& Error() const { return error_; }
 
     // For tests: the frozen picture and the current selection.
     const QImage& Screenshot() const { return screenshot_; }
@@ -58,6 +63,13 @@ class CSelRgnWnd : public QWidget {
     // Closes later, from the event loop, as every way out does.
     void CloseLater();
     void Cancel();
+    // The hint shown on a Wayland desktop, and where it goes.
+    static QString PortalHintText();
+    QRect PortalHintRect() const;
+    void DrawPortalHint(QImage& picture, QPoint origin) const;
+
+    static constexpr int kHintTop = 40;
+    static constexpr int kHintPadding = 10;
 
     NotifyFn notify_;
     std::unique_ptr<X11WindowTree> tree_;
@@ -70,6 +82,8 @@ class CSelRgnWnd : public QWidget {
     Box magnifier_;
     // While dragging: the anchor and the current corner; otherwise the snapped rectangle.
     int sel_[4] = {0, 0, -1, -1};
+    std::string error_;
+    bool throughPortal_ = false;
     bool hadFocus_ = false;
     bool closing_ = false;
 };

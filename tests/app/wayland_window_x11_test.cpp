@@ -1,0 +1,226 @@
+// The window on a Wayland desktop, as the program runs there through Xwayland: the test display
+// stands in for Xwayland, and a headless Wayland desktop with the screen-cast portal is the
+// screen the user sees. The selection's frozen picture and the recording come through the
+// portal, not from the X display; windows cannot be picked there, so a click selects the whole
+// screen and the selection window says so; the settings page says that there are no hot keys;
+// a desktop that refuses to share its screen gets a plain message, and nothing hangs.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/left_tab_bar.h"
+#include "settings/settings_table.h"
+#include "tests/app/main_window_test.h"
+#include "tests/app/message_boxes.h"
+#include "tests/app/x11_desktop.h"
+#include "tests/support/media_file.h"
+#include "tests/support/wayland_desktop.h"
+#include "tests/support/x11_test_client.h"
+#include "toolkit/button_ui.h"
+#include "toolkit/combo_ui.h"
+#include "toolkit/label_ui.h"
+#include "ui/record_area.h"
+#include "ui/sel_rgn_wnd.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+constexpr int kSettingsTab = 3;
+// What the X display shows: a recording or a frozen picture with it came from the wrong screen.
+constexpr uint32_t kXDesk = 0x203040;
+constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff;
+
+class WaylandWindow : public test::MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(client_.Ok());
+        client_.ShowWindow(0, 0, 1920, 1080, kXDesk);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        test::RunCommand("xdotool mouseup 1");
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        desktop_.reset();
+    }
+
+    // Starts the Wayland desktop and makes it this program's session, as a login into it does.
+    void StartDesktop(const test::ChildProcess::Environment& env = {}) {
+        desktop_ = std::make_unique<test::WaylandDesktop>(ORVANE_WAYLAND_SESSION_SCRIPT,
+                                                          ORVANE_PORTAL_BACKEND_DIR, env);
+        ASSERT_TRUE(desktop_->Started()) << desktop_->Error();
+        for (const auto& [name, value] : desktop_->Env()) {
+            const char* before = std::getenv(name.c_str());
+            saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+
+    CRecordArea* Area() { return CRecordArea::Instance(); }
+    QString RegionKind() {
+        auto* label = dynamic_cast<CLabelUI*>(
+            window_->Manager().FindControl(QStringLiteral("sel_rgn_btn_info")));
+        return label ? label->GetText() : QString();
+    }
+    // Clicks the button that opens the selection: the region button once a region is chosen,
+    // the switch button while the whole screen is.
+    void ClickSelect() {
+        const bool region = RegionKind() == QStringLiteral("区域");
+        test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
+    }
+    CSelRgnWnd* OpenSelection() {
+        ClickSelect();
+        if (!test::WaitFor(
+                [&] { return Area()->SelectionWindow() && Area()->SelectionWindow()->isVisible(); },
+                kTimeoutMs))
+            return nullptr;
+        CSelRgnWnd* selection = Area()->SelectionWindow();
+        return QTest::qWaitForWindowExposed(selection) ? selection : nullptr;
+    }
+    bool WaitSelectionClosed() {
+        return test::WaitFor(
+            [&] { return !Area()->SelectionWindow() || !Area()->SelectionWindow()->isVisible(); },
+            kTimeoutMs);
+    }
+    // The start button, with the main window brought back first while recording (as the
+    // floating bar's button does): there are no hot keys on this desktop.
+    void ClickStartStop() {
+        if (!window_->isVisible()) {
+            Area()->OnFloatAction(FloatAction::kShowMainWindow);
+            test::WaitFor([&] { return window_->isVisible(); }, 3000);
+            QTest::qWait(300);
+        }
+        test::ClickAt(CentreOf(Button("start_stop_btn")));
+    }
+
+    test::X11TestClient client_;
+    std::unique_ptr<test::WaylandDesktop> desktop_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndARegionIsRecorded) {
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(desktop_->SetBackground("#00ff00"));
+    Open(0);
+    ASSERT_EQ(RegionKind(), QStringLiteral("全屏"));
+
+    CSelRgnWnd* selection = OpenSelection();
+    ASSERT_NE(selection, nullptr);
+    // The frozen picture is the Wayland desktop's screen, not what the X display shows.
+    const QImage& frozen = selection->Screenshot();
+    ASSERT_EQ(frozen.size(), QSize(1920, 1080));
+    EXPECT_EQ(frozen.pixel(960, 540) & 0xFFFFFF, kGreen);
+    EXPECT_EQ(frozen.pixel(100, 1000) & 0xFFFFFF, kGreen);
+    // No windows to snap to: hovering anywhere offers the whole screen.
+    test::MovePointer({500, 700});
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return selection->Selection() == Region{0, 0, 1919, 1079};
+        },
+        kTimeoutMs));
+    QTest::qWait(200);
+    EXPECT_TRUE(SaveArtifact("wayland_selection.png"));
+
+    // A click without a drag chooses the whole screen.
+    test::ClickAt({500, 700});
+    ASSERT_TRUE(WaitSelectionClosed());
+    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
+
+    // A drag chooses a region, which the recording crops from the Wayland screen.
+    ASSERT_NE(OpenSelection(), nullptr);
+    test::DragPointer({800, 500}, {1119, 739});
+    ASSERT_TRUE(WaitSelectionClosed());
+    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(RegionKind(), QStringLiteral("区域"));
+    EXPECT_EQ(window_->Settings().ReadBinary(settings::kDesktopSelectRgn),
+              (BinaryValue{800, 500, 1119, 739}));
+
+    const size_t files = Files().size();
+    ClickStartStop();
+    ASSERT_TRUE(WaitForState(1));
+    // The desktop changes while recording: what is recorded follows it.
+    ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
+    QTest::qWait(1500);
+    ClickStartStop();
+    ASSERT_TRUE(WaitForState(0));
+    ASSERT_TRUE(test::WaitFor([&] { return Files().size() == files + 1; }, kTimeoutMs));
+    const std::string file = Files().back();
+    ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(file); }, kTimeoutMs));
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 100);
+    ASSERT_FALSE(pictures.empty());
+    const test::DecodedPicture& last = pictures.back();
+    ASSERT_EQ(last.width, 320);
+    ASSERT_EQ(last.height, 240);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {160, 120}, {319, 239}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_TRUE(test::ColorsClose(last.Rgb(x, y), kBlue)) << std::hex << last.Rgb(x, y);
+    }
+}
+
+TEST_F(WaylandWindow, TheSettingsPageSaysThereAreNoHotKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Open(0);
+    CLeftTabBar::Instance()->Select(kSettingsTab);
+    QTest::qWait(200);
+    CControlUI* notice = window_->Manager().FindControl(QStringLiteral("hotkey_unavailable"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    // The key list cannot be changed, and nothing was registered with the X display.
+    auto* keys =
+        dynamic_cast<CComboUI*>(window_->Manager().FindControl(QStringLiteral("key_combo")));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->IsEnabled());
+    for (uint32_t id = settings::kFirstHotKeyId; id < settings::kFirstHotKeyId + 4; ++id)
+        EXPECT_FALSE(window_->IsHotKeyRegistered(id)) << id;
+    EXPECT_TRUE(SaveArtifact("wayland_settings_page.png"));
+
+    // F7, the stored start key, starts nothing; the start button, clicked after it (the X
+    // display hands the program its events in order), still does.
+    CLeftTabBar::Instance()->Select(0);
+    QTest::qWait(200);
+    test::RunCommand("xdotool key F7");
+    ClickStartStop();
+    ASSERT_TRUE(WaitForState(1));
+    QTest::qWait(500);
+    EXPECT_EQ(Area()->State(), 1) << "F7 must not have toggled the recording";
+    ClickStartStop();
+    ASSERT_TRUE(WaitForState(0));
+}
+
+// The desktop's chooser answers no, as a user who declines does.
+TEST_F(WaylandWindow, ARefusedShareIsSaidPlainlyWhenRecordingAndWhenSelecting) {
+    ASSERT_NO_FATAL_FAILURE(StartDesktop({{"ORVANE_PORTAL_CHOOSER", "false"}}));
+    Open(0);
+    test::MessageBoxes boxes;
+    const QString refused = QStringLiteral("桌面拒绝了共享屏幕");
+
+    ClickStartStop();
+    ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, kTimeoutMs));
+    EXPECT_TRUE(boxes.Texts().back().startsWith(refused)) << boxes.Texts().back().toStdString();
+    ASSERT_TRUE(WaitForState(0));
+    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_TRUE(Files().empty());
+
+    ClickSelect();
+    ASSERT_TRUE(test::WaitFor([&] { return boxes.Texts().size() == 2; }, kTimeoutMs));
+    EXPECT_TRUE(boxes.Texts().back().startsWith(refused)) << boxes.Texts().back().toStdString();
+    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
+    EXPECT_EQ(Area()->SelectionWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvane
