@@ -281,6 +281,16 @@ int ScreenCastPortal::TakePipeWireFd() {
     return fd;
 }
 
+void ScreenCastPortal::SetRestoreToken(const std::string& token) {
+    std::lock_guard<std::mutex> lock(tokenLock);
+    restoreToken = token;
+}
+
+std::string ScreenCastPortal::RestoreToken() {
+    std::lock_guard<std::mutex> lock(tokenLock);
+    return restoreToken;
+}
+
 bool ScreenCastPortal::Available() {
     sd_bus* bus = nullptr;
     if (sd_bus_open_user(&bus) < 0)

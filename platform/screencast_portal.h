@@ -28,6 +28,12 @@ class ScreenCastPortal {
     ScreenCastPortal(const ScreenCastPortal&) = delete;
     ScreenCastPortal& operator=(const ScreenCastPortal&) = delete;
 
+    // The desktop's permission to share the monitor again without asking (the portal's
+    // restore token): the newest one is kept for the life of the process and used by every
+    // Open; a program that stores it sets it again at its next start.
+    static void SetRestoreToken(const std::string& token);
+    static std::string RestoreToken();
+
     // The PipeWire connection; the caller owns it from then on. -1 once taken.
     int TakePipeWireFd();
     uint32_t Node() const { return node_; }

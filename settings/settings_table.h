@@ -28,6 +28,8 @@ namespace settings {
 inline constexpr char kOutputDir[] = "output_dir";
 inline constexpr char kDesktopFrames[] = "desktop_frames";
 inline constexpr char kDesktopSelectRgn[] = "desktop_select_rgn";
+// A Wayland desktop's permission to share its screen again without asking.
+inline constexpr char kScreenCastToken[] = "screencast_restore_token";
 
 // The frame-rate list of the settings page.
 inline constexpr uint32_t kFrameRates[] = {1, 5, 10, 15, 20, 24, 30, 50};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 
 #include "camera/recording_streams.h"
 #include "engine/audio.h"
@@ -163,6 +164,9 @@ bool CRecordArea::Init() {
     for (CButtonUI* button : {selRgnBtn_, switchBtn_, pauseContinue_, startStop_})
         button->AddNotifyDelegate([this](TNotifyUI& msg) { OnButtonEvent(msg); });
     SettingsStore& store = *context_.store;
+    // A Wayland desktop that was allowed to share its screen once is not asked again.
+    if (const std::optional<std::string> token = store.ReadString(settings::kScreenCastToken))
+        ScreenCastPortal::SetRestoreToken(*token);
     // The frame keeps the region from one run to the next; a stored value of another size is
     // no region and means the whole screen.
     const QSize screen = ScreenSize();
@@ -318,7 +322,14 @@ void CRecordArea::StartRecording() {
     recordStartMs_ = TickCountMs();
 }
 
+void CRecordArea::StoreScreenCastToken() {
+    const std::string token = ScreenCastPortal::RestoreToken();
+    if (!token.empty() && context_.store->ReadString(settings::kScreenCastToken) != token)
+        context_.store->WriteString(settings::kScreenCastToken, token);
+}
+
 void CRecordArea::StopRecording() {
+    StoreScreenCastToken();
     {
         std::lock_guard<SpinLock> lock(jobLock_);
         if (job_ != nullptr)
@@ -521,7 +532,9 @@ void CRecordArea::SelectRegion() {
     regionWnd_->hide();
     ShowMainWindow(false);
     desktop_->ClosePopup();
-    if (!selRgnWnd_->Create()) {
+    const bool created = selRgnWnd_->Create();
+    StoreScreenCastToken();
+    if (!created) {
         const bool refused = selRgnWnd_->Error().find(kScreenShareRefused) != std::string::npos;
         regionWnd_->ShowOnTop();
         ShowMainWindow(true);

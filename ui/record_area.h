@@ -133,6 +133,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     void CloseSelection();
     void StartRecording();
     void StopRecording();
+    // Keeps the desktop's newest permission to share its screen for the next start.
+    void StoreScreenCastToken();
     void SetRecordingUi(bool recording);
     void ShowMainWindow(bool show);
     void EnableMainWindow(bool enable);

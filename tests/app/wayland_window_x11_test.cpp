@@ -137,6 +137,11 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
     // A click without a drag chooses the whole screen.
     test::ClickAt({500, 700});
     ASSERT_TRUE(WaitSelectionClosed());
+    // The desktop's permission to share again without asking is kept for the next start.
+    const std::optional<std::string> token =
+        window_->Settings().ReadString(settings::kScreenCastToken);
+    ASSERT_TRUE(token.has_value());
+    EXPECT_FALSE(token->empty());
     ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
     EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
 
