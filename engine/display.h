@@ -97,7 +97,8 @@ class CDisplay final : public StreamSource {
 
     // Capture side (display_capture.cpp; the portal's in display_portal.cpp).
     bool InitPortal(std::string* error);
-    void RunPortalCapture(CaptureStream& stream);
+    // The capture loop once RunCapture has passed the start gate.
+    void RunPortalCapture();
     void GrabPortal(int timeoutMs);
     bool SelectMethod(std::string* error);
     bool Reinitialise();

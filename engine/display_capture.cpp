@@ -123,10 +123,6 @@ bool CDisplay::Reinitialise() {
 }
 
 void CDisplay::RunCapture(CaptureStream& s) {
-    if (method_ == CaptureMethod::Portal) {
-        RunPortalCapture(s);
-        return;
-    }
     capture_ = s.owner;
     stream_ = &s;
     CCapture& job = *s.owner;
@@ -134,6 +130,10 @@ void CDisplay::RunCapture(CaptureStream& s) {
         return;
     const AVRational rate = s.codec->framerate;
     frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
+    if (method_ == CaptureMethod::Portal) {
+        RunPortalCapture();
+        return;
+    }
     generation_ = job.displayGeneration.load();
     int64_t prevTicks = 0;
 

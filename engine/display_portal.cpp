@@ -39,15 +39,8 @@ bool CDisplay::InitPortal(std::string* error) {
     return true;
 }
 
-void CDisplay::RunPortalCapture(CaptureStream& s) {
-    capture_ = s.owner;
-    stream_ = &s;
-    CCapture& job = *s.owner;
-    if (!job.WaitAtStartGate(s))
-        return;
-    const AVRational rate = s.codec->framerate;
-    frameTicks_ = job.Clock().Frequency() * rate.den / rate.num;
-
+void CDisplay::RunPortalCapture() {
+    CCapture& job = *capture_;
     bool ended = false;
     while (job.CaptureRunning()) {
         if (pipewire_->Ended()) {
