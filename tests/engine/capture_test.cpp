@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "engine/test_pattern_video.h"
 #include "engine/tone_audio.h"
@@ -30,15 +32,23 @@ double Seconds(int64_t ticks, const CCapture& job) {
 
 constexpr int kFps = 20;
 
+// A desktop recording into `dir` of a tone and a 320 × 240 test pattern, added in that order.
+// Null (the reason reported) when it cannot be prepared.
+std::unique_ptr<CCapture> ToneAndPatternJob(const TempDir& dir) {
+    std::string error;
+    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
+    if (job && AddToneAudioStream(*job, ToneOptions{}, &error) &&
+        AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
+        return job;
+    ADD_FAILURE() << "the recording cannot be prepared: " << error;
+    return nullptr;
+}
+
 // Two streams, read back in the order they were added, each with every packet.
 TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
     TempDir dir;
-    std::string error;
-    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
-    ASSERT_TRUE(job) << error;
-    ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
-    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
-        << error;
+    std::unique_ptr<CCapture> job = ToneAndPatternJob(dir);
+    ASSERT_TRUE(job);
     // Wall-clock readings around each call bound what the recording clock may say.
     const Clock& wall = SystemClock();
     const int64_t startA = wall.Now();
@@ -96,12 +106,8 @@ TEST(CCapture, RecordsTwoStreamsWithEveryPacketAndDurationsMatchingTheClock) {
 // mid-recording decodes both streams up to less than a second before the copy.
 TEST(CCapture, FileOnTheDiskPlaysWhileRecording) {
     TempDir dir;
-    std::string error;
-    auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
-    ASSERT_TRUE(job) << error;
-    ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
-    ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
-        << error;
+    std::unique_ptr<CCapture> job = ToneAndPatternJob(dir);
+    ASSERT_TRUE(job);
     ASSERT_TRUE(job->Start()) << job->LastError();
     SleepMs(2500);
     const double copiedAt = Seconds(job->ElapsedTicks(), *job);
@@ -154,12 +160,8 @@ TEST(CCapture, EndsEveryThreadAndFinishesTheFileWithOrWithoutFinish) {
         const std::string label = finish ? "Finish, then destroyed" : "destroyed while running";
         TempDir dir;
         const size_t threadsBefore = ThreadCount();
-        std::string error;
-        auto job = CCapture::Create(RecordMode::Desktop, dir.Str(), SystemClock(), &error);
-        ASSERT_TRUE(job) << error;
-        ASSERT_TRUE(AddToneAudioStream(*job, ToneOptions{}, &error)) << error;
-        ASSERT_TRUE(AddTestPatternVideoStream(*job, TestPatternOptions{320, 240, kFps, 23}, &error))
-            << error;
+        std::unique_ptr<CCapture> job = ToneAndPatternJob(dir);
+        ASSERT_TRUE(job) << label;
         ASSERT_TRUE(job->Start()) << job->LastError();
         // The capture, encode and writer threads at least.
         EXPECT_GE(ThreadCount(), threadsBefore + 5) << label;
