@@ -27,8 +27,11 @@ SCENES = {
     "partial": "partial updates: typing (12.5 characters/s) and a clock",
     "sound": "tone into speaker1 and mic1 while the pointer moves",
     "sync": "white square flashes and a beep sounds in speaker1 every 2 s",
+    "m4a": "sound alone into an M4A (AC-3): the sound scene's tones, no pictures recorded",
 }
-SOUND_SCENES = ("sound", "sync")
+SOUND_SCENES = ("sound", "sync", "m4a")
+# Scenes that record no pictures, and the scene the scene tool draws and plays for them.
+AUDIO_SCENES = {"m4a": "sound"}
 # Where the sync scene flashes and what it beeps (bench/scene_main.cpp).
 FLASH = (860, 440, 200)
 BEEP_HZ = 1000
@@ -127,6 +130,8 @@ class Bench:
         cmd = [self.recorder, "--seconds", str(seconds), "--output", self.out_dir,
                "--fps", str(a.fps), "--video-quality", str(a.video_quality),
                "--audio-quality", str(a.audio_quality)]
+        if scene in AUDIO_SCENES:
+            cmd += ["--mode", "audio"]
         if scene in SOUND_SCENES:
             cmd += ["--speaker", "speaker1", "--mic", "mic1"]
         else:
@@ -136,9 +141,15 @@ class Bench:
     def ffmpeg_command(self, scene, seconds, output):
         a, s = self.args, self.settings
         crf = s["crf"].split(".")[0] if s["crf"].endswith(".000000") else s["crf"]
-        cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "warning", "-nostats", "-y",
-               "-f", "x11grab", "-framerate", str(a.fps), "-video_size", "1920x1080",
-               "-draw_mouse", "1", "-i", f"{self.display}+0,0"]
+        cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "warning", "-nostats", "-y"]
+        if scene in AUDIO_SCENES:
+            q = ["-thread_queue_size", "1024"]
+            return cmd + q + ["-f", "pulse", "-i", "speaker1.monitor"] + q + [
+                "-f", "pulse", "-i", "mic1", "-filter_complex", "[0:a][1:a]amix=inputs=2[a]",
+                "-map", "[a]", "-c:a", s["m4a_audio_encoder"], "-b:a", str(s["m4a_audio_bit_rate"]),
+                "-t", str(seconds), output]
+        cmd += ["-f", "x11grab", "-framerate", str(a.fps), "-video_size", "1920x1080",
+                "-draw_mouse", "1", "-i", f"{self.display}+0,0"]
         if scene in SOUND_SCENES:
             # A deeper input queue than the default 8 packets, as FFmpeg itself advises when two
             # live sound inputs and a screen grab share one process; without it the sound inputs
@@ -159,7 +170,7 @@ class Bench:
             cmd += ["--code"]
         if scene == "sync":
             cmd += ["--flash", ",".join(map(str, FLASH)), "--beep", str(BEEP_HZ)]
-        if scene == "sound":
+        if scene in ("sound", "m4a"):
             cmd += ["--tone", str(SPEAKER_HZ), "--tone", str(MIC_HZ)]
         return cmd
 
@@ -174,7 +185,7 @@ class Bench:
     def start_scene(self, scene, seconds, log_file):
         flashes = int(seconds / 2) + 10
         proc = subprocess.Popen(
-            [self.scene_tool, "--scene", scene, "--fps", str(self.args.fps), "--flashes", str(flashes)],
+            [self.scene_tool, "--scene", AUDIO_SCENES.get(scene, scene), "--fps", str(self.args.fps), "--flashes", str(flashes)],
             stdout=subprocess.PIPE, stderr=log_file, text=True)
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
@@ -229,7 +240,7 @@ class Bench:
             cmd = self.orvane_command(scene, seconds)
             output = None
         else:
-            output = os.path.join(self.out_dir, f"{tag}.mp4")
+            output = os.path.join(self.out_dir, f"{tag}.{'m4a' if scene in AUDIO_SCENES else 'mp4'}")
             cmd = self.ffmpeg_command(scene, seconds, output)
         stdout_path = os.path.join(self.logs, f"{tag}.out")
         stderr_path = os.path.join(self.logs, f"{tag}.err")
@@ -290,7 +301,8 @@ class Bench:
         run["cpu_s_per_min"] = run["cpu_s"] / duration * 60 if duration else None
         run["size_mb"] = a["size_bytes"] / 1e6 if "size_bytes" in a else None
         run["pictures"] = a.get("video_pictures")
-        run["expected_pictures"] = round(fps * duration) if duration else None
+        run["expected_pictures"] = (round(fps * duration) if duration and run["scene"] not in AUDIO_SCENES
+                                    else None)
         run["pictures_pct"] = (100.0 * run["pictures"] / run["expected_pictures"]
                                if run["pictures"] and run["expected_pictures"] else None)
         if "code" in a and run["expected_pictures"]:
@@ -357,7 +369,7 @@ class Bench:
                 why = f"exit code {r['exit_code']}"
             elif "error" in a:
                 why = a["error"]
-            elif not any(s.get("video") for s in a.get("streams", [])):
+            elif r["scene"] not in AUDIO_SCENES and not any(s.get("video") for s in a.get("streams", [])):
                 why = "no video stream"
             elif (r["duration_s"] or 0) < 0.5 * r["seconds"]:
                 why = f"only {r['duration_s']} s recorded"

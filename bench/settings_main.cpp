@@ -60,16 +60,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     AVCodecContext* c = codec.get();
+    // A desktop recording's sound is MP3; sound alone goes into an M4A as AC-3.
     const char* audioEncoder = "libmp3lame";
+    const char* m4aEncoder = "ac3";
     std::printf(
         "{\"qp\": %d, \"encoder\": \"%s\", \"preset\": \"%s\", \"crf\": \"%s\", \"profile\": "
         "\"%s\", "
         "\"pix_fmt\": \"%s\", \"gop\": %d, \"max_b_frames\": %d, \"threads\": %d, "
-        "\"audio_encoder\": \"%s\", \"audio_bit_rate\": %lld}\n",
+        "\"audio_encoder\": \"%s\", \"audio_bit_rate\": %lld, \"m4a_audio_encoder\": \"%s\", "
+        "\"m4a_audio_bit_rate\": %lld}\n",
         orvane::QpFromSlider(videoQuality), c->codec->name,
         OptionText(c->priv_data, "preset").c_str(), OptionText(c->priv_data, "crf").c_str(),
         OptionText(c->priv_data, "profile").c_str(), av_get_pix_fmt_name(c->pix_fmt), c->gop_size,
         c->max_b_frames, c->thread_count, audioEncoder,
-        (long long)orvane::AudioBitRate(audioEncoder, audioQuality));
+        (long long)orvane::AudioBitRate(audioEncoder, audioQuality), m4aEncoder,
+        (long long)orvane::AudioBitRate(m4aEncoder, audioQuality));
     return 0;
 }
