@@ -119,7 +119,8 @@ class Bench:
         self.display = os.environ.get("DISPLAY", "")
         self.servers = server_pids(args.state_dir) if args.state_dir else {}
         self.settings = json.loads(subprocess.check_output(
-            [self.settings_tool, "--fps", str(args.fps), "--video-quality", str(args.video_quality),
+            [self.settings_tool, "--size", args.screen, "--fps", str(args.fps),
+             "--video-quality", str(args.video_quality),
              "--audio-quality", str(args.audio_quality)], text=True))
         self.runs = []
 
@@ -148,7 +149,7 @@ class Bench:
                 "-f", "pulse", "-i", "mic1", "-filter_complex", "[0:a][1:a]amix=inputs=2[a]",
                 "-map", "[a]", "-c:a", s["m4a_audio_encoder"], "-b:a", str(s["m4a_audio_bit_rate"]),
                 "-t", str(seconds), output]
-        cmd += ["-f", "x11grab", "-framerate", str(a.fps), "-video_size", "1920x1080",
+        cmd += ["-f", "x11grab", "-framerate", str(a.fps), "-video_size", a.screen,
                 "-draw_mouse", "1", "-i", f"{self.display}+0,0"]
         if scene in SOUND_SCENES:
             # A deeper input queue than the default 8 packets, as FFmpeg itself advises when two
@@ -617,6 +618,7 @@ def main():
     p.add_argument("--seconds", type=float, default=30)
     p.add_argument("--scenes", default=",".join(SCENES))
     p.add_argument("--fps", type=int, default=30)
+    p.add_argument("--screen", default="1920x1080", help="the display's size, as run.sh made it")
     p.add_argument("--video-quality", type=int, default=55)
     p.add_argument("--audio-quality", type=int, default=50)
     p.add_argument("--settle", type=float, default=1.0, help="seconds between scene start and recorder start")

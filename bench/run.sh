@@ -6,11 +6,12 @@
 #
 #   bash bench/run.sh [--smoke] [--repeat N] [--seconds S] [--scenes pointer,motion,...]
 #                     [--build-dir DIR] [--no-build] [--keep] [--results FILE] [--json FILE]
-#                     [--fps N] [--video-quality Q] [--audio-quality Q]
+#                     [--fps N] [--video-quality Q] [--audio-quality Q] [--screen WxH]
 #
 #   --smoke      a few seconds per scene, once: checks that the bench works, measures nothing
 #   --no-build   use the programs already in --build-dir (default build/bench)
 #   --keep       keep the recordings and logs (their folder is printed)
+#   --screen     the display's size (default 1920x1080), e.g. 3840x2160 for the 4K figures
 #
 # CPU figures are only worth something on a quiet machine: check `uptime` first.
 set -euo pipefail
@@ -30,7 +31,8 @@ while [ $# -gt 0 ]; do
         --smoke) smoke=1; pass+=("$1"); shift ;;
         --keep) keep=1; pass+=("$1"); shift ;;
         --results) results=$2; shift 2 ;;
-        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --screen) export ORVANE_SCREEN="${2}x24"; pass+=("$1" "$2"); shift 2 ;;
+        -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) pass+=("$1"); shift ;;
     esac
 done

@@ -13,7 +13,8 @@ set -euo pipefail
 
 SCRIPT_PATH="$(readlink -f "${BASH_SOURCE[0]}")"
 readonly SCRIPT_PATH
-readonly SCREEN="1920x1080x24"
+# ORVANE_SCREEN (WIDTHxHEIGHTxDEPTH) gives the display another size, for benchmarks.
+readonly SCREEN="${ORVANE_SCREEN:-1920x1080x24}"
 readonly DISPLAY_FIRST=90
 readonly DISPLAY_LAST=200
 readonly SAMPLE_RATE=48000
