@@ -363,9 +363,14 @@ int CAudio::EncodeMixed() {
         AVFrame* f = m->frame;
         if (clock.Stopped()) {
             // The sound ends with the encoder frame that holds the stop time: encoders with a
-            // fixed frame size never get a padded frame, and no sample is counted twice.
+            // fixed frame size never get a padded frame, and no sample is counted twice. An
+            // encoder that holds nothing back (AC-3) still shifts its output by its priming
+            // samples, which the file's edit list cuts from the front: that many more samples
+            // are sent, or the sound in the file would end up to that much before the stop.
             uint64_t end = uint64_t(std::max<int64_t>(0, clock.StopTicks())) *
                            uint64_t(c->sample_rate) / uint64_t(clock.Frequency());
+            if (!(c->codec->capabilities & AV_CODEC_CAP_DELAY))
+                end += uint64_t(std::max(0, c->initial_padding));
             if (partial_)
                 end = (end + uint64_t(c->frame_size) - 1) / uint64_t(c->frame_size) *
                       uint64_t(c->frame_size);

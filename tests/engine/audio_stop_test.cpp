@@ -17,13 +17,15 @@ namespace orvane {
 namespace {
 
 // A tone that plays through the stop is in the file at full level up to the stop, for stops
-// at different places within a fragment: the sound still waiting to be read at the stop is
-// not replaced by silence.
+// at different places within a fragment and within an encoder frame: the sound still waiting
+// to be read at the stop is not replaced by silence, and a stop in the last few milliseconds
+// of an AC-3 frame (its 32 ms, stepped through 3 ms at a time) is not cut short by the
+// encoder's priming samples.
 TEST(AudioStop, TheSoundUpToTheStopReachesTheFile) {
     test::TonePlayer speaker("speaker1", 440);
     ASSERT_TRUE(speaker.Ok());
     SleepMs(300);
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 11; ++run) {
         SCOPED_TRACE(run);
         test::TempDir dir;
         std::string error;
@@ -34,8 +36,8 @@ TEST(AudioStop, TheSoundUpToTheStopReachesTheFile) {
                                    {{AudioFlow::Render, "speaker1", 100, 0}}, &error, &audio))
             << error;
         ASSERT_TRUE(job->Start()) << job->LastError();
-        // Stop at a different place within a fragment each time.
-        SleepMs(1000 + 17 * run);
+        // Stop at a different place within a fragment and a frame each time.
+        SleepMs(1000 + 3 * run);
         job->MarkStopped();
         job->Finish();
         const double stop = double(job->Clock().StopTicks()) / job->Clock().Frequency();
