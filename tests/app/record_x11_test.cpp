@@ -213,6 +213,8 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     EXPECT_TRUE(test::WaitFor([&] { return !window_->isVisible(); }, 2000))
         << "the main window hides at once";
     ASSERT_TRUE(test::WaitFor(CountDownOnScreen, 2000));
+    // The window noted its start before its countdown came on screen.
+    const Clock::time_point countDownSeen = Clock::now();
     CCountDownWnd* countDown = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* c = dynamic_cast<CCountDownWnd*>(w))
@@ -245,13 +247,19 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     EXPECT_LT(Clock(), "000010");
     ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/float_bar.png"));
 
+    const Clock::time_point stopSent = Clock::now();
     Key("F7");
     const double wall = SecondsSince(pressed);
     ASSERT_TRUE(WaitForState(0));
+    const Clock::time_point stopSeen = Clock::now();
     EXPECT_EQ(Area().FloatWindow(), nullptr);
     EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_NEAR(reported[0], wall - 3.0, 1.0);
+    // Whole seconds between the window's start and stop, which lie between what the test did
+    // and what it saw (a loaded machine hands the keys on late), less the countdown.
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    EXPECT_LE(reported[0], int(seconds(stopSeen - pressed)) - 3);
+    EXPECT_GE(reported[0], int(seconds(stopSent - countDownSeen)) - 3);
     ASSERT_EQ(Files().size(), 1u);
     const test::MediaSummary file = FinishedFile(Files()[0]);
     ASSERT_TRUE(file.opened) << file.error;
