@@ -157,9 +157,14 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
     const size_t files = Files().size();
     ClickStartStop();
     ASSERT_TRUE(WaitForState(1));
-    // The desktop changes while recording: what is recorded follows it.
+    // The desktop changes while recording: what is recorded follows it. The portal sends a
+    // picture only for a change, and a change made while its stream is still starting may
+    // never come: the desktop changes twice, the second time well after the start.
+    QTest::qWait(300);
+    ASSERT_TRUE(desktop_->SetBackground("#000080"));
+    QTest::qWait(1000);
     ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
-    QTest::qWait(1500);
+    QTest::qWait(1000);
     ClickStartStop();
     ASSERT_TRUE(WaitForState(0));
     ASSERT_TRUE(test::WaitFor([&] { return Files().size() == files + 1; }, kTimeoutMs));
