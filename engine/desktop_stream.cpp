@@ -32,16 +32,16 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
     if (!display->Init(options.recordMouse, options.region, options.method, &why))
         return fail(why);
 
-    CodecContextPtr codec =
-        OpenVideoEncoder(job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps,
-                         display->Width(), display->Height(), &why);
-    if (!codec)
+    PictureEncoderSet encoder =
+        OpenPictureEncoder(job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps,
+                           display->Width(), display->Height(), &why);
+    if (!encoder)
         return fail(why);
-    if (!display->PrepareEncoder(codec.get()))
+    if (!display->PrepareEncoder(encoder.context.get(), std::move(encoder.encoder)))
         return fail("out of memory for the encoder's pictures");
 
     CDisplay* raw = display.get();
-    if (!job.AddStream(std::move(codec), std::move(display), kVideoTimeBase)) {
+    if (!job.AddStream(std::move(encoder.context), std::move(display), kVideoTimeBase)) {
         return fail(job.LastError());
     }
     if (displayOut)

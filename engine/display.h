@@ -13,8 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "engine/changed_blocks.h"
 #include "engine/encoder_drain.h"
 #include "engine/ffmpeg_ptr.h"
+#include "engine/picture_encoder.h"
 #include "engine/screen_frame.h"
 #include "engine/spin_lock.h"
 #include "engine/stream_source.h"
@@ -80,7 +82,7 @@ class CDisplay final : public StreamSource {
     CaptureMethod Method() const { return method_; }
 
     // Allocates the encoder-side pictures once the stream's encoder is open.
-    bool PrepareEncoder(const AVCodecContext* codec);
+    bool PrepareEncoder(const AVCodecContext* codec, std::unique_ptr<PictureEncoder> encoder);
 
     void RunCapture(CaptureStream& stream) override;
     void RunEncode(CaptureStream& stream) override;
@@ -170,6 +172,10 @@ class CDisplay final : public StreamSource {
     int pictureSourceWidth_ = 0, pictureSourceHeight_ = 0;
     ScreenRect pictureCursor_;
     std::vector<ScreenRect> dirty_;
+    // Where the picture differs from the one the encoder was last given: pictures updated but
+    // not sent (two within one unit of time) add up here.
+    ChangedBlocks changed_;
+    std::unique_ptr<PictureEncoder> encoder_;
     SwsContext* scaler_ = nullptr;
     const uint8_t* sourceData_ = nullptr;
     int sourceStride_ = 0;

@@ -24,7 +24,9 @@ bool IsBgr32(AVPixelFormat f) {
 
 }  // namespace
 
-bool CDisplay::PrepareEncoder(const AVCodecContext* codec) {
+bool CDisplay::PrepareEncoder(const AVCodecContext* codec,
+                              std::unique_ptr<PictureEncoder> encoder) {
+    encoder_ = std::move(encoder);
     picture_.reset(av_frame_alloc());
     if (!picture_)
         return false;
@@ -32,6 +34,7 @@ bool CDisplay::PrepareEncoder(const AVCodecContext* codec) {
     picture_->width = codec->width;
     picture_->height = codec->height;
     pictureValid_ = false;
+    changed_.Reset(codec->width, codec->height);
     return av_frame_get_buffer(picture_.get(), 0) >= 0;
 }
 
@@ -53,8 +56,8 @@ void CDisplay::RunEncode(CaptureStream& s) {
             RecycleFrame(frame);
         }
     }
-    avcodec_send_frame(s.codec.get(), nullptr);
-    drain_.Drain(s, false);
+    encoder_->Send(nullptr, nullptr);
+    drain_.Drain(s, false, encoder_.get());
     const AVRational tb = s.stream->time_base;
     drain_.Finish(s, job.Clock().TicksToUnits(job.Clock().StopTicks(), tb.num, tb.den));
     sws_freeContext(scaler_);
@@ -157,6 +160,7 @@ bool CDisplay::UpdatePicture(const ScreenFrame& frame) {
     if (conversion_ != Conversion::ByRects) {
         if (!PrepareForOverwrite(out))
             return false;
+        changed_.MarkAll();
         if (scaler_) {
             sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data,
                       out->linesize);
@@ -173,8 +177,10 @@ bool CDisplay::UpdatePicture(const ScreenFrame& frame) {
         dirty_.assign(1, ScreenRect{0, 0, frame.width, frame.height});
         pictureValid_ = true;
     }
-    for (const ScreenRect& r : dirty_)
+    for (const ScreenRect& r : dirty_) {
         ConvertRectToI420(sourceData_, sourceStride_, frame.width, frame.height, r, *out);
+        changed_.Mark(r);
+    }
     return true;
 }
 
@@ -191,6 +197,7 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks,
     pictureCursor_ = cursor;
     if (!updated) {
         pictureValid_ = false;
+        changed_.MarkAll();
         return true;
     }
     const AVRational tb = s.stream->time_base;
@@ -201,8 +208,9 @@ bool CDisplay::Emit(CaptureStream& s, const ScreenFrame& frame, int64_t ticks,
     lastPts_ = pts;
     AVFrame* out = picture_.get();
     out->pts = pts;
-    SendPicture(s.codec.get(), out);
-    drain_.Drain(s, true);
+    encoder_->Send(out, &changed_);
+    changed_.Clear();
+    drain_.Drain(s, true, encoder_.get());
     stats_.picturesEncoded.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/capture.h"
 #include "engine/packet_pool.h"
+#include "engine/picture_encoder.h"
 
 namespace orvane {
 
@@ -9,14 +10,15 @@ namespace {
 
 // Receives one packet into a fresh node. Null with `ok` true when the encoder has nothing
 // ready (EAGAIN or end of stream), null with `ok` false on failure.
-PacketNode* Receive(CaptureStream& s, bool& ok) {
+PacketNode* Receive(CaptureStream& s, PictureEncoder* encoder, bool& ok) {
     PacketPool& pool = PacketPool::Instance();
     PacketNode* node = pool.Acquire();
     if (!node) {
         ok = false;
         return nullptr;
     }
-    int rc = avcodec_receive_packet(s.codec.get(), &node->packet);
+    const int rc = encoder ? encoder->Receive(&node->packet)
+                           : avcodec_receive_packet(s.codec.get(), &node->packet);
     if (rc < 0) {
         pool.Release(node);
         ok = rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
@@ -32,7 +34,7 @@ PacketNode* Receive(CaptureStream& s, bool& ok) {
 bool DrainEncoder(CaptureStream& s) {
     for (;;) {
         bool ok = false;
-        PacketNode* node = Receive(s, ok);
+        PacketNode* node = Receive(s, nullptr, ok);
         if (!node)
             return ok;
         av_packet_rescale_ts(&node->packet, s.codec->time_base, s.stream->time_base);
@@ -47,10 +49,10 @@ HeldPacketDrain::~HeldPacketDrain() {
     }
 }
 
-bool HeldPacketDrain::Drain(CaptureStream& s, bool onePacket) {
+bool HeldPacketDrain::Drain(CaptureStream& s, bool onePacket, PictureEncoder* encoder) {
     for (;;) {
         bool ok = false;
-        PacketNode* node = Receive(s, ok);
+        PacketNode* node = Receive(s, encoder, ok);
         if (!node)
             return ok;
         if (held_) {

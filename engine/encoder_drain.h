@@ -9,6 +9,7 @@
 namespace orvane {
 
 struct PacketNode;
+class PictureEncoder;
 
 // Pushes every packet the encoder has ready, converted from the encoder's time base to the
 // stream's. False when no node could be had or the encoder failed; EAGAIN and end of stream
@@ -26,8 +27,9 @@ class HeldPacketDrain {
     HeldPacketDrain& operator=(const HeldPacketDrain&) = delete;
     ~HeldPacketDrain();
 
-    // Receives at most one packet when `onePacket`, else all that are ready.
-    bool Drain(CaptureStream& stream, bool onePacket);
+    // Receives at most one packet when `onePacket`, else all that are ready: from `encoder`,
+    // or when null from the stream's own libavcodec encoder.
+    bool Drain(CaptureStream& stream, bool onePacket, PictureEncoder* encoder = nullptr);
     // Queues the held packet with a duration up to `endPts` (stream units).
     void Finish(CaptureStream& stream, int64_t endPts);
 

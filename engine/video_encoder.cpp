@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "engine/hw_frames.h"
+#include "engine/x264_encoder.h"
 #include "platform/log.h"
 
 namespace orvane {
@@ -69,10 +70,14 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
 }
 
 // VA-API takes pictures only in the GPU's memory: they are converted to NV12, the format
-// every VA-API H.264 encoder reads, and uploaded.
+// every VA-API H.264 encoder reads, and uploaded. libx264 is also reachable through its own
+// library, with the settings ApplyX264 gives, for the screen's block hints.
 constexpr EncoderCandidate kCandidates[] = {
-    {"h264_qsv", ApplyQsv},     {"h264_mf", ApplyMf},   {"h264_vaapi", ApplyVaapi, AV_PIX_FMT_NV12},
-    {"h264_nvenc", ApplyNvenc}, {"libx264", ApplyX264},
+    {"h264_qsv", ApplyQsv},
+    {"h264_mf", ApplyMf},
+    {"h264_vaapi", ApplyVaapi, AV_PIX_FMT_NV12},
+    {"h264_nvenc", ApplyNvenc},
+    {"libx264", ApplyX264, AV_PIX_FMT_NONE, OpenX264Encoder},
 };
 
 std::vector<HwConfigInfo> HwConfigsOf(const AVCodec* codec) {
@@ -147,14 +152,13 @@ std::span<const EncoderCandidate> VideoEncoderCandidates() {
     return kCandidates;
 }
 
-CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
-                                 int fps, int width, int height, std::string* whyFailed) {
-    return OpenVideoEncoderFrom(kCandidates, muxer, qp, bitrates, fps, width, height, whyFailed);
-}
+namespace {
 
-CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
-                                     const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
-                                     int fps, int width, int height, std::string* whyFailed) {
+// The first candidate that opens. With `ownOpening`, a candidate that has one is opened
+// through it and the encoder comes back in `own`.
+CodecContextPtr OpenFirst(std::span<const EncoderCandidate> candidates, const AVOutputFormat* muxer,
+                          int qp, const BitRates* bitrates, int fps, int width, int height,
+                          std::string* whyFailed, std::unique_ptr<PictureEncoder>* own) {
     qp = std::clamp(qp, 1, 51);
     std::string reasons;
     auto note = [&](const char* name, const std::string& why) {
@@ -207,10 +211,19 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
         }
         c->gop_size = 8 * fps;
         candidate.apply(c, qp, fps);
-        int rc = avcodec_open2(c, codec, nullptr);
-        if (rc < 0) {
-            note(candidate.name, "cannot open (" + AvErrorText(rc) + ")");
-            continue;
+        if (own && candidate.openOwn) {
+            std::string why;
+            *own = candidate.openOwn(c, &why);
+            if (!*own) {
+                note(candidate.name, "cannot open (" + why + ")");
+                continue;
+            }
+        } else {
+            int rc = avcodec_open2(c, codec, nullptr);
+            if (rc < 0) {
+                note(candidate.name, "cannot open (" + AvErrorText(rc) + ")");
+                continue;
+            }
         }
         // Why a faster encoder was passed over matters to a user whose recording costs more
         // CPU than expected: a GPU encoder missing its device, say.
@@ -222,6 +235,38 @@ CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidate
     if (whyFailed)
         *whyFailed = "no H.264 encoder could be opened: " + reasons;
     return nullptr;
+}
+
+}  // namespace
+
+CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                 int fps, int width, int height, std::string* whyFailed) {
+    return OpenVideoEncoderFrom(kCandidates, muxer, qp, bitrates, fps, width, height, whyFailed);
+}
+
+CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
+                                     const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                     int fps, int width, int height, std::string* whyFailed) {
+    return OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed, nullptr);
+}
+
+PictureEncoderSet OpenPictureEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                     int fps, int width, int height, std::string* whyFailed) {
+    return OpenPictureEncoderFrom(kCandidates, muxer, qp, bitrates, fps, width, height, whyFailed);
+}
+
+PictureEncoderSet OpenPictureEncoderFrom(std::span<const EncoderCandidate> candidates,
+                                         const AVOutputFormat* muxer, int qp,
+                                         const BitRates* bitrates, int fps, int width, int height,
+                                         std::string* whyFailed) {
+    PictureEncoderSet set;
+    set.context =
+        OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed, &set.encoder);
+    if (set.context && !set.encoder)
+        set.encoder = WrapCodecEncoder(set.context.get());
+    if (!set.encoder)
+        set.context.reset();
+    return set;
 }
 
 }  // namespace orvane

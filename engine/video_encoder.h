@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/ffmpeg_ptr.h"
+#include "engine/picture_encoder.h"
 
 namespace orvane {
 
@@ -61,6 +62,11 @@ struct EncoderCandidate {
     // For an encoder that takes only pictures in GPU memory: the format pictures are
     // converted to in main memory before they are uploaded. NONE for the others.
     AVPixelFormat memoryFormat = AV_PIX_FMT_NONE;
+    // For an encoder a picture source can drive through its own library, which takes which
+    // blocks of each picture changed: opens it from the set-up, unopened, libavcodec context
+    // (see OpenX264Encoder). Null for the others.
+    std::unique_ptr<PictureEncoder> (*openOwn)(AVCodecContext* described,
+                                               std::string* why) = nullptr;
 };
 
 // Hardware encoders, then the operating system's ("h264_qsv", "h264_mf" do not exist on
@@ -77,5 +83,22 @@ CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitR
 CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
                                      const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
                                      int fps, int width, int height, std::string* whyFailed);
+
+// An encoder for a source that knows which blocks of each picture changed. `context`
+// describes the stream (and is the opened encoder when it is a libavcodec one); `encoder`
+// is what pictures are sent to.
+struct PictureEncoderSet {
+    CodecContextPtr context;
+    std::unique_ptr<PictureEncoder> encoder;
+    explicit operator bool() const { return encoder != nullptr; }
+};
+
+// As OpenVideoEncoder, but a candidate with its own opening is opened that way.
+PictureEncoderSet OpenPictureEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
+                                     int fps, int width, int height, std::string* whyFailed);
+PictureEncoderSet OpenPictureEncoderFrom(std::span<const EncoderCandidate> candidates,
+                                         const AVOutputFormat* muxer, int qp,
+                                         const BitRates* bitrates, int fps, int width, int height,
+                                         std::string* whyFailed);
 
 }  // namespace orvane

@@ -10,6 +10,7 @@ packages=(
   # the window's English texts: lrelease builds them, the test of the catalogue runs lupdate
   qt6-tools-dev qt6-l10n-tools
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev libswresample-dev
+  libx264-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libzip-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxcb-randr0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
