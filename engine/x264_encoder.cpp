@@ -129,7 +129,7 @@ class X264Encoder final : public PictureEncoder {
         in.i_pts = picture->pts;
         // Key pictures are placed here rather than left to x264, so that the picture after
         // each one can go without hints: x264 spends it on lifting the still parts of the
-        // screen from the key picture's quality to that of the pictures around it (1.5 dB on a
+        // screen from the key picture's quality to that of the pictures around it (1.7 dB on a
         // desktop). Skipped blocks would keep the lower quality until the next key picture.
         // x264 learns of its own key pictures (a change of scene) only pictures later; the
         // picture after that news goes without hints.
