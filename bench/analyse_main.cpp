@@ -6,6 +6,9 @@
 //   --flash, --beep find the sync scene's flashes (square at X,Y of SIZE) and beeps (HZ), pair
 //                   them and report the A/V offset at the start and end and the drift
 //   --tone HZ       the level of a tone in the sound (sound scene)
+//   --quality SCENE the luma PSNR of every picture against what the scene drew (pointer: the
+//                   wallpaper, the pointer counting as a difference; motion: the panned
+//                   texture below the picture-number band), averaged over the pictures
 #include <sys/stat.h>
 
 extern "C" {
@@ -16,11 +19,13 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bench/media_probe.h"
+#include "bench/scene_texture.h"
 #include "bench/sync_meter.h"
 #include "tests/support/flash_beep.h"
 #include "tests/support/media_file.h"
@@ -32,6 +37,56 @@ using namespace orvane;
 
 // The flash is judged on a small patch at the square's centre.
 constexpr int kPatch = 16;
+// The full-motion scene's rows above this hold the picture number, not the texture.
+constexpr int kMotionBandRows = 64;
+
+// Luma PSNR of decoded pictures against the scene's own: the texture as the pointer scene's
+// wallpaper shows it, or panned as the full-motion scene shows picture `number`.
+class SceneQuality {
+  public:
+    SceneQuality(const std::string& scene, int width, int height)
+        : motion_(scene == "motion"), width_(width), height_(height) {
+        const std::vector<uint32_t> texture = bench::SceneTexture(width, height);
+        luma_.resize(texture.size());
+        std::transform(texture.begin(), texture.end(), luma_.begin(), bench::StudioLuma);
+    }
+
+    void Add(const AVFrame& picture) {
+        if (picture.format != AV_PIX_FMT_YUV420P || picture.width < width_ ||
+            picture.height < height_)
+            return;
+        int panX = bench::kPanX / 2, panY = bench::kPanY / 2, firstRow = 0;
+        if (motion_) {
+            const uint32_t number = bench::ReadPictureCode(picture);
+            panX = bench::MotionPanX(number);
+            panY = bench::MotionPanY(number);
+            firstRow = kMotionBandRows;
+        }
+        const int stride = width_ + bench::kPanX;
+        double squares = 0;
+        for (int y = firstRow; y < height_; ++y) {
+            const uint8_t* decoded = picture.data[0] + size_t(y) * picture.linesize[0];
+            const uint8_t* drawn = &luma_[size_t(y + panY) * stride + panX];
+            for (int x = 0; x < width_; ++x) {
+                const int d = int(decoded[x]) - int(drawn[x]);
+                squares += d * d;
+            }
+        }
+        const double mse = squares / (double(width_) * (height_ - firstRow));
+        sum_ += mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+        ++pictures_;
+    }
+
+    double MeanPsnr() const { return pictures_ ? sum_ / pictures_ : NAN; }
+    size_t Pictures() const { return pictures_; }
+
+  private:
+    bool motion_;
+    int width_, height_;
+    std::vector<uint8_t> luma_;
+    double sum_ = 0;
+    size_t pictures_ = 0;
+};
 
 std::string Number(double v, const char* format = "%.3f") {
     if (!std::isfinite(v))
@@ -92,7 +147,7 @@ std::string List(const std::vector<double>& values) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: orvane-bench-analyse FILE [--code] [--flash X,Y,SIZE --beep HZ] "
-                 "[--tone HZ]...\n");
+                 "[--tone HZ]... [--quality pointer|motion]\n");
     return 2;
 }
 
@@ -105,6 +160,7 @@ int main(int argc, char** argv) {
     int flashX = -1, flashY = -1, flashSize = 0;
     double beepHz = 0;
     std::vector<double> tones;
+    std::string qualityScene;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--code") {
@@ -114,6 +170,10 @@ int main(int argc, char** argv) {
                 return Usage();
         } else if (a == "--beep" && i + 1 < argc) {
             beepHz = std::atof(argv[++i]);
+        } else if (a == "--quality" && i + 1 < argc) {
+            qualityScene = argv[++i];
+            if (qualityScene != "pointer" && qualityScene != "motion")
+                return Usage();
         } else if (a == "--tone" && i + 1 < argc) {
             tones.push_back(std::atof(argv[++i]));
         } else if (!a.empty() && a[0] != '-' && path.empty()) {
@@ -158,7 +218,8 @@ int main(int argc, char** argv) {
         Quoted(path).c_str(), (long long)st.st_size, Number(end - start).c_str(),
         (long long)videoPackets, streams.c_str(), Quoted(bench::ReadX264Settings(path)).c_str());
 
-    if (code || sync) {
+    if (code || sync || !qualityScene.empty()) {
+        std::unique_ptr<SceneQuality> quality;
         std::set<uint32_t> distinct;
         uint32_t first = 0, last = 0;
         size_t pictures = 0;
@@ -171,6 +232,13 @@ int main(int argc, char** argv) {
                 last = n;
                 distinct.insert(n);
             }
+            if (!qualityScene.empty()) {
+                // The scene covers the whole screen, whose size the recording has.
+                if (!quality)
+                    quality =
+                        std::make_unique<SceneQuality>(qualityScene, picture.width, picture.height);
+                quality->Add(picture);
+            }
             if (sync) {
                 patches.push_back(
                     bench::CropPicture(picture, seconds, flashX + flashSize / 2 - kPatch / 2,
@@ -180,6 +248,10 @@ int main(int argc, char** argv) {
             return true;
         });
         std::printf(", \"decoded_pictures\": %zu", pictures);
+        if (quality) {
+            std::printf(", \"quality\": {\"psnr_y_db\": %s, \"pictures\": %zu}",
+                        Number(quality->MeanPsnr(), "%.2f").c_str(), quality->Pictures());
+        }
         if (code) {
             std::printf(", \"code\": {\"distinct\": %zu, \"first\": %u, \"last\": %u}",
                         distinct.size(), first, last);

@@ -32,6 +32,8 @@ SCENES = {
 SOUND_SCENES = ("sound", "sync", "m4a")
 # Scenes that record no pictures, and the scene the scene tool draws and plays for them.
 AUDIO_SCENES = {"m4a": "sound"}
+# Scenes whose pictures the analyser can redraw, for the quality column.
+QUALITY_SCENES = ("pointer", "motion")
 # Where the sync scene flashes and what it beeps (bench/scene_main.cpp).
 FLASH = (860, 440, 200)
 BEEP_HZ = 1000
@@ -169,6 +171,8 @@ class Bench:
         cmd = [self.analyse_tool, path]
         if scene == "motion":
             cmd += ["--code"]
+        if scene in QUALITY_SCENES:
+            cmd += ["--quality", scene]
         if scene == "sync":
             cmd += ["--flash", ",".join(map(str, FLASH)), "--beep", str(BEEP_HZ)]
         if scene in ("sound", "m4a"):
@@ -316,6 +320,8 @@ class Bench:
                 run[k] = a["sync"][k]
         if "tones" in a:
             run["tones"] = a["tones"]
+        if "quality" in a:
+            run["psnr_y_db"] = a["quality"]["psnr_y_db"]
 
     # --- the whole bench -------------------------------------------------------------------
 
@@ -393,13 +399,17 @@ def ratio(a, b):
     return a / b if a is not None and b not in (None, 0) else None
 
 
+def difference(a, b):
+    return a - b if a is not None and b is not None else None
+
+
 def table(bench, quiet=False):
     rows = []
     head = ("| scene | recorder | CPU s / rec. min | peak RSS MB | pictures / expected | "
-            "distinct pictures | size MB | X server CPU s / min | A/V offset start / end ms | "
-            "drift ms/min |")
+            "distinct pictures | size MB | PSNR Y dB | X server CPU s / min | "
+            "A/V offset start / end ms | drift ms/min |")
     rows.append(head)
-    rows.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    rows.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for scene in bench.args.scenes:
         for rec in RECORDERS:
             m = lambda k: bench.medians(scene, rec, k, quiet)
@@ -414,12 +424,13 @@ def table(bench, quiet=False):
                 drift = fmt(m("drift_ms_per_min"), "{:+.1f}")
             rows.append(f"| {scene} | {rec} | {fmt(m('cpu_s_per_min'))} | {fmt(m('peak_rss_mb'), '{:.0f}')} | "
                         f"{fmt(pics, '{:.0f}')} / {fmt(exp, '{:.0f}')} | {distinct} | {fmt(m('size_mb'))} | "
-                        f"{fmt(m('xvfb_cpu_s_per_min'))} | {sync} | {drift} |")
+                        f"{fmt(m('psnr_y_db'))} | {fmt(m('xvfb_cpu_s_per_min'))} | {sync} | {drift} |")
         o = lambda k: bench.medians(scene, "orvane", k, quiet)
         f_ = lambda k: bench.medians(scene, "ffmpeg", k, quiet)
         rows.append(f"| {scene} | **orvane / ffmpeg** | **{fmt(ratio(o('cpu_s_per_min'), f_('cpu_s_per_min')), '{:.3f}')}** | "
                     f"**{fmt(ratio(o('peak_rss_mb'), f_('peak_rss_mb')), '{:.2f}')}** | | | "
                     f"**{fmt(ratio(o('size_mb'), f_('size_mb')), '{:.2f}')}** | "
+                    f"{fmt(difference(o('psnr_y_db'), f_('psnr_y_db')), '{:+.2f}')} | "
                     f"{fmt(ratio(o('xvfb_cpu_s_per_min'), f_('xvfb_cpu_s_per_min')), '{:.2f}')} | | |")
     return "\n".join(rows)
 
@@ -458,8 +469,8 @@ def targets(bench):
 
 def raw_runs(bench):
     rows = ["| rep | scene | recorder | CPU s | CPU s/min | RSS MB | pictures | distinct | size MB | "
-            "offset start/end ms | drift ms/min | other load (cores) | generator late ticks |",
-            "|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+            "PSNR Y dB | offset start/end ms | drift ms/min | other load (cores) | generator late ticks |",
+            "|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in bench.runs:
         sync = "–"
         if "offset_start_ms" in r:
@@ -469,7 +480,7 @@ def raw_runs(bench):
         rows.append(f"| {rep} | {r['scene']} | {r['recorder']} | {fmt(r['cpu_s'])} | "
                     f"{fmt(r.get('cpu_s_per_min'))} | {fmt(r['peak_rss_mb'], '{:.0f}')} | "
                     f"{fmt(r.get('pictures'), '{}')} | {fmt(r.get('distinct'), '{}')} | {fmt(r.get('size_mb'))} | "
-                    f"{sync} | {fmt(r.get('drift_ms_per_min'), '{:+.1f}')} | {fmt(r.get('other_load'))} | "
+                    f"{fmt(r.get('psnr_y_db'))} | {sync} | {fmt(r.get('drift_ms_per_min'), '{:+.1f}')} | {fmt(r.get('other_load'))} | "
                     f"{st.get('late_ticks', '–')}/{st.get('ticks', '–')} |")
     return "\n".join(rows)
 

@@ -131,13 +131,9 @@ void RunMotion(XCanvas& canvas, SceneStats& stats, int fps) {
     const int bandW = 400, bandH = 24 + canvas.FontHeight() + 8;
     Pacer pacer(1'000'000'000 / fps, stats);
     uint32_t number = 0;
-    auto bounce = [](int v, int range) {
-        v %= 2 * range;
-        return v < range ? v : 2 * range - v;
-    };
     do {
-        const int sx = bounce(int(number) * 6, XCanvas::kPanX);
-        const int sy = bounce(int(number) * 3, XCanvas::kPanY);
+        const int sx = orvane::bench::MotionPanX(number);
+        const int sy = orvane::bench::MotionPanY(number);
         // The texture never covers the band, so no grab can see a half-drawn number.
         canvas.DrawTexture(window, sx + bandW, sy, bandW, 0, w - bandW, bandH);
         canvas.DrawTexture(window, sx, sy + bandH, 0, bandH, w, h - bandH);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/scene_texture.h"
 #include "tests/support/x11_test_client.h"
 
 struct _XGC;
@@ -14,9 +15,8 @@ namespace orvane::bench {
 
 class XCanvas {
   public:
-    // How far the texture reaches beyond the screen, so that it can be panned.
-    static constexpr int kPanX = 640;
-    static constexpr int kPanY = 360;
+    static constexpr int kPanX = bench::kPanX;
+    static constexpr int kPanY = bench::kPanY;
 
     // Connects to `display` (null: $DISPLAY) and uploads the texture. Check Ok() after.
     explicit XCanvas(const char* display = nullptr);
