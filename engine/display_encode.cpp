@@ -13,16 +13,9 @@ extern "C" {
 #include "engine/hw_frames.h"
 #include "engine/pixel_ops.h"
 #include "engine/screen_convert.h"
+#include "engine/video_encoder.h"
 
 namespace orvane {
-
-namespace {
-
-bool IsBgr32(AVPixelFormat f) {
-    return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0;
-}
-
-}  // namespace
 
 bool CDisplay::PrepareEncoder(const AVCodecContext* codec,
                               std::unique_ptr<PictureEncoder> encoder) {

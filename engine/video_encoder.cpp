@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kQpToLambda = 118;  // FFmpeg's FF_QP2LAMBDA
 
-bool IsBgr32(AVPixelFormat f) {
-    return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0;
-}
-
 void ApplyQsv(AVCodecContext* c, int qp, int) {
     av_opt_set(c->priv_data, "profile", "high", 0);
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
@@ -154,8 +150,8 @@ std::span<const EncoderCandidate> VideoEncoderCandidates() {
 
 namespace {
 
-// The first candidate that opens. With `ownOpening`, a candidate that has one is opened
-// through it and the encoder comes back in `own`.
+// The first candidate that opens. With `own`, a candidate marked `openOwn` is opened
+// through its own library and the encoder comes back there.
 CodecContextPtr OpenFirst(std::span<const EncoderCandidate> candidates, const AVOutputFormat* muxer,
                           int qp, const BitRates* bitrates, int fps, int width, int height,
                           std::string* whyFailed, std::unique_ptr<PictureEncoder>* own) {

@@ -24,6 +24,11 @@ namespace orvane {
 // several times the bits. MP4 keeps 1/90000 as it is.
 inline constexpr AVRational kVideoTimeBase{1, 90000};
 
+// The two layouts a 32-bit screen capture comes in; they differ only in the unused byte.
+inline bool IsBgr32(AVPixelFormat f) {
+    return f == AV_PIX_FMT_BGRA || f == AV_PIX_FMT_BGR0;
+}
+
 // Quality slider (1..100) to quantiser: qp = ((101 - s) * 51) / 100.
 int QpFromSlider(int slider);
 // The Windows media encoder's quality (1..100) for a quantiser.
