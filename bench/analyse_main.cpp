@@ -2,7 +2,9 @@
 //
 //   orvane-bench-analyse FILE [--code] [--flash X,Y,SIZE --beep HZ] [--tone HZ]...
 //
-//   --code          count the distinct picture numbers the full-motion scene drew
+//   --code          count the distinct picture numbers the full-motion scene drew, and how far
+//                   each number's first picture is stamped from when the scene drew it
+//   --fps N         the scene's frame rate, for those stamps (default 30)
 //   --flash, --beep find the sync scene's flashes (square at X,Y of SIZE) and beeps (HZ), pair
 //                   them and report the A/V offset at the start and end and the drift
 //   --tone HZ       the level of a tone in the sound (sound scene)
@@ -146,7 +148,7 @@ std::string List(const std::vector<double>& values) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: orvane-bench-analyse FILE [--code] [--flash X,Y,SIZE --beep HZ] "
+                 "usage: orvane-bench-analyse FILE [--code [--fps N]] [--flash X,Y,SIZE --beep HZ] "
                  "[--tone HZ]... [--quality pointer|motion]\n");
     return 2;
 }
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_ERROR);
     std::string path;
     bool code = false;
+    double fps = 30;
     int flashX = -1, flashY = -1, flashSize = 0;
     double beepHz = 0;
     std::vector<double> tones;
@@ -165,6 +168,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--code") {
             code = true;
+        } else if (a == "--fps" && i + 1 < argc) {
+            fps = std::atof(argv[++i]);
+            if (!(fps > 0))
+                return Usage();
         } else if (a == "--flash" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%d,%d,%d", &flashX, &flashY, &flashSize) != 3)
                 return Usage();
@@ -222,6 +229,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<SceneQuality> quality;
         std::set<uint32_t> distinct;
         uint32_t first = 0, last = 0;
+        // The scene draws number n at n / fps from its start: a picture stamped by when it was
+        // captured shows each new number at that time plus a steady delay.
+        std::vector<double> stampOffsets;
         size_t pictures = 0;
         std::vector<test::DecodedPicture> patches;
         bench::ForEachPicture(path, [&](const AVFrame& picture, double seconds) {
@@ -230,7 +240,8 @@ int main(int argc, char** argv) {
                 if (distinct.empty())
                     first = n;
                 last = n;
-                distinct.insert(n);
+                if (distinct.insert(n).second)
+                    stampOffsets.push_back(seconds - n / fps);
             }
             if (!qualityScene.empty()) {
                 // The scene covers the whole screen, whose size the recording has.
@@ -253,8 +264,22 @@ int main(int argc, char** argv) {
                         Number(quality->MeanPsnr(), "%.2f").c_str(), quality->Pictures());
         }
         if (code) {
-            std::printf(", \"code\": {\"distinct\": %zu, \"first\": %u, \"last\": %u}",
+            std::printf(", \"code\": {\"distinct\": %zu, \"first\": %u, \"last\": %u",
                         distinct.size(), first, last);
+            if (!stampOffsets.empty()) {
+                // Spread of the delays about their median: what jitters or drifts in the stamps.
+                // The 99th percentile, since a picture caught while the scene redrew its number
+                // band can read as any number.
+                std::vector<double> error = stampOffsets;
+                std::nth_element(error.begin(), error.begin() + error.size() / 2, error.end());
+                const double median = error[error.size() / 2];
+                for (double& e : error)
+                    e = std::fabs(e - median) * 1000;
+                std::sort(error.begin(), error.end());
+                std::printf(", \"stamp_error_ms\": {\"p99\": %s}",
+                            Number(error[size_t(0.99 * (error.size() - 1))], "%.1f").c_str());
+            }
+            std::printf("}");
         }
         if (sync) {
             const std::vector<double> flashes = test::FindFlashes(patches, kPatch / 2, kPatch / 2);

@@ -32,8 +32,10 @@ SCENES = {
 SOUND_SCENES = ("sound", "sync", "m4a")
 # Scenes that record no pictures, and the scene the scene tool draws and plays for them.
 AUDIO_SCENES = {"m4a": "sound"}
-# Scenes whose pictures the analyser can redraw, for the quality column.
-QUALITY_SCENES = ("pointer", "motion")
+# Scenes whose pictures the analyser can redraw, for the quality column, and the drawing each
+# is judged against: the sound scene shows the pointer scene's pictures. The partial and sync
+# scenes draw text and flashes the analyser does not redraw.
+QUALITY_SCENES = {"pointer": "pointer", "motion": "motion", "sound": "pointer"}
 # Where the sync scene flashes and what it beeps (bench/scene_main.cpp).
 FLASH = (860, 440, 200)
 BEEP_HZ = 1000
@@ -170,9 +172,9 @@ class Bench:
     def analyse_command(self, scene, path):
         cmd = [self.analyse_tool, path]
         if scene == "motion":
-            cmd += ["--code"]
+            cmd += ["--code", "--fps", str(self.args.fps)]
         if scene in QUALITY_SCENES:
-            cmd += ["--quality", scene]
+            cmd += ["--quality", QUALITY_SCENES[scene]]
         if scene == "sync":
             cmd += ["--flash", ",".join(map(str, FLASH)), "--beep", str(BEEP_HZ)]
         if scene in ("sound", "m4a"):
@@ -313,6 +315,8 @@ class Bench:
         if "code" in a and run["expected_pictures"]:
             run["distinct"] = a["code"]["distinct"]
             run["distinct_pct"] = 100.0 * a["code"]["distinct"] / run["expected_pictures"]
+            if "stamp_error_ms" in a["code"]:
+                run["stamp_error_p99_ms"] = a["code"]["stamp_error_ms"]["p99"]
         if "xvfb_cpu_s" in run and run["xvfb_cpu_s"] is not None and duration:
             run["xvfb_cpu_s_per_min"] = run["xvfb_cpu_s"] / duration * 60
         if "sync" in a:
@@ -451,6 +455,7 @@ def targets(bench):
     if "pointer" in scenes:
         r = ratio(o("pointer", "cpu_s_per_min"), f_("pointer", "cpu_s_per_min"))
         check("still desktop + pointer: CPU ≤ 0.1 × ffmpeg", r, 0.1, f"{fmt(r, '{:.3f}')} ×")
+        check("still desktop + pointer: CPU ≤ 0.33 × ffmpeg (second round)", r, 0.33, f"{fmt(r, '{:.3f}')} ×")
     if "motion" in scenes:
         r = ratio(o("motion", "cpu_s_per_min"), f_("motion", "cpu_s_per_min"))
         check("full motion 1080p30: CPU ≤ 0.9 × ffmpeg", r, 0.9, f"{fmt(r, '{:.3f}')} ×")
@@ -458,7 +463,12 @@ def targets(bench):
         check("full motion 1080p30: ≥ 99 % of the pictures delivered", d, 99, f"{fmt(d, '{:.1f}')} %", ">=")
         r = ratio(o("motion", "peak_rss_mb"), f_("motion", "peak_rss_mb"))
         check("full motion 1080p30: peak memory ≤ 0.6 × ffmpeg", r, 0.6, f"{fmt(r, '{:.2f}')} ×")
+    if "sound" in scenes:
+        r = ratio(o("sound", "cpu_s_per_min"), f_("sound", "cpu_s_per_min"))
+        check("pointer with sound: CPU ≤ 0.5 × ffmpeg", r, 0.5, f"{fmt(r, '{:.3f}')} ×")
     if "sync" in scenes:
+        v = o("sync", "cpu_s_per_min")
+        check("flashes and beeps: CPU ≤ 2.5 s per recorded minute", v, 2.5, f"{fmt(v, '{:.2f}')} s")
         for key, label in (("offset_start_ms", "start"), ("offset_end_ms", "end")):
             v = o("sync", key)
             check(f"A/V offset at the {label} ≤ 10 ms", None if v is None else abs(v), 10, f"{fmt(v, '{:+.1f}')} ms")
