@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" {
@@ -225,6 +227,54 @@ TEST(X264Encoder, AWrongHintShowsAsStaleBlocks) {
     for (int i = 1; i < kPictures; ++i)
         stale += WorstBlock(wrong.decoded[i], wrong.drawn[i]) > 20;
     EXPECT_GT(stale, kPictures / 2);
+}
+
+// x264 writes the settings it encodes with into its first picture; the screen's encoder
+// must take the quality and key interval it was given, not x264's defaults.
+std::string FirstPictureSettings(int qp, int fps) {
+    const auto x264 = VideoEncoderCandidates().last(1);
+    std::string why;
+    PictureEncoderSet set = OpenPictureEncoderFrom(x264, av_guess_format("mp4", nullptr, nullptr),
+                                                   qp, nullptr, fps, kWidth, kHeight, &why);
+    EXPECT_TRUE(set) << why;
+    if (!set)
+        return {};
+    FramePtr picture(av_frame_alloc());
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = kWidth;
+    picture->height = kHeight;
+    EXPECT_GE(av_frame_get_buffer(picture.get(), 0), 0);
+    Scene scene;
+    scene.Step(0);
+    ConvertRectToI420(scene.screen.data(), kWidth * 4, kWidth, kHeight, {0, 0, kWidth, kHeight},
+                      *picture);
+    picture->pts = 0;
+    EXPECT_EQ(set.encoder->Send(picture.get(), nullptr), 0);
+    EXPECT_EQ(set.encoder->Send(nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    std::string text;
+    if (set.encoder->Receive(packet) == 0)
+        text.assign(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+    av_packet_free(&packet);
+    return text;
+}
+
+std::string Setting(const std::string& settings, const std::string& name) {
+    const size_t at = settings.find(" " + name + "=");
+    if (at == std::string::npos)
+        return "missing";
+    const size_t start = at + name.size() + 2;
+    return settings.substr(start, settings.find(' ', start) - start);
+}
+
+TEST(X264Encoder, EncodesWithTheQualityAndKeyIntervalItWasGiven) {
+    for (auto [qp, fps, crf, keyint] :
+         {std::tuple{23, 30, "23.0", "240"}, {35, 30, "35.0", "240"}, {12, 24, "12.0", "192"}}) {
+        const std::string settings = FirstPictureSettings(qp, fps);
+        EXPECT_EQ(Setting(settings, "crf"), crf) << "qp " << qp;
+        EXPECT_EQ(Setting(settings, "keyint"), keyint) << fps << " fps";
+        EXPECT_EQ(Setting(settings, "bframes"), "0");
+    }
 }
 
 }  // namespace
