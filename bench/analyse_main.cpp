@@ -57,7 +57,7 @@ class SceneQuality {
         if (picture.format != AV_PIX_FMT_YUV420P || picture.width < width_ ||
             picture.height < height_)
             return;
-        int panX = bench::kPanX / 2, panY = bench::kPanY / 2, firstRow = 0;
+        int panX = bench::kWallpaperX, panY = bench::kWallpaperY, firstRow = 0;
         if (motion_) {
             const uint32_t number = bench::ReadPictureCode(picture);
             panX = bench::MotionPanX(number);
@@ -270,14 +270,14 @@ int main(int argc, char** argv) {
                 // Spread of the delays about their median: what jitters or drifts in the stamps.
                 // The 99th percentile, since a picture caught while the scene redrew its number
                 // band can read as any number.
-                std::vector<double> error = stampOffsets;
+                std::vector<double>& error = stampOffsets;
                 std::nth_element(error.begin(), error.begin() + error.size() / 2, error.end());
                 const double median = error[error.size() / 2];
                 for (double& e : error)
                     e = std::fabs(e - median) * 1000;
-                std::sort(error.begin(), error.end());
-                std::printf(", \"stamp_error_ms\": {\"p99\": %s}",
-                            Number(error[size_t(0.99 * (error.size() - 1))], "%.1f").c_str());
+                const auto p99 = error.begin() + ptrdiff_t(0.99 * double(error.size() - 1));
+                std::nth_element(error.begin(), p99, error.end());
+                std::printf(", \"stamp_error_ms\": {\"p99\": %s}", Number(*p99, "%.1f").c_str());
             }
             std::printf("}");
         }

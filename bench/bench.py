@@ -315,8 +315,6 @@ class Bench:
         if "code" in a and run["expected_pictures"]:
             run["distinct"] = a["code"]["distinct"]
             run["distinct_pct"] = 100.0 * a["code"]["distinct"] / run["expected_pictures"]
-            if "stamp_error_ms" in a["code"]:
-                run["stamp_error_p99_ms"] = a["code"]["stamp_error_ms"]["p99"]
         if "xvfb_cpu_s" in run and run["xvfb_cpu_s"] is not None and duration:
             run["xvfb_cpu_s_per_min"] = run["xvfb_cpu_s"] / duration * 60
         if "sync" in a:

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/scene_texture.h"
 #include "bench/x_canvas.h"
 #include "tests/support/flash_beep.h"
 #include "tests/support/sound_tools.h"
@@ -96,8 +97,8 @@ class Pacer {
 
 unsigned long ShowWallpaper(XCanvas& canvas) {
     const unsigned long window = canvas.ShowWindow(0, 0, canvas.Width(), canvas.Height(), 0x000000);
-    canvas.DrawTexture(window, XCanvas::kPanX / 2, XCanvas::kPanY / 2, 0, 0, canvas.Width(),
-                       canvas.Height());
+    canvas.DrawTexture(window, orvane::bench::kWallpaperX, orvane::bench::kWallpaperY, 0, 0,
+                       canvas.Width(), canvas.Height());
     canvas.Sync();
     return window;
 }

@@ -11,6 +11,11 @@ namespace orvane::bench {
 inline constexpr int kPanX = 640;
 inline constexpr int kPanY = 360;
 
+// Where the still wallpaper (every scene but full motion) shows the texture: the screen's
+// (x, y) shows the texture's (x + kWallpaperX, y + kWallpaperY).
+inline constexpr int kWallpaperX = kPanX / 2;
+inline constexpr int kWallpaperY = kPanY / 2;
+
 // The texture for a `width` × `height` screen: (width + kPanX) × (height + kPanY) pixels,
 // 0xRRGGBB, row by row.
 std::vector<uint32_t> SceneTexture(int width, int height);

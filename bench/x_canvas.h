@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/scene_texture.h"
 #include "tests/support/x11_test_client.h"
 
 struct _XGC;
@@ -15,9 +14,6 @@ namespace orvane::bench {
 
 class XCanvas {
   public:
-    static constexpr int kPanX = bench::kPanX;
-    static constexpr int kPanY = bench::kPanY;
-
     // Connects to `display` (null: $DISPLAY) and uploads the texture. Check Ok() after.
     explicit XCanvas(const char* display = nullptr);
     ~XCanvas();
