@@ -302,11 +302,11 @@ void CAudio::DiscardPending() {
     for (auto& slot : slots_) {
         if (!slot->stream)
             continue;
+        PulseRecordStream::Reading reading(*slot->stream);
         const void* data = nullptr;
         size_t bytes = 0;
-        while (slot->stream->Peek(&data, &bytes)) {
+        while (reading.Next(&data, &bytes)) {
         }
-        slot->stream->Drop();
     }
 }
 
@@ -323,7 +323,8 @@ bool CAudio::ReadDevices(bool everything) {
         // The queue ended when its newest piece arrived (this thread may get to it later),
         // and each piece ended as many samples before that as are queued behind it.
         int64_t newestAt = 0;
-        const size_t waiting = slot.stream->Readable(&newestAt);
+        PulseRecordStream::Reading reading(*slot.stream);
+        const size_t waiting = reading.Waiting(&newestAt);
         if (!everything && waiting < slot.stream->WakeBytes())
             continue;
         // (No piece waits a second: the time-out reads them all far sooner.)
@@ -333,7 +334,7 @@ bool CAudio::ReadDevices(bool everything) {
         int64_t behind = int64_t(waiting / size_t(slot.blockAlign));
         const void* data = nullptr;
         size_t bytes = 0;
-        while (slot.stream->Peek(&data, &bytes)) {
+        while (reading.Next(&data, &bytes)) {
             behind -= int64_t(bytes / size_t(slot.blockAlign));
             if (!data) {
                 // The server lost data here: the next block says where it belongs.
@@ -376,7 +377,6 @@ bool CAudio::ReadDevices(bool everything) {
                 count -= n;
             }
         }
-        slot.stream->Drop();
         if (!slot.gone && !pulse_->Lost() && slot.stream->Lost()) {
             // Unplugged or unloaded: the other devices go on, and the encode side fills this
             // one's place with silence, so the sound keeps its length.

@@ -11,20 +11,24 @@ namespace orvane {
 
 namespace {
 
+// The least time between two wake-ups of a connection's event thread while nobody waits for
+// an answer. Readers are woken per fragment of 50 ms, so pieces held back this long reach them
+// no later; the time a piece is stamped with may lag by up to one of the device's pieces, which
+// the encode side's settling takes back.
+constexpr int kPauseMs = 20;
+
 // Holds the event thread's lock for a scope.
 class LoopLock {
   public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
-        pa_threaded_mainloop_lock(loop_);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit LoopLock(PulseLoop& loop) : loop_(loop) { loop_.Lock(); }
+    ~LoopLock() { loop_.Unlock(); }
 
   private:
-    pa_threaded_mainloop* loop_;
+    PulseLoop& loop_;
 };
 
 // Waits (lock held) until an operation is done. False when the connection broke.
-bool WaitFor(pa_threaded_mainloop* loop, pa_context* context, pa_operation* op) {
+bool WaitFor(PulseLoop& loop, pa_context* context, pa_operation* op) {
     if (!op)
         return false;
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
@@ -33,7 +37,7 @@ bool WaitFor(pa_threaded_mainloop* loop, pa_context* context, pa_operation* op) 
             pa_operation_unref(op);
             return false;
         }
-        pa_threaded_mainloop_wait(loop);
+        loop.Wait();
     }
     pa_operation_unref(op);
     return true;
@@ -115,13 +119,13 @@ bool PulseCanCarry(const PulseStreamFormat& format, const PulseStreamFormat& sou
 std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName,
                                                           std::string* error) {
     std::unique_ptr<PulseConnection> c(new PulseConnection);
-    c->loop_ = pa_threaded_mainloop_new();
+    c->loop_ = PulseLoop::Start(kPauseMs);
     if (!c->loop_) {
         if (error)
             *error = "cannot start the sound server connection";
         return nullptr;
     }
-    c->context_ = pa_context_new(pa_threaded_mainloop_get_api(c->loop_), clientName);
+    c->context_ = pa_context_new(c->loop_->Api(), clientName);
     if (!c->context_) {
         if (error)
             *error = "cannot start the sound server connection";
@@ -133,15 +137,10 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName
             auto* self = static_cast<PulseConnection*>(data);
             if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
                 self->lost_.store(true, std::memory_order_release);
-            pa_threaded_mainloop_signal(self->loop_, 0);
+            self->loop_->Signal();
         },
         c.get());
-    if (pa_threaded_mainloop_start(c->loop_) < 0) {
-        if (error)
-            *error = "cannot start the sound server connection";
-        return nullptr;
-    }
-    LoopLock lock(c->loop_);
+    LoopLock lock(*c->loop_);
     if (pa_context_connect(c->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         if (error)
             *error = std::string("cannot connect to the sound server: ") +
@@ -158,26 +157,24 @@ std::unique_ptr<PulseConnection> PulseConnection::Connect(const char* clientName
                          pa_strerror(pa_context_errno(c->context_));
             return nullptr;
         }
-        pa_threaded_mainloop_wait(c->loop_);
+        c->loop_->Wait();
     }
     return c;
 }
 
 PulseConnection::~PulseConnection() {
     if (loop_)
-        pa_threaded_mainloop_stop(loop_);
+        loop_->Stop();
     if (context_) {
         pa_context_disconnect(context_);
         pa_context_unref(context_);
     }
-    if (loop_)
-        pa_threaded_mainloop_free(loop_);
 }
 
 namespace {
 
 struct EnumerationState {
-    pa_threaded_mainloop* loop;
+    PulseLoop* loop;
     AudioFlow flow;
     std::vector<AudioEndpoint>* endpoints;
     std::string defaultName;
@@ -188,9 +185,9 @@ struct EnumerationState {
 bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoint>& endpoints,
                                          std::string* error) {
     endpoints.clear();
-    EnumerationState state{loop_, flow, &endpoints, {}};
-    LoopLock lock(loop_);
-    bool ok = WaitFor(loop_, context_,
+    EnumerationState state{loop_.get(), flow, &endpoints, {}};
+    LoopLock lock(*loop_);
+    bool ok = WaitFor(*loop_, context_,
                       pa_context_get_server_info(
                           context_,
                           [](pa_context*, const pa_server_info* info, void* data) {
@@ -202,11 +199,11 @@ bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoi
                                   if (name)
                                       s->defaultName = name;
                               }
-                              pa_threaded_mainloop_signal(s->loop, 0);
+                              s->loop->Signal();
                           },
                           &state));
     if (ok && flow == AudioFlow::Render) {
-        ok = WaitFor(loop_, context_,
+        ok = WaitFor(*loop_, context_,
                      pa_context_get_sink_info_list(
                          context_,
                          [](pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -216,11 +213,11 @@ bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoi
                                      {info->name,
                                       info->description ? info->description : info->name, false});
                              if (eol)
-                                 pa_threaded_mainloop_signal(s->loop, 0);
+                                 s->loop->Signal();
                          },
                          &state));
     } else if (ok) {
-        ok = WaitFor(loop_, context_,
+        ok = WaitFor(*loop_, context_,
                      pa_context_get_source_info_list(
                          context_,
                          [](pa_context*, const pa_source_info* info, int eol, void* data) {
@@ -232,7 +229,7 @@ bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoi
                                       info->description ? info->description : info->name, false});
                              }
                              if (eol)
-                                 pa_threaded_mainloop_signal(s->loop, 0);
+                                 s->loop->Signal();
                          },
                          &state));
     }
@@ -256,11 +253,11 @@ bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std:
         return true;
     }
     struct State {
-        pa_threaded_mainloop* loop;
+        PulseLoop* loop;
         std::string monitor;
-    } state{loop_, {}};
-    LoopLock lock(loop_);
-    const bool ok = WaitFor(loop_, context_,
+    } state{loop_.get(), {}};
+    LoopLock lock(*loop_);
+    const bool ok = WaitFor(*loop_, context_,
                             pa_context_get_sink_info_by_name(
                                 context_, id.c_str(),
                                 [](pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -268,7 +265,7 @@ bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std:
                                     if (!eol && info && info->monitor_source_name)
                                         s->monitor = info->monitor_source_name;
                                     if (eol)
-                                        pa_threaded_mainloop_signal(s->loop, 0);
+                                        s->loop->Signal();
                                 },
                                 &state));
     if (!ok || state.monitor.empty())
@@ -280,13 +277,13 @@ bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std:
 bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat& format,
                                    bool* mapTold) {
     struct State {
-        pa_threaded_mainloop* loop;
+        PulseLoop* loop;
         bool found = false;
         pa_sample_spec sampleSpec{};
         pa_channel_map map{};
-    } state{loop_};
-    LoopLock lock(loop_);
-    const bool ok = WaitFor(loop_, context_,
+    } state{loop_.get()};
+    LoopLock lock(*loop_);
+    const bool ok = WaitFor(*loop_, context_,
                             pa_context_get_source_info_by_name(
                                 context_, source.c_str(),
                                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
@@ -297,7 +294,7 @@ bool PulseConnection::SourceFormat(const std::string& source, PulseStreamFormat&
                                         s->map = info->channel_map;
                                     }
                                     if (eol)
-                                        pa_threaded_mainloop_signal(s->loop, 0);
+                                        s->loop->Signal();
                                 },
                                 &state));
     if (!ok || !state.found)
@@ -346,7 +343,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
     }
     std::unique_ptr<PulseRecordStream> s(new PulseRecordStream(connection));
     s->channels_ = format.channels;
-    pa_threaded_mainloop* loop = connection.Loop();
+    PulseLoop& loop = connection.Loop();
     LoopLock lock(loop);
     s->stream_ = pa_stream_new(connection.Context(), "Orvane Recorder", &sampleSpec, &map);
     if (!s->stream_) {
@@ -356,11 +353,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
         return nullptr;
     }
     pa_stream_set_state_callback(
-        s->stream_,
-        [](pa_stream*, void* l) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
-        },
-        loop);
+        s->stream_, [](pa_stream*, void* l) { static_cast<PulseLoop*>(l)->Signal(); }, &loop);
     // The server passes the sound on in the pieces its devices render, often a few
     // milliseconds each; the reader is woken once a whole fragment waits, not for every piece.
     s->dataReady_ = dataReady;
@@ -395,7 +388,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
                          pa_strerror(pa_context_errno(connection.Context()));
             return nullptr;
         }
-        pa_threaded_mainloop_wait(loop);
+        loop.Wait();
     }
     return s;
 }
@@ -412,40 +405,38 @@ PulseRecordStream::~PulseRecordStream() {
 
 bool PulseRecordStream::Start() {
     LoopLock lock(connection_.Loop());
-    return WaitFor(connection_.Loop(), connection_.Context(),
-                   pa_stream_cork(
-                       stream_, 0,
-                       [](pa_stream*, int, void* l) {
-                           pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(l), 0);
-                       },
-                       connection_.Loop()));
+    return WaitFor(
+        connection_.Loop(), connection_.Context(),
+        pa_stream_cork(
+            stream_, 0, [](pa_stream*, int, void* l) { static_cast<PulseLoop*>(l)->Signal(); },
+            &connection_.Loop()));
 }
 
-bool PulseRecordStream::Peek(const void** data, size_t* bytes) {
-    LoopLock lock(connection_.Loop());
-    if (peeked_) {
-        pa_stream_drop(stream_);
-        peeked_ = false;
-    }
-    if (pa_stream_peek(stream_, data, bytes) < 0 || *bytes == 0)
-        return false;
-    peeked_ = true;
-    return true;
+PulseRecordStream::Reading::Reading(PulseRecordStream& stream) : stream_(stream) {
+    stream_.connection_.Loop().Lock();
 }
 
-size_t PulseRecordStream::Readable(int64_t* newestAt) const {
-    LoopLock lock(connection_.Loop());
-    if (newestAt)
-        *newestAt = newestAt_;
-    const size_t bytes = pa_stream_readable_size(stream_);
+PulseRecordStream::Reading::~Reading() {
+    if (peeked_)
+        pa_stream_drop(stream_.stream_);
+    stream_.connection_.Loop().Unlock();
+}
+
+size_t PulseRecordStream::Reading::Waiting(int64_t* newestAt) const {
+    *newestAt = stream_.newestAt_;
+    const size_t bytes = pa_stream_readable_size(stream_.stream_);
     return bytes == size_t(-1) ? 0 : bytes;
 }
 
-void PulseRecordStream::Drop() {
-    LoopLock lock(connection_.Loop());
-    if (peeked_)
-        pa_stream_drop(stream_);
-    peeked_ = false;
+bool PulseRecordStream::Reading::Next(const void** data, size_t* bytes) {
+    if (peeked_) {
+        pa_stream_drop(stream_.stream_);
+        peeked_ = false;
+    }
+    if (pa_stream_peek(stream_.stream_, data, bytes) < 0 || *bytes == 0)
+        return false;
+    peeked_ = true;
+    return true;
 }
 
 bool PulseRecordStream::Lost() const {

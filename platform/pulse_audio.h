@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pulse_loop.h"
 #include "platform/wait.h"
 
-struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 
@@ -62,12 +62,12 @@ class PulseConnection {
     // nothing more comes through it, and a new connection is needed.
     bool Lost() const { return lost_.load(std::memory_order_acquire); }
 
-    pa_threaded_mainloop* Loop() const { return loop_; }
+    PulseLoop& Loop() const { return *loop_; }
     pa_context* Context() const { return context_; }
 
   private:
     PulseConnection() = default;
-    pa_threaded_mainloop* loop_ = nullptr;
+    std::unique_ptr<PulseLoop> loop_;
     pa_context* context_ = nullptr;
     std::atomic<bool> lost_{false};
 };
@@ -93,13 +93,26 @@ class PulseRecordStream {
 
     bool Start();
 
-    // Reading, one fragment at a time. Peek gives the next fragment (null data with a size:
-    // a hole, the server lost data there) and false when nothing is there; Drop releases it.
-    bool Peek(const void** data, size_t* bytes);
-    void Drop();
-    // Bytes waiting to be read, holes included, and when (SystemClock) the newest of them
-    // arrived.
-    size_t Readable(int64_t* newestAt = nullptr) const;
+    // Reading what waits, under one hold of the connection's lock for the whole read: taking
+    // the lock for each piece wakes the server's event thread for each, which cost more than
+    // the sound it carried. Keep a Reading short; the server's thread waits meanwhile.
+    class Reading {
+      public:
+        explicit Reading(PulseRecordStream& stream);
+        ~Reading();  // releases the last piece, then the lock
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+        // Bytes waiting, holes included, and when (SystemClock) the newest of them arrived.
+        size_t Waiting(int64_t* newestAt) const;
+        // The next piece (null data with a size: a hole, the server lost data there), the one
+        // before released; false when nothing more waits.
+        bool Next(const void** data, size_t* bytes);
+
+      private:
+        PulseRecordStream& stream_;
+        bool peeked_ = false;
+    };
     // The least that wakes the reader.
     size_t WakeBytes() const { return wakeBytes_; }
 
@@ -115,7 +128,6 @@ class PulseRecordStream {
     PulseConnection& connection_;
     pa_stream* stream_ = nullptr;
     uint32_t channels_ = 0;
-    bool peeked_ = false;
     Event* dataReady_ = nullptr;
     size_t wakeBytes_ = 0;
     int64_t newestAt_ = 0;  // guarded by the connection's lock
