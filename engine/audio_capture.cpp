@@ -332,12 +332,26 @@ bool CAudio::ReadDevices(bool everything) {
             std::clamp<int64_t>(SystemClock().Now() - newestAt, 0, SystemClock().Frequency());
         const int64_t queueEnd = job.ElapsedTicks() - age * frequency / SystemClock().Frequency();
         int64_t behind = int64_t(waiting / size_t(slot.blockAlign));
+        // The server's pieces (often 5 ms) are gathered into whole fragments: the encode side
+        // spends as much on a block of 5 ms as on one of 50. A block is handed on when it is
+        // full, when what follows does not continue it (a hole, a pause), and at the end.
+        AudioChunk* filling = nullptr;
+        auto handOn = [&] {
+            if (!filling)
+                return;
+            slot.capturedLock.Lock();
+            slot.captured.PushBack(filling);
+            slot.capturedLock.Unlock();
+            filling = nullptr;
+            handed = true;
+        };
         const void* data = nullptr;
         size_t bytes = 0;
         while (reading.Next(&data, &bytes)) {
             behind -= int64_t(bytes / size_t(slot.blockAlign));
             if (!data) {
                 // The server lost data here: the next block says where it belongs.
+                handOn();
                 slot.timeNeeded = true;
                 continue;
             }
@@ -347,36 +361,42 @@ bool CAudio::ReadDevices(bool everything) {
             bool timed = slot.timeNeeded;
             slot.timeNeeded = false;
             if (job.Clock().Paused()) {
+                handOn();
                 slot.timeNeeded = true;
                 continue;
             }
+            if (timed)
+                handOn();
             slot.readTicks = ticks0;
             const uint8_t* in = static_cast<const uint8_t*>(data);
             int count = int(bytes / size_t(slot.blockAlign));
-            const int64_t ticks = FirstChunkTicks(ticks0, count, std::min(count, slot.bufferFrames),
-                                                  slot.sampleRate, frequency);
-            bool first = true;
             while (count > 0) {
-                AudioChunk* chunk = AcquireChunk(slot);
-                if (!chunk) {
-                    slot.timeNeeded = true;
-                    break;
+                if (!filling) {
+                    filling = AcquireChunk(slot);
+                    if (!filling) {
+                        slot.timeNeeded = true;
+                        break;
+                    }
+                    filling->frame->nb_samples = 0;
+                    filling->timed = false;
                 }
-                const int n = std::min(count, slot.bufferFrames);
-                chunk->frame->nb_samples = n;
-                std::memcpy(chunk->frame->data[0], in, size_t(n) * slot.blockAlign);
-                chunk->clockTicks = ticks;
-                chunk->hasTime = first;
-                chunk->timed = timed && first;
-                first = false;
-                slot.capturedLock.Lock();
-                slot.captured.PushBack(chunk);
-                slot.capturedLock.Unlock();
-                handed = true;
+                AVFrame* f = filling->frame.get();
+                const int n = std::min(count, slot.bufferFrames - f->nb_samples);
+                std::memcpy(f->data[0] + size_t(f->nb_samples) * slot.blockAlign, in,
+                            size_t(n) * slot.blockAlign);
+                f->nb_samples += n;
                 in += size_t(n) * slot.blockAlign;
                 count -= n;
+                // The block ends where the piece does, less what of the piece is still to come.
+                filling->clockTicks = ticks0 - int64_t(count) * frequency / slot.sampleRate;
+                filling->hasTime = true;
+                filling->timed |= timed;
+                timed = false;
+                if (f->nb_samples == slot.bufferFrames)
+                    handOn();
             }
         }
+        handOn();
         if (!slot.gone && !pulse_->Lost() && slot.stream->Lost()) {
             // Unplugged or unloaded: the other devices go on, and the encode side fills this
             // one's place with silence, so the sound keeps its length.
