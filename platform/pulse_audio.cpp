@@ -363,8 +363,11 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::Open(PulseConnection& conn
         [](pa_stream* stream, size_t, void* self) {
             auto* me = static_cast<PulseRecordStream*>(self);
             me->newestAt_ = SystemClock().Now();
-            if (pa_stream_readable_size(stream) >= me->wakeBytes_)
+            // Once per fragment: the pieces that follow until the reader comes wake nobody.
+            if (!me->woken_ && pa_stream_readable_size(stream) >= me->wakeBytes_) {
+                me->woken_ = true;
                 me->dataReady_->Set();
+            }
         },
         s.get());
     pa_buffer_attr attr;
@@ -419,6 +422,7 @@ PulseRecordStream::Reading::Reading(PulseRecordStream& stream) : stream_(stream)
 PulseRecordStream::Reading::~Reading() {
     if (peeked_)
         pa_stream_drop(stream_.stream_);
+    stream_.woken_ = false;
     stream_.connection_.Loop().Unlock();
 }
 

@@ -130,7 +130,9 @@ class PulseRecordStream {
     uint32_t channels_ = 0;
     Event* dataReady_ = nullptr;
     size_t wakeBytes_ = 0;
-    int64_t newestAt_ = 0;  // guarded by the connection's lock
+    // Guarded by the connection's lock.
+    int64_t newestAt_ = 0;
+    bool woken_ = false;  // the reader was woken and has not read since
 };
 
 }  // namespace orvane
