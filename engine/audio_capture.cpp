@@ -355,7 +355,8 @@ bool CAudio::ReadDevices(bool everything) {
                 slot.timeNeeded = true;
                 continue;
             }
-            // Pieces that arrived after the queue was measured end about now.
+            // (Nothing arrives while the reading holds the lock; a miscounted queue is
+            // stamped now rather than in the future.)
             const int64_t ticks0 =
                 behind >= 0 ? queueEnd - behind * frequency / slot.sampleRate : job.ElapsedTicks();
             bool timed = slot.timeNeeded;

@@ -79,7 +79,8 @@ class PulseConnection {
 bool PulseCanCarry(const PulseStreamFormat& format, const PulseStreamFormat& source);
 
 // A record stream on one source. Created corked; Start() lets data flow. The server's event
-// thread sets `dataReady` whenever a fragment (`fragmentFrames`) or more can be read.
+// thread sets `dataReady` once a fragment (`fragmentFrames`) or more can be read, and again
+// only after a Reading.
 class PulseRecordStream {
   public:
     static std::unique_ptr<PulseRecordStream> Open(PulseConnection& connection,
