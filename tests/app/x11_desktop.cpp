@@ -71,12 +71,21 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void MovePointer(const QPoint& to) {
+namespace {
+
+QPoint PointerPlace() {
     const std::string shell = RunCommand("xdotool getmouselocation --shell");
-    if (QPoint(ShellValue(shell, "X"), ShellValue(shell, "Y")) != to) {
-        RunCommand("xdotool mousemove --sync " + std::to_string(to.x()) + " " +
-                   std::to_string(to.y()));
-    }
+    return {ShellValue(shell, "X"), ShellValue(shell, "Y")};
+}
+
+}  // namespace
+
+void MovePointer(const QPoint& to) {
+    if (PointerPlace() == to)
+        return;
+    RunCommand("xdotool mousemove " + std::to_string(to.x()) + " " + std::to_string(to.y()));
+    for (int tries = 0; tries < 200 && PointerPlace() != to; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void ClickAt(const QPoint& at) {

@@ -21,8 +21,9 @@ std::optional<QRect> WindowGeometry(const std::string& window);
 // Polls `condition` (every 50 ms) until it holds or `timeoutMs` passes; pumps Qt events
 // when an application exists.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
-// Moves the pointer to `to` and waits until it is there. ("xdotool mousemove --sync" alone
-// waits 15 s for a motion that never comes when the pointer already is there.)
+// Moves the pointer to `to` and waits until it is there, at most 2 s. (Not with "xdotool
+// mousemove --sync": it waits without end for a motion away from where it found the pointer,
+// which never comes when the pointer already is there; a test then hangs until CTest kills it.)
 void MovePointer(const QPoint& to);
 // Moves the pointer to `at` and clicks the left button there.
 void ClickAt(const QPoint& at);
