@@ -355,10 +355,8 @@ bool CAudio::ReadDevices(bool everything) {
                 slot.timeNeeded = true;
                 continue;
             }
-            // (Nothing arrives while the reading holds the lock; a miscounted queue is
-            // stamped now rather than in the future.)
-            const int64_t ticks0 =
-                behind >= 0 ? queueEnd - behind * frequency / slot.sampleRate : job.ElapsedTicks();
+            // (Nothing arrives while the reading holds the lock: the queue is what was counted.)
+            const int64_t ticks0 = queueEnd - behind * frequency / slot.sampleRate;
             bool timed = slot.timeNeeded;
             slot.timeNeeded = false;
             if (job.Clock().Paused()) {

@@ -5,17 +5,16 @@
 #include <pulse/mainloop.h>
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
+
+#include "platform/clock.h"
 
 namespace orvane {
 
 namespace {
 
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return SystemClock().Now() / (SystemClock().Frequency() / 1000);
 }
 
 }  // namespace

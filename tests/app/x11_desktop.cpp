@@ -84,8 +84,7 @@ void MovePointer(const QPoint& to) {
     if (PointerPlace() == to)
         return;
     RunCommand("xdotool mousemove " + std::to_string(to.x()) + " " + std::to_string(to.y()));
-    for (int tries = 0; tries < 200 && PointerPlace() != to; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitFor([&] { return PointerPlace() == to; }, 2000);
 }
 
 void ClickAt(const QPoint& at) {
