@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -18,6 +19,7 @@ extern "C" {
 #include "engine/ffmpeg_ptr.h"
 #include "engine/picture_encoder.h"
 #include "engine/screen_frame.h"
+#include "engine/screen_history.h"
 #include "engine/spin_lock.h"
 #include "engine/stream_source.h"
 #include "platform/pipewire_screen.h"
@@ -114,6 +116,7 @@ class CDisplay final : public StreamSource {
     void SubmitFrame(ScreenFrame* frame);
     void SubmitPending();
     ScreenFrame* AcquireFrame();
+    void BringUpToDate(ScreenFrame& frame, const ScreenFrame& newest);
     CursorPatch* AcquirePatch(int width, int height);
     void RecycleFrame(ScreenFrame* frame);
     void RecyclePatch(CursorPatch* patch);
@@ -148,6 +151,8 @@ class CDisplay final : public StreamSource {
     uint16_t generation_ = 0;
     bool needFullCopy_ = false;
     ScreenFrame* pending_ = nullptr;
+    ScreenHistory history_;
+    std::vector<ScreenRect> stale_;  // BringUpToDate's list, kept to spare an allocation a grab
     // Screen pictures in existence (capture thread), at most kMaxScreenFrames: the one
     // pending, a few waiting for the encoder, the one it converts.
     static constexpr int kMaxScreenFrames = 4;

@@ -204,6 +204,7 @@ void CDisplay::GrabPolled(int64_t t) {
         if (!frame)
             return;
         std::memcpy(frame->pixels.data(), image, bytes);
+        frame->number = 0;  // a picture the damage history does not know
         frame->changed = {0, 0, frame->width, frame->height};
         stats_.fullCopies.fetch_add(1, std::memory_order_relaxed);
         needFullCopy_ = false;
@@ -276,7 +277,7 @@ void CDisplay::GrabDamage(int timeoutMs) {
         }
         if (partial) {
             // The new picture is the previous one with the drawn area read again.
-            std::memcpy(frame->pixels.data(), pending_->pixels.data(), frame->ByteSize());
+            BringUpToDate(*frame, *pending_);
             CopyRect(image, area.width, area.height, 0, 0, frame->pixels.data(), frame->width,
                      frame->height, area.x - captureRect_.x, area.y - captureRect_.y, area.width,
                      area.height, 0);
@@ -288,6 +289,8 @@ void CDisplay::GrabDamage(int timeoutMs) {
             frame->changed = {0, 0, frame->width, frame->height};
             stats_.fullCopies.fetch_add(1, std::memory_order_relaxed);
         }
+        frame->number = history_.Taken(frame->changed, !partial);
+        frame->drawnOn = {};
         needFullCopy_ = false;
     }
     if (!recordMouse_) {
@@ -297,6 +300,24 @@ void CDisplay::GrabDamage(int timeoutMs) {
     if (!cursorRead)
         cursor = CursorState{};
     PublishWithCursor(frame, cursor, t, true);
+}
+
+// Makes `frame`, a buffer back from the encoder, show what `newest` shows. Only where they can
+// differ is copied when the history knows the picture the buffer holds: typing costs a few
+// glyphs a picture rather than the whole screen.
+void CDisplay::BringUpToDate(ScreenFrame& frame, const ScreenFrame& newest) {
+    stale_.clear();
+    if (newest.number != history_.Newest() || !history_.ChangedSince(frame.number, &stale_)) {
+        std::memcpy(frame.pixels.data(), newest.pixels.data(), frame.ByteSize());
+        return;
+    }
+    stale_.push_back(frame.drawnOn);
+    for (const ScreenRect& r : stale_) {
+        if (!r.Empty())
+            CopyRect(newest.pixels.data(), newest.width, newest.height, r.x, r.y,
+                     frame.pixels.data(), frame.width, frame.height, r.x, r.y, r.width, r.height,
+                     0);
+    }
 }
 
 void CDisplay::PublishWithCursor(ScreenFrame* frame, const CursorState& cursor, int64_t t,
@@ -500,8 +521,12 @@ CursorPatch* CDisplay::AcquirePatch(int width, int height) {
 }
 
 void CDisplay::RecycleFrame(ScreenFrame* frame) {
-    while (CursorPatch* p = frame->patches.PopFront())
+    while (CursorPatch* p = frame->patches.PopFront()) {
+        // The encoder draws each cursor into the frame (and takes all but the last away).
+        if (p->visible)
+            frame->drawnOn = UnionRect(frame->drawnOn, {p->x, p->y, p->width, p->height});
         RecyclePatch(p);
+    }
     freeFramesLock_.Lock();
     freeFrames_.PushBack(frame);
     freeFramesLock_.Unlock();

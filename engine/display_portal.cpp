@@ -104,6 +104,7 @@ void CDisplay::GrabPortal(int timeoutMs) {
     if (!sameSize || changed.Empty())
         changed = whole;
     frame->changed = changed;
+    frame->number = 0;  // a picture the damage history does not know
     const bool full = changed.width == whole.width && changed.height == whole.height;
     (full ? stats_.fullCopies : stats_.partialCopies).fetch_add(1, std::memory_order_relaxed);
     Publish(frame, nullptr, t, true);

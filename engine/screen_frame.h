@@ -40,6 +40,11 @@ struct ScreenFrame : ListLink {
     // the encoder converts only that.
     ScreenRect changed;
     IntrusiveList<CursorPatch> patches;
+    // The number the damage-driven capture gave the picture its pixels show (0: none), and
+    // where the encoder drew cursors into them since: a returning buffer differs from that
+    // picture there.
+    uint64_t number = 0;
+    ScreenRect drawnOn;
 
     size_t ByteSize() const { return size_t(width) * height * 4; }
 };

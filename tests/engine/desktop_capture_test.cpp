@@ -261,6 +261,60 @@ TEST_P(DesktopCapture, EveryChangeReachesThePictureWhereverItWasDrawn) {
     }
 }
 
+// The capture hands its few screen buffers round: one back from the encoder is brought up to
+// the newest picture before the next change goes in. A window shown in one place after
+// another, then the pointer passed over each place it left: a buffer that missed a change
+// would show the old window there, in the cursor's picture or around it.
+TEST_P(DesktopCapture, AReusedBufferShowsNothingTheScreenNoLongerHas) {
+    DesktopVideoOptions o = Options();
+    o.recordMouse = true;
+    constexpr int kPlaces = 8, kSize = 80;
+    auto centre = [](int k) { return std::pair{100 + 120 * k, 200}; };
+    x_.MovePointer(1800, 1000);
+    Recording r = StartDesktop(dir_, o);
+    ASSERT_TRUE(r.display);
+    unsigned long window = 0;
+    for (int k = 0; k < kPlaces; ++k) {
+        const auto [x, y] = centre(k);
+        const unsigned long next = x_.ShowWindow(x - kSize / 2, y - kSize / 2, kSize, kSize, kRed);
+        if (window)
+            x_.Destroy(window);
+        window = next;
+        SleepMs(150);
+    }
+    auto now = [&] { return double(r.job->ElapsedTicks()) / r.job->Clock().Frequency(); };
+    const double sweepFrom = now();
+    for (int k = 0; k + 1 < kPlaces; ++k) {
+        x_.MovePointer(centre(k).first, centre(k).second);
+        SleepMs(200);
+    }
+    Finish(r);
+    x_.Destroy(window);
+    if (GetParam() == MethodPreference::Auto)
+        EXPECT_GE(r.display->Stats().partialCopies.load(), uint64_t(kPlaces));
+
+    const std::vector<DecodedPicture> pictures = test::DecodePictures(r.job->FileName(), 400);
+    int checked = 0;
+    for (const DecodedPicture& p : pictures) {
+        if (p.seconds < sweepFrom)
+            continue;
+        ++checked;
+        for (int k = 0; k + 1 < kPlaces; ++k) {
+            const auto [cx, cy] = centre(k);
+            for (int y = cy - 30; y <= cy + 30; y += 3) {
+                for (int x = cx - 30; x <= cx + 30; x += 3) {
+                    ASSERT_FALSE(ColorsClose(p.Rgb(x, y), kRed, 60))
+                        << "the window left place " << k << " but shows at " << x << "," << y
+                        << " at " << p.seconds << " s";
+                }
+            }
+        }
+    }
+    // One picture for each place the pointer passed, short of moves a busy machine merged.
+    EXPECT_GE(checked, 3) << "the pointer's passes were not recorded";
+    EXPECT_TRUE(ColorsClose(pictures.back().Rgb(centre(kPlaces - 1).first, 200), kRed));
+}
+
 // Stopping: nothing after the stop time, the last packet ends there, and a pause is cut out
 // of the timeline.
 TEST_P(DesktopCapture, PausesAreCutAndNothingFollowsTheStop) {
