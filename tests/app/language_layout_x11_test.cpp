@@ -137,10 +137,12 @@ TEST_P(LanguageLayout, EveryPageShowsItsTextsWhole) {
         SCOPED_TRACE(Where(pages[tab]));
         Open(tab);
         ExpectWhole(window_.get(), Where(pages[tab]));
-        if (tab == 0)
+        if (tab == 0) {
             ASSERT_TRUE(SaveWindowPicture(std::string("main_window_") + GetParam().tag + ".png"));
-        if (tab == kSettingsTab)
+        }
+        if (tab == kSettingsTab) {
             ASSERT_TRUE(SaveWindowPicture(std::string("settings_") + GetParam().tag + ".png"));
+        }
         Close();
     }
 }
