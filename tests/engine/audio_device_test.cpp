@@ -343,7 +343,9 @@ void ExpectToneOnlyIn(const test::DecodedChannels& sound, double frequency, int 
     ASSERT_LT(size_t(toned), sound.channels.size()) << what;
     const double level =
         test::ToneLevelBetween(sound.channels[size_t(toned)], sound.rate, frequency, from, to);
-    EXPECT_GT(level, 0.02) << what << ": the tone in channel " << toned;
+    // A tone of 0.5 comes out at 0.14 and above (mixed with another device, or six channels
+    // folded into two); far less means a part of the recording lost it.
+    EXPECT_GT(level, 0.1) << what << ": the tone in channel " << toned;
     for (size_t c = 0; c < sound.channels.size(); ++c) {
         if (int(c) == toned)
             continue;
@@ -424,7 +426,7 @@ TEST(AudioRecording, TheFileHasTheDevicesChannelsAndEachChannelStaysInPlace) {
 
         TonePlayer tone(sink, 440, 0.5, c.tonedChannel);
         ASSERT_TRUE(tone.Ok()) << c.name;
-        SleepMs(300);
+        ASSERT_TRUE(test::WaitForSound(sink + ".monitor")) << c.name;
         for (RecordMode mode : {RecordMode::Audio, RecordMode::Desktop}) {
             const Result& expected = mode == RecordMode::Audio ? c.ac3 : c.mp3;
             const std::string what =
@@ -450,7 +452,7 @@ TEST(AudioRecording, AMonoMicrophoneWithAStereoSpeakerIsStereo) {
     ASSERT_TRUE(speakerSink.Ok() && micFeed.Ok() && mic.Ok());
     TonePlayer speaker("stereo_speaker", 440, 0.5, 0), voice("mono_feed", 1000);
     ASSERT_TRUE(speaker.Ok() && voice.Ok());
-    SleepMs(300);
+    ASSERT_TRUE(test::WaitForSound("stereo_speaker.monitor") && test::WaitForSound("mono_mic"));
     const test::DecodedChannels sound = RecordChannels(
         RecordMode::Audio,
         {{AudioFlow::Render, "stereo_speaker", 100, 0}, {AudioFlow::Capture, "mono_mic", 100, 1}});
@@ -458,7 +460,7 @@ TEST(AudioRecording, AMonoMicrophoneWithAStereoSpeakerIsStereo) {
     ASSERT_EQ(sound.channels.size(), 2u);
     ExpectToneOnlyIn(sound, 440, 0, 0.3, 1.9, "the speaker");
     for (const std::vector<float>& side : sound.channels)
-        EXPECT_GT(test::ToneLevelBetween(side, sound.rate, 1000, 0.3, 1.9), 0.02)
+        EXPECT_GT(test::ToneLevelBetween(side, sound.rate, 1000, 0.3, 1.9), 0.1)
             << "the microphone on both sides; levels in dB:" << LevelsDb(sound, 1000, 0.3, 1.9);
 }
 

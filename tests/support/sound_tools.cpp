@@ -78,6 +78,28 @@ bool SinkChannelMap(const std::string& sink, pa_channel_map& map) {
 
 }  // namespace
 
+bool WaitForSound(const std::string& source, int timeoutMs) {
+    constexpr int kRate = 48000;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    pa_buffer_attr attr{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
+                        uint32_t(kRate / 100 * 2)};
+    int err = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "orvane-test-listen", PA_STREAM_RECORD,
+                                      source.c_str(), "listen", &spec, nullptr, &attr, &err);
+    if (!stream)
+        return false;
+    std::vector<int16_t> block(kRate / 100);  // 10 ms
+    bool heard = false;
+    for (int waited = 0; waited < timeoutMs && !heard; waited += 10) {
+        if (pa_simple_read(stream, block.data(), block.size() * sizeof(int16_t), &err) < 0)
+            break;
+        heard =
+            std::any_of(block.begin(), block.end(), [](int16_t s) { return std::abs(s) > 1600; });
+    }
+    pa_simple_free(stream);
+    return heard;
+}
+
 TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude, int channel) {
     constexpr int kRate = 48000;
     // One channel the server spreads over the whole sink, or the sink's own channels, which

@@ -17,6 +17,11 @@ double ToneLevel(std::span<const float> samples, int rate, double frequency);
 double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
                         double to);
 
+// Reads `source` until something louder than silence comes, at most `timeoutMs`. A null sink
+// just loaded passes nothing to its monitor for up to two seconds, even with a tone playing
+// into it (it rendered that far ahead while idle); a recording made before then starts silent.
+bool WaitForSound(const std::string& source, int timeoutMs = 5000);
+
 // Plays a continuous sine into a sink of the virtual sound server on a thread of its own,
 // until destroyed: into every channel of the sink, or, with `channel` at 0 or above, into
 // that channel of the sink's own channel map only, the others silent.
