@@ -38,6 +38,9 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
 
 namespace {
 
+// The rate the tests' sound is played and listened to at.
+constexpr int kRate = 48000;
+
 // The channel map of a sink as the server reports it; false when there is no such sink.
 bool SinkChannelMap(const std::string& sink, pa_channel_map& map) {
     struct State {
@@ -79,13 +82,12 @@ bool SinkChannelMap(const std::string& sink, pa_channel_map& map) {
 }  // namespace
 
 bool WaitForSound(const std::string& source, int timeoutMs) {
-    constexpr int kRate = 48000;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr attr{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
                         uint32_t(kRate / 100 * 2)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-listen", PA_STREAM_RECORD,
-                                      source.c_str(), "listen", &spec, nullptr, &attr, &err);
+                                      source.c_str(), "listen", &format, nullptr, &attr, &err);
     if (!stream)
         return false;
     std::vector<int16_t> block(kRate / 100);  // 10 ms
@@ -101,7 +103,6 @@ bool WaitForSound(const std::string& source, int timeoutMs) {
 }
 
 TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitude, int channel) {
-    constexpr int kRate = 48000;
     // One channel the server spreads over the whole sink, or the sink's own channels, which
     // the server hands on as they are.
     pa_channel_map map;
@@ -111,12 +112,12 @@ TonePlayer::TonePlayer(const std::string& sink, double frequency, double amplitu
         return;
     }
     const int channels = map.channels;
-    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, kRate, uint8_t(channels)};
+    pa_sample_spec format{PA_SAMPLE_S16LE, kRate, uint8_t(channels)};
     pa_buffer_attr attr{uint32_t(-1), uint32_t(kRate / 5 * 2 * channels), uint32_t(-1),
                         uint32_t(-1), uint32_t(-1)};
     int err = 0;
     pa_simple* stream = pa_simple_new(nullptr, "orvane-test-tone", PA_STREAM_PLAYBACK, sink.c_str(),
-                                      "tone", &sampleSpec, &map, &attr, &err);
+                                      "tone", &format, &map, &attr, &err);
     if (!stream) {
         ok_ = false;
         return;
