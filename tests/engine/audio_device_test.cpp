@@ -460,7 +460,7 @@ TEST(AudioRecording, AMonoMicrophoneWithAStereoSpeakerIsStereo) {
     ASSERT_EQ(sound.channels.size(), 2u);
     ExpectToneOnlyIn(sound, 440, 0, 0.3, 1.9, "the speaker");
     for (const std::vector<float>& side : sound.channels)
-        EXPECT_GT(test::ToneLevelBetween(side, sound.rate, 1000, 0.3, 1.9), 0.02)
+        EXPECT_GT(test::ToneLevelBetween(side, sound.rate, 1000, 0.3, 1.9), 0.1)
             << "the microphone on both sides; levels in dB:" << LevelsDb(sound, 1000, 0.3, 1.9);
 }
 

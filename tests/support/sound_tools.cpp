@@ -33,7 +33,30 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
     const size_t b = std::min(samples.size(), size_t(std::max(0.0, to) * rate));
     if (b <= a)
         return 0;
-    return ToneLevel(std::span<const float>(samples).subspan(a, b - a), rate, frequency);
+    // Measured over the whole span at once, a cut of a few milliseconds in a tone (which moves
+    // its phase) makes the parts before and after it cancel, so that a tone heard throughout
+    // can read at half its level. Short overlapping windows, each smoothed at its edges, are
+    // measured on their own and averaged: a cut then costs only the windows around it, and a
+    // tone present in part of the span still reads in proportion.
+    const size_t window = std::min(b - a, size_t(rate / 20));
+    const size_t hop = std::max<size_t>(1, window / 2);
+    std::vector<float> smoothed(window);
+    double sum = 0;
+    int count = 0;
+    for (size_t start = a;; start += hop) {
+        start = std::min(start, b - window);
+        for (size_t i = 0; i < window; ++i) {
+            const double hann =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(window));
+            smoothed[i] = float(samples[start + i] * hann);
+        }
+        // The smoothing halves a steady tone's measured level.
+        sum += 2 * ToneLevel(smoothed, rate, frequency);
+        ++count;
+        if (start + window >= b)
+            break;
+    }
+    return sum / count;
 }
 
 namespace {

@@ -13,7 +13,8 @@ namespace orvane::test {
 // Amplitude (0..1 for a full-scale sine) of `frequency` in mono samples at `rate` (Goertzel).
 double ToneLevel(std::span<const float> samples, int rate, double frequency);
 
-// The level of `frequency` between `from` and `to` seconds of a mono recording.
+// The level of `frequency` between `from` and `to` seconds of a mono recording: the average
+// over short windows, so that a small cut in the tone does not cancel what surrounds it.
 double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
                         double to);
 
