@@ -114,7 +114,7 @@ class FileListOnScreen : public testing::Test {
         ASSERT_TRUE(store.WriteDword("floatwnd_auto_hide", 0));
         ASSERT_TRUE(store.WriteDword("left_tab_sel", 0));
         store.Close();
-        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_});
+        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_, {}, {}});
         ASSERT_TRUE(window_->Create());
         window_->CenterOnWorkArea();
         window_->show();

@@ -60,7 +60,7 @@ class ShellInProcess : public testing::Test {
         std::filesystem::remove(log_);
         ASSERT_TRUE(LogToFile(log_));
         window_ = std::make_unique<CMainWnd>(
-            CMainWnd::Options{false, test::TestHomePath() + "/hot_keys.conf"});
+            CMainWnd::Options{false, test::TestHomePath() + "/hot_keys.conf", {}, {}});
         ASSERT_TRUE(window_->Create());
         window_->CenterOnWorkArea();
         window_->show();

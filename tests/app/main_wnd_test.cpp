@@ -49,7 +49,7 @@ class MainWindow : public testing::Test {
         ASSERT_TRUE(store.WriteDword(name, value));
     }
     std::unique_ptr<CMainWnd> Open() {
-        auto window = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_});
+        auto window = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_, {}, {}});
         EXPECT_TRUE(window->Create());
         return window;
     }

@@ -106,7 +106,7 @@ class RecordFromWindow : public testing::Test {
     }
     void Open(int tab = 0) {
         StoreDword("left_tab_sel", uint32_t(tab));
-        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_});
+        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_, {}, {}});
         ASSERT_TRUE(window_->Create());
         window_->CenterOnWorkArea();
         window_->show();

@@ -50,7 +50,7 @@ TEST_F(ShellControls, UnderAWindowManagerTheMinimiseButtonIconifiesTheMainWindow
     ASSERT_TRUE(test::StartWindowManager(manager, kTimeoutMs));
 
     {
-        CMainWnd window(CMainWnd::Options{false, test::TestHomePath() + "/minimise.conf"});
+        CMainWnd window(CMainWnd::Options{false, test::TestHomePath() + "/minimise.conf", {}, {}});
         ASSERT_TRUE(window.Create());
         window.CenterOnWorkArea();
         window.show();

@@ -290,8 +290,10 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
                           plan.y + plan.size / 2);
     auto list = [](const std::vector<double>& times) {
         std::string text;
-        for (double t : times)
-            text += " " + std::to_string(t);
+        for (double t : times) {
+            text += ' ';
+            text += std::to_string(t);
+        }
         return text;
     };
     std::vector<double> due, drawn;
@@ -315,10 +317,12 @@ TEST(AudioRecording, PicturesAndSoundStayInSync) {
         EXPECT_GE(offset, askedLate - 1.0 / video.fps) << "flash and beep " << i << "; " << found;
         EXPECT_LE(offset, drawnLate + 1.0 / video.fps + times.heldBack[i])
             << "flash and beep " << i << "; " << found;
-        offsets += " " + std::to_string(int(std::lround(offset * 1000)));
-        lateness += " " + std::to_string(int(std::lround(askedLate * 1000))) + ".." +
-                    std::to_string(int(std::lround(drawnLate * 1000))) + "+" +
-                    std::to_string(int(std::lround(times.heldBack[i] * 1000)));
+        char text[64];
+        std::snprintf(text, sizeof text, " %ld", std::lround(offset * 1000));
+        offsets += text;
+        std::snprintf(text, sizeof text, " %ld..%ld+%ld", std::lround(askedLate * 1000),
+                      std::lround(drawnLate * 1000), std::lround(times.heldBack[i] * 1000));
+        lateness += text;
     }
     RecordProperty("picture_minus_sound_ms", offsets);
     std::printf("picture minus sound, ms:%s; flash drawn late by, ms:%s\n", offsets.c_str(),
