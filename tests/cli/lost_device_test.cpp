@@ -204,8 +204,9 @@ struct RemovedCase {
     // Loaded for the test; the last one is unloaded first.
     std::vector<std::string> modules;
     std::vector<std::string> args;
-    const char* removedSink;  // where the removed device's tone is played
-    const char* keptSink;     // where the other device's tone is played
+    const char* removedSink;    // where the removed device's tone is played
+    const char* removedSource;  // the removed device as the recorder reads it
+    const char* keptSink;       // where the other device's tone is played
     const char* logged;
 };
 
@@ -223,12 +224,14 @@ TEST(LostDevice, ARemovedSpeakerOrMicrophoneGoesOnAsSilence) {
           "master=lostfeed.monitor"},
          {"--speaker", "speaker1", "--mic", "lostmic"},
          "lostfeed",
+         "lostmic",
          "speaker1",
          "sound: the microphone 'lostmic' went away; it is silent from here on"},
         {"speaker removed",
          {"module-null-sink sink_name=lostspeaker"},
          {"--speaker", "lostspeaker", "--mic", "mic1"},
          "lostspeaker",
+         "lostspeaker.monitor",
          "micfeed",
          "sound: the speaker 'lostspeaker' went away; it is silent from here on"},
     };
@@ -243,6 +246,9 @@ TEST(LostDevice, ARemovedSpeakerOrMicrophoneGoesOnAsSilence) {
         test::TonePlayer keptTone(c.keptSink, kKeptHz);
         ASSERT_TRUE(removedTone->Ok());
         ASSERT_TRUE(keptTone.Ok());
+        // A sink just loaded passes its tone on only after a while (up to two seconds): the
+        // recording starts once the removed device carries it.
+        ASSERT_TRUE(test::WaitForSound(c.removedSource));
 
         Home home;
         TempDir dir;

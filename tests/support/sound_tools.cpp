@@ -40,16 +40,16 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
     // tone present in part of the span still reads in proportion.
     const size_t window = std::min(b - a, size_t(rate / 20));
     const size_t hop = std::max<size_t>(1, window / 2);
-    std::vector<float> smoothed(window);
+    std::vector<float> hann(window), smoothed(window);
+    for (size_t i = 0; i < window; ++i)
+        hann[i] =
+            float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(window)));
     double sum = 0;
     int count = 0;
     for (size_t start = a;; start += hop) {
         start = std::min(start, b - window);
-        for (size_t i = 0; i < window; ++i) {
-            const double hann =
-                0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(window));
-            smoothed[i] = float(samples[start + i] * hann);
-        }
+        for (size_t i = 0; i < window; ++i)
+            smoothed[i] = samples[start + i] * hann[i];
         // The smoothing halves a steady tone's measured level.
         sum += 2 * ToneLevel(smoothed, rate, frequency);
         ++count;
