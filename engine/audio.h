@@ -101,6 +101,9 @@ class CAudio final : public StreamSource {
 
     // Encode side (audio_mix.cpp).
     int MixFrame(int d, AudioChunk* chunk);
+    int PlaceChunk(int d, AudioChunk* chunk, bool timed, int64_t start);
+    void HoldChunk(int d, AudioChunk* chunk, int64_t start, int64_t now);
+    int ReleaseHeld(int d);
     int EncodeMixed();
     bool SendToEncoder(AVFrame* frame);
     void FeedSilence(int d, int64_t samples);

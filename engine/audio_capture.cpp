@@ -99,6 +99,8 @@ CAudio::~CAudio() {
     for (auto& slot : slots_) {
         while (AudioChunk* c = slot->captured.PopFront())
             delete c;
+        while (AudioChunk* c = slot->held.PopFront())
+            delete c;
         while (AudioChunk* c = slot->spare.PopFront())
             delete c;
         swr_free(&slot->resampler);

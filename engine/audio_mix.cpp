@@ -26,8 +26,8 @@ constexpr int kStopReached = 2;
 // A device whose blocks arrive this far from where the clock says they belong is put back
 // in place: far more than any scheduling delay, well below the silence filling's two seconds.
 constexpr double kDriftLimitSeconds = 0.5;
-// How long at the start of a recording each device's placement is refined by its reads.
-constexpr double kSettleSeconds = 3.0;
+// How much of a device's sound is held at its start, for its reads to say where it began.
+constexpr double kPlacementHoldSeconds = 1.0;
 // The encode thread looks at the clock at least this often, data or not.
 constexpr int64_t kEncodeWait100ns = 1000 * 10'000;
 
@@ -47,6 +47,11 @@ std::string LayoutName(uint64_t mask) {
     av_channel_layout_describe(&layout, name, sizeof name);
     av_channel_layout_uninit(&layout);
     return name;
+}
+
+// Where a block belongs on its device's timeline by its read time: it ended when it was read.
+int64_t ReadStart(const CAudio::Slot& slot, const AudioChunk& chunk) {
+    return int64_t(double(chunk.clockTicks) * slot.samplesPerTick) - chunk.frame->nb_samples;
 }
 
 }  // namespace
@@ -416,6 +421,78 @@ int CAudio::EncodeMixed() {
     return result;
 }
 
+// The device's read times are late by varying amounts: the thread may not be scheduled at
+// once, and the server hands its data over in pieces that are gathered into fragments. Placing
+// a device by its first read would put it as late as that read was, and moving it back when a
+// later read shows it earlier cuts the difference out of sound already placed (a click, and a
+// tone's phase jumps). So its first blocks are held, and the earliest start their reads give
+// places the first of them; the rest follow it without a gap.
+void CAudio::HoldChunk(int d, AudioChunk* chunk, int64_t start, int64_t now) {
+    Slot& slot = *slots_[size_t(d)];
+    if (slot.held.Empty())
+        slot.heldSince = now;
+    if (chunk->hasTime) {
+        const int64_t first = start - slot.heldSamples;
+        slot.heldStart = slot.heldStartKnown ? std::min(slot.heldStart, first) : first;
+        slot.heldStartKnown = true;
+    }
+    slot.heldSamples += chunk->frame->nb_samples;
+    slot.held.PushBack(chunk);
+}
+
+int CAudio::ReleaseHeld(int d) {
+    Slot& slot = *slots_[size_t(d)];
+    slot.placed = true;
+    int result = 0;
+    bool first = true;
+    while (AudioChunk* chunk = slot.held.PopFront()) {
+        if (result & kStopReached) {
+            RecycleChunk(slot, chunk);
+            continue;
+        }
+        if (first && slot.heldStartKnown)
+            result |= PlaceChunk(d, chunk, true, slot.heldStart);
+        else
+            result |= PlaceChunk(d, chunk, chunk->timed, ReadStart(slot, *chunk));
+        first = false;
+    }
+    return result;
+}
+
+// Puts a block on the device's timeline and hands it to the mixer. `start` is where its read
+// time puts it: a `timed` block (the first after a break) goes there, with silence before it
+// or its overlap dropped; so does one whose device drifted far from it (it stopped delivering
+// for a while and was filled with silence meanwhile). Any other block follows the last.
+int CAudio::PlaceChunk(int d, AudioChunk* chunk, bool timed, int64_t start) {
+    Slot& slot = *slots_[size_t(d)];
+    AVFrame* f = chunk->frame.get();
+    const bool drifted = chunk->hasTime && std::abs(start - slot.position) >
+                                               int64_t(kDriftLimitSeconds * slot.sampleRate);
+    if (timed || drifted) {
+        if (start > slot.position) {
+            const int64_t gap = start - slot.position;
+            slot.position = start;
+            FeedSilence(d, gap);
+        } else if (start < slot.position) {
+            slot.dropCount = slot.position - start;
+        }
+    }
+    if (slot.dropCount > 0) {
+        if (slot.dropCount >= f->nb_samples) {
+            slot.dropCount -= f->nb_samples;
+            RecycleChunk(slot, chunk);
+            return 0;
+        }
+        const int keep = f->nb_samples - int(slot.dropCount);
+        std::memmove(f->data[0], f->data[0] + slot.dropCount * slot.blockAlign,
+                     size_t(keep) * slot.blockAlign);
+        f->nb_samples = keep;
+        slot.dropCount = 0;
+    }
+    slot.position += f->nb_samples;
+    return MixFrame(d, chunk);
+}
+
 void CAudio::RunEncode(CaptureStream& s) {
     CCapture& job = *s.owner;
     const RecordingClock& clock = job.Clock();
@@ -445,46 +522,31 @@ void CAudio::RunEncode(CaptureStream& s) {
                     RecycleChunk(slot, chunk);
                     continue;
                 }
-                AVFrame* f = chunk->frame.get();
-                // Where this block belongs: it ended when it was read. Blocks are placed by
-                // that time when they must be, and when the device has drifted far from it
-                // (it stopped delivering for a while and was filled with silence meanwhile).
-                const int64_t start =
-                    int64_t(double(chunk->clockTicks) * slot.samplesPerTick) - f->nb_samples;
-                const bool drifted =
-                    chunk->hasTime &&
-                    std::abs(start - slot.position) > int64_t(kDriftLimitSeconds * slot.sampleRate);
-                // A read is never early, only late (the thread was not scheduled at once), so
-                // the first one may have placed the device a little late. Early in a recording
-                // every read that shows the device earlier than placed moves it back there;
-                // the few milliseconds dropped at the start are inaudible, the sync they buy
-                // is not.
-                const bool settling = chunk->hasTime &&
-                                      slot.position < int64_t(kSettleSeconds * slot.sampleRate) &&
-                                      start < slot.position - slot.sampleRate / 500;
-                if (chunk->timed || drifted || settling) {
-                    if (start > slot.position) {
-                        const int64_t gap = start - slot.position;
-                        slot.position = start;
-                        FeedSilence(int(d), gap);
-                    } else if (start < slot.position) {
-                        slot.dropCount = slot.position - start;
+                const int64_t start = ReadStart(slot, *chunk);
+                if (!slot.placed) {
+                    // A break in the device's data ends the hold early: what follows it is
+                    // placed by its own read time.
+                    if (!chunk->timed || slot.held.Empty()) {
+                        HoldChunk(int(d), chunk, start, now);
+                        continue;
                     }
-                }
-                if (slot.dropCount > 0) {
-                    if (slot.dropCount >= f->nb_samples) {
-                        slot.dropCount -= f->nb_samples;
+                    if (ReleaseHeld(int(d)) & kStopReached) {
+                        stop = true;
                         RecycleChunk(slot, chunk);
                         continue;
                     }
-                    const int keep = f->nb_samples - int(slot.dropCount);
-                    std::memmove(f->data[0], f->data[0] + slot.dropCount * slot.blockAlign,
-                                 size_t(keep) * slot.blockAlign);
-                    f->nb_samples = keep;
-                    slot.dropCount = 0;
                 }
-                slot.position += f->nb_samples;
-                if (MixFrame(int(d), chunk) & kStopReached)
+                if (PlaceChunk(int(d), chunk, chunk->timed, start) & kStopReached)
+                    stop = true;
+            }
+            if (!slot.placed && !slot.held.Empty()) {
+                const bool heldEnough =
+                    slot.heldSamples >= int64_t(kPlacementHoldSeconds * slot.sampleRate) ||
+                    double(now - slot.heldSince) >= kPlacementHoldSeconds * frequency ||
+                    !job.EncodeRunning();
+                if (!heldEnough)
+                    continue;  // its place on the timeline is not known yet
+                if (ReleaseHeld(int(d)) & kStopReached)
                     stop = true;
             }
             // A device that delivers nothing is filled with silence, two seconds behind the

@@ -36,6 +36,14 @@ struct CAudio::Slot {
     int64_t position = 0;
     int64_t dropCount = 0;
     int64_t mixedPosition = 0;  // samples handed to the mixer
+    // The device's first blocks, held until the earliest start their read times give is
+    // known (reads are late by varying amounts; the least late says where the device began).
+    bool placed = false;
+    IntrusiveList<AudioChunk> held;
+    int64_t heldSamples = 0;
+    int64_t heldStart = 0;  // valid once a held block had a read time
+    bool heldStartKnown = false;
+    int64_t heldSince = 0;  // recording ticks when the first block was held
 };
 
 }  // namespace orvane

@@ -2,9 +2,11 @@
 // samples land on the timeline, what the encoder receives, where the sound ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -239,6 +241,74 @@ TEST_F(AudioMixing, ADeviceThatComesBackAfterAGapIsPutBackInPlace) {
     EXPECT_GT(level(0.05, 0.45), 0.3);
     EXPECT_LT(level(0.6, 3.4), 0.02) << "the gap is silent";
     EXPECT_GT(level(3.55, 3.95), 0.3) << "the sound after the gap is where it was played";
+}
+
+// A device's read times are late by a varying few milliseconds (the server hands its data
+// over in pieces, and the reading thread gathers them). Early in a recording the earliest of
+// them says where the device started; learning it must neither cut the sound already placed
+// nor leave the device where its first, later read put it.
+TEST_F(AudioMixing, JitteryReadTimesAtTheStartNeitherCutTheSoundNorDelayIt) {
+    CAudio* audio = Start(RecordMode::Desktop, "libmp3lame", 1);
+    ASSERT_TRUE(audio);
+    constexpr double kFrequency = 440, kDeviceStart = 0.2, kBlock = 0.01;
+    constexpr int kBlocks = 200;
+    // Milliseconds each read comes late: the first 12, most 6 … 14, the least (0) well into
+    // the first second, after a 4 that comes earlier.
+    auto lateness = [](int i) {
+        if (i == 0)
+            return 12;
+        if (i == 18)
+            return 4;
+        if (i == 58)
+            return 0;
+        return 6 + i * 7 % 9;
+    };
+    const std::vector<float> tone = Tone(kFrequency, kBlocks * kBlock);
+    const int blockFrames = int(kBlock * kRate);
+    double now = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+        const double readAt = kDeviceStart + (i + 1) * kBlock + lateness(i) / 1000.0;
+        now = std::max(now, readAt);
+        clock_.SetSeconds(now);
+        audio->InjectChunk(0, tone.data() + size_t(i) * blockFrames * 2, blockFrames, Ticks(readAt),
+                           i == 0);
+        if (i % 50 == 49)
+            Settle();
+    }
+    clock_.SetSeconds(kDeviceStart + kBlocks * kBlock + 0.05);
+    Settle();
+    job_->MarkStopped();
+    job_->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    ASSERT_EQ(sound.rate, kRate);
+    // Where the sound begins: the device's first sample, not its first read's lateness later.
+    const auto loud = std::find_if(sound.samples.begin(), sound.samples.end(),
+                                   [](float x) { return std::abs(x) > 0.1f; });
+    ASSERT_NE(loud, sound.samples.end()) << "no sound at all";
+    EXPECT_NEAR(double(loud - sound.samples.begin()) / kRate, kDeviceStart, 0.003);
+    // No cut: the tone's phase, window by window, moves on exactly as a continuous tone's.
+    const double start = kDeviceStart + 0.05, end = kDeviceStart + kBlocks * kBlock - 0.05;
+    const size_t window = size_t(0.02 * kRate);
+    double firstPhase = 0, worstJump = 0, worstAt = 0;
+    for (double t = start; t < end; t += 0.02) {
+        const size_t a = size_t(t * kRate);
+        ASSERT_LE(a + window, sound.samples.size());
+        double re = 0, im = 0;
+        for (size_t n = a; n < a + window; ++n) {
+            const double w = 2 * std::numbers::pi * kFrequency * double(n) / kRate;
+            re += sound.samples[n] * std::cos(w);
+            im -= sound.samples[n] * std::sin(w);
+        }
+        const double phase = std::atan2(im, re);
+        if (t == start)
+            firstPhase = phase;
+        const double jump = std::remainder(phase - firstPhase, 2 * std::numbers::pi);
+        if (std::abs(jump) > std::abs(worstJump))
+            std::tie(worstJump, worstAt) = std::pair{jump, t};
+    }
+    EXPECT_LT(std::abs(worstJump), 0.3)
+        << "the tone jumps by " << worstJump << " rad at " << worstAt << " s";
 }
 
 TEST_F(AudioMixing, ADeviceThatDeliversNothingIsFilledWithSilenceToTheStop) {
