@@ -311,6 +311,24 @@ TEST_F(AudioMixing, JitteryReadTimesAtTheStartNeitherCutTheSoundNorDelayIt) {
         << "the tone jumps by " << worstJump << " rad at " << worstAt << " s";
 }
 
+// A recording shorter than the time a device's first blocks are held still has their sound.
+TEST_F(AudioMixing, ARecordingStoppedWithinTheFirstSecondKeepsItsSound) {
+    CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
+    ASSERT_TRUE(audio);
+    const std::vector<float> block = Tone(440, 0.1);
+    for (int i = 1; i <= 5; ++i) {
+        clock_.SetSeconds(0.1 * i);
+        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), i == 1);
+    }
+    Settle();
+    clock_.SetSeconds(0.6);
+    job_->MarkStopped();
+    job_->Finish();
+    const test::DecodedSound sound = test::DecodeSound(job_->FileName());
+    EXPECT_NEAR(sound.Seconds(), 0.6, 1536.0 / kRate);
+    EXPECT_GT(test::ToneLevelBetween(sound.samples, kRate, 440, 0.05, 0.45), 0.3);
+}
+
 TEST_F(AudioMixing, ADeviceThatDeliversNothingIsFilledWithSilenceToTheStop) {
     CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
     ASSERT_TRUE(audio);
