@@ -36,7 +36,8 @@ struct AudioDeviceRequest {
 
 // A block of one device's samples in the device's format. The first block of each read
 // carries the clock time at which the read ended; `timed` says that the block must be placed
-// by that time (the first block of a recording, after a pause, after lost data).
+// by that time (after a pause, after lost data). A device's first blocks are held and placed
+// by the earliest time any of them gives.
 struct AudioChunk : ListLink {
     FramePtr frame;
     int64_t clockTicks = 0;
