@@ -344,13 +344,12 @@ void CCapture::Finish() {
     // whole fragment and plays without an error.
     if (writeBroken_ && truncate(fileName_.c_str(), writtenBytes_) != 0)
         Log(LogLevel::Error, "cannot cut %s to its last whole fragment", fileName_.c_str());
-    // The sources and encoders are done with. Their memory (the encoder's pictures, the
-    // screen's buffers) goes before the copy into a standard file, whose own memory grows
-    // with the recording's length: a long recording's stop then does not raise its peak.
-    for (auto& s : streams_) {
+    // The encoders are done with. Their memory (x264's pictures above all) goes before the
+    // copy into a standard file, whose own memory grows with the recording's length: a long
+    // recording's stop then does not raise its peak. (A source that keeps an encoder of its
+    // own frees it when its encode thread ends; the sources stay, for their figures.)
+    for (auto& s : streams_)
         s->codec.reset();
-        s->source.reset();
-    }
     if (flags_ & kHeaderWritten)
         MakeStandard();
     claim_.reset();

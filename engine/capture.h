@@ -82,8 +82,8 @@ class CCapture {
     void Resume() { clock_.Resume(); }
     void MarkStopped() { clock_.MarkStopped(); }
     // The stop sequence: stops capture, drains the encoders, writes the last packets and the
-    // trailer, closes the file, frees the sources and encoders, and makes the file a standard
-    // one. The job's figures stay readable afterwards. Runs once.
+    // trailer, closes the file, frees the encoders, and makes the file a standard one. The
+    // job's figures and its sources' stay readable afterwards. Runs once.
     void Finish();
 
     // The recording clock in ticks, pauses excluded.
@@ -130,7 +130,7 @@ class CCapture {
     bool FinishedStandard() const { return finishedStandard_; }
     AVFormatContext* FormatContext() const { return formatContext_; }
     size_t StreamCount() const { return streams_.size(); }
-    // (After Finish a stream keeps its figures; its source and encoder are gone.)
+    // (After Finish a stream keeps its source and figures; its encoder is gone.)
     const CaptureStream& Stream(size_t index) const { return *streams_[index]; }
 
     // Bumped by the UI when the screen configuration changes; the desktop capture re-reads

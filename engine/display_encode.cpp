@@ -55,6 +55,10 @@ void CDisplay::RunEncode(CaptureStream& s) {
     drain_.Finish(s, job.Clock().TicksToUnits(job.Clock().StopTicks(), tb.num, tb.den));
     sws_freeContext(scaler_);
     scaler_ = nullptr;
+    // The encoder's pictures are most of the recording's memory; the stop's copy into a
+    // standard file comes next and needs none of it.
+    encoder_.reset();
+    picture_.reset();
 }
 
 bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& frame) {
