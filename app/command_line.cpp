@@ -81,13 +81,37 @@ std::optional<LogReceiver> ParseReceiver(std::string_view text, const HostResolv
 
 }  // namespace
 
+const char* ProgramUsage() {
+    return "Usage: orvane-recorder [-autostart] [-logid=N -logfile=PATH|-lognet=HOST:PORT]\n"
+           "\n"
+           "Opens the main window of Orvane Recorder: the screen, sound or a camera recorded\n"
+           "into MP4 and M4A files, started and stopped by its round button, the floating bar,\n"
+           "the tray icon or the hot keys (F7 start/stop, F8 pause, F9 show/hide the window).\n"
+           "A second start shows the running program's window instead.\n"
+           "\n"
+           "  -autostart             start without showing the main window (how the desktop's\n"
+           "                         autostart entry starts it); F9 or the tray icon shows it\n"
+           "  -logid=N               0 to 255: with -logfile or -lognet, a log of this run\n"
+           "  -logfile=PATH          write the log to PATH instead of the usual log file\n"
+           "  -lognet=HOST:PORT      send each log record to HOST:PORT over UDP\n"
+           "  --help                 show this text and exit\n"
+           "\n"
+           "The window stores its choices in ~/.config/Orvane/OrvaneRecorder.conf. To start a\n"
+           "recording at every launch, in the mode used last, with the usual countdown and\n"
+           "floating bar, set start_begin_record=1 under [General] there (the window has no\n"
+           "control for it); the main window then appears when that recording stops.\n"
+           "The log: ~/.local/state/OrvaneRecorder/OrvaneRecorder.log.\n";
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const HostResolver& resolve) {
     CommandLine result;
     std::optional<std::string_view> id, file, net;
-    for (const std::string& argument : arguments) {
-        const std::string_view text = argument;
-        if (StartsWithIgnoringCase(text, kAutoStart)) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view text = arguments[i];
+        if (i > 0 && (text == "--help" || text == "-h")) {
+            result.help = true;
+        } else if (StartsWithIgnoringCase(text, kAutoStart)) {
             result.autoStart = true;
         } else if (StartsWithIgnoringCase(text, kLogId)) {
             id = text.substr(kLogId.size());

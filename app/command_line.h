@@ -14,6 +14,8 @@ namespace orvane {
 struct CommandLine {
     // Start without showing the main window (how the autostart entry launches us).
     bool autoStart = false;
+    // "--help" or "-h": print ProgramUsage() and end.
+    bool help = false;
     // The log options count only together: "-logid=" with "-logfile=" or "-lognet=".
     bool logOptionsExamined = false;
     // 0 to 255 when valid, else -1 (and then the receiver and the file were not examined).
@@ -33,6 +35,9 @@ using HostResolver =
 // identifier and port are valid.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const HostResolver& resolve = ResolveLogReceiver);
+
+// What --help prints: the options, and the settings that only the settings file changes.
+const char* ProgramUsage();
 
 // The log destinations the command line asks for: the file and the receiver of valid log
 // options, else the size-limited default log in the state folder.

@@ -171,7 +171,10 @@ int RunApplication(int& argc, char** argv, const CommandLine& commandLine) {
         std::string why;
         if (window.Create(&why)) {
             window.CenterOnWorkArea();
-            if (!commandLine.autoStart)
+            // A recording started at launch shows the window when it stops; one that could
+            // not start has said why, and the window comes up as at any other launch.
+            const bool recording = window.StartRecordingAtLaunch();
+            if (!recording && !commandLine.autoStart)
                 window.show();
             Log(LogLevel::Info, "start: %s, pid %d, settings %s%s", kProductTitle, int(getpid()),
                 window.Settings().FileName().c_str(),
@@ -208,6 +211,10 @@ int main(int argc, char** argv) {
     InstallFatalSignalHandler(kFatalExitDelayMs);
     const std::vector<std::string> arguments(argv, argv + argc);
     const CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.help) {
+        std::fputs(ProgramUsage(), stdout);
+        return 0;
+    }
     StartLogging(commandLine);
     // FFmpeg's own explanations go nowhere a user looks; what matters reaches the log
     // through our messages.

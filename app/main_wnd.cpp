@@ -18,7 +18,7 @@
 #include "app/server_log_sink.h"
 #include "app/title_bar.h"
 #include "app/tray_icon.h"
-#include "engine/recording_recovery.h"
+#include "engine/writing/recording_recovery.h"
 #include "platform/log.h"
 #include "platform/screencast_portal.h"
 #include "platform/worker_thread.h"
@@ -269,6 +269,14 @@ void CMainWnd::OnHotKey(uint32_t id, uint32_t modifiers) {
         default:
             break;
     }
+}
+
+bool CMainWnd::StartRecordingAtLaunch() {
+    if (recordArea_ == nullptr || ReadSetting(store_, settings::StartBeginRecord()) == 0)
+        return false;
+    Log(LogLevel::Info, "start: recording at launch, as the settings ask");
+    recordArea_->StartStop(false);
+    return recordArea_->Busy();
 }
 
 bool CMainWnd::BringForward() {

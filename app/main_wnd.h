@@ -83,6 +83,10 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     // Shows the main window in front, as the show hot key does; nothing while a recording
     // keeps it hidden and disabled. False when it stayed as it was.
     bool BringForward();
+    // With the setting to record at launch: starts a recording in the last used mode, as the
+    // start button would (countdown, floating bar, the window hidden until the stop). True
+    // when that recording is under way; false when the setting is off or the start failed.
+    bool StartRecordingAtLaunch();
     // Ends the program as closing the window with the "exit" behaviour does: the event loop
     // ends, and the window's end finishes a running recording first. `how` is for the log.
     void Quit(const char* how);

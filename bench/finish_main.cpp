@@ -25,7 +25,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "engine/crash_safe_file.h"
+#include "engine/writing/crash_safe_file.h"
 #include "engine/ffmpeg_ptr.h"
 
 namespace {

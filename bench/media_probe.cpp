@@ -12,7 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "engine/test_pattern_video.h"
+#include "engine/sources/test_pattern_video.h"
 #include "tests/support/media_decode.h"
 
 namespace orvane::bench {

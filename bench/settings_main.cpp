@@ -14,9 +14,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "engine/audio_format.h"
-#include "engine/desktop_stream.h"
-#include "engine/video_encoder.h"
+#include "engine/encoding/audio_format.h"
+#include "engine/sources/desktop_stream.h"
+#include "engine/encoding/video_encoder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/scene_texture.h"
-#include "engine/test_pattern_video.h"
+#include "engine/sources/test_pattern_video.h"
 
 namespace orvane::bench {
 

@@ -27,11 +27,11 @@ bool IsBgr32(int format) {
 
 }  // namespace
 
-CCamera* CCamera::Create(std::string_view name) {
+CCamera* CCamera::Create(std::string_view name, std::string_view node) {
     CCamera* camera = new CCamera();
     bool ready = false;
     for (const CameraDeviceInfo& info : ListCameraDevices()) {
-        if (!SameNameIgnoringCase(info.name, name))
+        if (!SameNameIgnoringCase(info.name, name) || (!node.empty() && info.node != node))
             continue;
         camera->device_ = OpenCameraDevice(info, nullptr);
         ready = camera->device_ && camera->PrepareFilters();

@@ -26,7 +26,7 @@ extern "C" {
 }
 
 #include "camera/frame_listener.h"
-#include "engine/encoder_drain.h"
+#include "engine/encoding/encoder_drain.h"
 #include "engine/ffmpeg_ptr.h"
 #include "engine/intrusive_list.h"
 #include "engine/spin_lock.h"
@@ -42,7 +42,7 @@ class CCamera final : public CameraSampleSink {
     // Binds the first camera of the list whose name equals `name` ignoring case (later
     // cameras of the same name are never tried) and prepares it. Null when there is no such
     // camera or it cannot be bound. The caller holds the one reference.
-    static CCamera* Create(std::string_view name);
+    static CCamera* Create(std::string_view name, std::string_view node = {});
 
     CCamera(const CCamera&) = delete;
     CCamera& operator=(const CCamera&) = delete;
@@ -91,6 +91,8 @@ class CCamera final : public CameraSampleSink {
     // Recording side (camera_recording.cpp). Detaches a recording: called when its camera
     // stream goes away, and by Close(true).
     void DetachRecording();
+    // A recording takes this camera's pictures: closing it fully would cut them off.
+    bool HasRecording();
     // The two thread bodies of a camera stream: the capture side marks the camera attached
     // from the opening of the start gate until the stop; the encode side encodes the pictures
     // the streaming thread hands over.

@@ -53,15 +53,19 @@ bool AddCameraModeStream(CCapture& job, const CameraModeOptions& options, std::s
         return true;
     }
     std::string name = options.cameraName;
+    std::string node = name.empty() ? std::string() : options.cameraNode;
     if (name.empty()) {
         const std::vector<CameraDeviceInfo> cameras = ListCameraDevices();
         if (cameras.empty())
             return fail("no camera found");
         const bool inList =
             options.cameraIndex >= 0 && size_t(options.cameraIndex) < cameras.size();
-        name = cameras[inList ? size_t(options.cameraIndex) : 0].name;
+        const CameraDeviceInfo& chosen = cameras[inList ? size_t(options.cameraIndex) : 0];
+        name = chosen.name;
+        node = chosen.node;
     }
     CameraOwner owner(name);
+    owner.deviceNode = node;
     owner.formatPreference = options.format;
     owner.mirror = options.mirror;
     const int32_t rc = OpenCamera(owner);

@@ -13,7 +13,7 @@
 
 #include "camera/camera_format_list.h"
 #include "camera/camera_ptr.h"
-#include "engine/video_encoder.h"
+#include "engine/encoding/video_encoder.h"
 #include "platform/camera_device_list.h"
 
 namespace orvane {
@@ -31,6 +31,7 @@ bool PrepareCameraMode(CCapture& job, CameraOwner& owner, int qp, std::string* e
 
 struct CameraModeOptions {
     std::string cameraName;  // empty: the camera at `cameraIndex`
+    std::string cameraNode;  // with a name: that camera's node, where several share the name
     // Position in the camera list (camera_sel_index); one that is not below the number of
     // cameras means the first.
     int cameraIndex = 0;

@@ -34,7 +34,7 @@ void CameraOwner::Close() {
 }
 
 int32_t OpenCamera(CameraOwner& owner) {
-    CCamera* camera = CCamera::Create(owner.deviceName);
+    CCamera* camera = CCamera::Create(owner.deviceName, owner.deviceNode);
     if (!camera)
         return kCameraFailed;
     auto cleanUp = [camera] {

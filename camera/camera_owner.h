@@ -27,6 +27,9 @@ class CameraOwner {
 
     // Read by OpenCamera.
     std::string deviceName;
+    // The device's node ("/dev/video2"), when one of several cameras of the same name was
+    // chosen; empty: the first camera of that name.
+    std::string deviceNode;
     std::optional<CameraFormatPreference> formatPreference;
     bool mirror = false;
     // The listener OpenCamera registers on a new camera; none when both are null.

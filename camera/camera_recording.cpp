@@ -17,17 +17,14 @@ extern "C" {
 
 #include "camera/camera.h"
 #include "engine/capture.h"
-#include "engine/hw_frames.h"
+#include "engine/encoding/hw_frames.h"
 
 namespace orvane {
 
-namespace {
-
-bool IsBgr32(int format) {
-    return format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_BGR0;
+bool CCamera::HasRecording() {
+    std::lock_guard<SpinLock> guard(recordLock_);
+    return recordJob_ != nullptr;
 }
-
-}  // namespace
 
 void CCamera::DetachRecording() {
     std::lock_guard<SpinLock> guard(recordLock_);

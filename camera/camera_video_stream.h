@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/video_encoder.h"
+#include "engine/encoding/video_encoder.h"
 
 namespace orvane {
 

@@ -1,10 +1,10 @@
 #include "camera/recording_streams.h"
 
 
-#include "engine/audio_format.h"
+#include "engine/encoding/audio_format.h"
 #include "engine/capture.h"
-#include "engine/desktop_stream.h"
-#include "engine/video_encoder.h"
+#include "engine/sources/desktop_stream.h"
+#include "engine/encoding/video_encoder.h"
 
 namespace orvane {
 

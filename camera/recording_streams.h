@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "camera/camera_mode.h"
-#include "engine/audio.h"
-#include "engine/display.h"
+#include "engine/sources/audio.h"
+#include "engine/sources/display.h"
 #include "engine/record_mode.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/sources/display.h"
 #include "engine/record_mode.h"
 
 namespace orvane {

@@ -124,8 +124,10 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         if (!ChooseCamera(o.camera, stored.cameraIndex, cameras, plan.cameraDevice, error))
             return false;
         // Without a camera the recording's own open says so.
-        if (plan.cameraDevice)
+        if (plan.cameraDevice) {
             plan.camera.cameraName = plan.cameraDevice->name;
+            plan.camera.cameraNode = plan.cameraDevice->node;
+        }
         if (!o.cameraFormat.empty()) {
             plan.camera.format = ParseCameraFormat(o.cameraFormat);
             plan.cameraFormatGiven = true;

@@ -9,8 +9,8 @@
 #include "camera/camera_mode.h"
 #include "camera/recording_streams.h"
 #include "cli/recorder_options.h"
-#include "engine/audio.h"
-#include "engine/display.h"
+#include "engine/sources/audio.h"
+#include "engine/sources/display.h"
 #include "platform/camera_device_list.h"
 #include "settings/recorder_defaults.h"
 

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/disk_space.h"
-#include "engine/output_name.h"
+#include "engine/writing/disk_space.h"
+#include "engine/writing/output_name.h"
 #include "platform/log.h"
 
 namespace orvane {

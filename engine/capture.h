@@ -2,15 +2,16 @@
 // threads, the recording clock and the writer thread that muxes every packet.
 //
 // Threading rules:
-// - Per stream one capture thread (acquires data) and one encode thread (encodes, pushes
-//   packets into `queue`); one writer thread per job empties `queue` into the file. Data
-//   only flows capture -> encode -> queue -> writer.
+// - Per stream one capture thread (acquires data; its code lives in engine/sources/) and one
+//   encode thread (encodes, pushes packets into `queue`; engine/encoding/); one writer thread
+//   per job (here, in capture.cpp) empties `queue` into the file through engine/writing/.
+//   Data only flows capture -> encode -> queue -> writer.
 // - Capture threads count themselves in `readyCount` and wait at the start gate, so that
 //   every stream starts with the same time origin.
 // - The stop sequence ends producers before consumers: capture threads, then encode threads
 //   (each drains its encoder), then the writer; the trailer is written last, so every
-//   encoded packet reaches the file. The file is written crash-safe (engine/crash_safe_file.h)
-//   and made a standard file last.
+//   encoded packet reaches the file. The file is written crash-safe
+//   (engine/writing/crash_safe_file.h) and made a standard file last.
 // - The writer alone watches the disk: a failed write or free space below the running margin
 //   ends the writing. A capture thread whose device went away for good stops the recording
 //   through StopBySource. Either way the owner learns it through SelfStopped() and runs the
@@ -33,8 +34,8 @@ extern "C" {
 }
 
 #include "engine/capture_stream.h"
-#include "engine/crash_safe_file.h"
-#include "engine/packet_queue.h"
+#include "engine/writing/crash_safe_file.h"
+#include "engine/writing/packet_queue.h"
 #include "engine/record_mode.h"
 #include "engine/recording_clock.h"
 #include "platform/clock.h"

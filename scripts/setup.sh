@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config git
+  # compiles a file once for all build folders and clones (the test script uses it)
+  ccache
   qt6-base-dev qt6-base-dev-tools
   # the window's English texts: lrelease builds them, the test of the catalogue runs lupdate
   qt6-tools-dev qt6-l10n-tools

@@ -16,6 +16,7 @@
 #include "camera/camera.h"
 #include "camera/camera_owner.h"
 #include "camera/camera_ptr.h"
+#include "platform/log.h"
 #include "settings/settings_table.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/notify.h"
@@ -279,6 +280,9 @@ void CCameraWnd::OnRetry() {
         retry_.stop();
         return;
     }
+    // A recording still holds the camera: re-opening it would take its pictures away.
+    if (CameraPtr camera(GetCamera()); camera && camera->HasRecording())
+        return;
     ShowResult(OpenCamera(camera_->owner));
 }
 
@@ -646,7 +650,16 @@ void CCameraWnd::OnFormatChosen(size_t index) {
             return;
         }
     }
-    // Otherwise the whole bring-up again.
+    // Otherwise the whole bring-up again, but not under a recording: a new camera would not
+    // be the one the recording takes its pictures from. The window says the camera failed
+    // and tries again once the recording has let it go.
+    if (camera->HasRecording()) {
+        Log(LogLevel::Warning, "camera window: %s did not restart in its new format; it is "
+                               "opened again after the recording",
+            camera_->owner.deviceName.c_str());
+        ShowResult(kCameraFailed);
+        return;
+    }
     camera.reset();
     camera_->owner.Close();
     ShowResult(OpenCamera(camera_->owner));

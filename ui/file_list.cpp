@@ -169,14 +169,13 @@ void CFileList::ApplyChanges(const std::vector<FolderChange>& changes) {
             case Kind::MovedIn:
                 // A finished recording takes the place of its unfinished form, or a file
                 // comes back under its name: either way the user's eye goes to it.
-                if (CFileListElement* row = AddOrUpdateFile(name, true, Probe::Now))
-                    Select(row);
+                AddOrUpdateFile(name, true, Probe::Now);
                 break;
         }
     }
 }
 
-CFileListElement* CFileList::AddOrUpdateFile(const QString& name, bool selectNew, Probe probe) {
+CFileListElement* CFileList::AddOrUpdateFile(const QString& name, bool select, Probe probe) {
     const std::optional<RecordingStamp> stamp = ParseRecordingName(name);
     if (!stamp)
         return nullptr;
@@ -202,7 +201,9 @@ CFileListElement* CFileList::AddOrUpdateFile(const QString& name, bool selectNew
         if (!quietTimer_.isActive())
             quietTimer_.start();
     }
-    if (made && selectNew)
+    // The file the folder just told of, new or changed, is where the user's eye goes: the
+    // recording being made stays selected and in view while it grows.
+    if (select)
         Select(row);
     return row;
 }

@@ -74,9 +74,9 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
     CControlUI* CreateControl(const QString& className) override;
     bool ListFolder();
     void ApplyChanges(const std::vector<FolderChange>& changes);
-    // The row of `name` in the folder, made when missing; null when the file is not one of
-    // ours or is gone.
-    CFileListElement* AddOrUpdateFile(const QString& name, bool selectNew, Probe probe);
+    // The row of `name` in the folder, made when missing, and selected (and scrolled into
+    // view) with `select`; null when the file is not one of ours or is gone.
+    CFileListElement* AddOrUpdateFile(const QString& name, bool select, Probe probe);
     CFileListElement* MakeRow(const QString& path, const QString& name, int64_t key);
     void RemoveRow(CFileListElement* row);
     void RemoveAllRows();

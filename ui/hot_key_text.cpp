@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace orvane {
@@ -19,8 +20,11 @@ const std::array<std::string, 256>& KeyNames() {
             n[uint8_t(c)] = std::string(1, c);
         for (char c = '0'; c <= '9'; ++c)
             n[uint8_t(c)] = std::string(1, c);
-        for (int f = 1; f <= 12; ++f)
-            n[0x70 + f - 1] = "F" + std::to_string(f);
+        for (int f = 1; f <= 12; ++f) {
+            char name[4];
+            std::snprintf(name, sizeof name, "F%d", f);
+            n[0x70 + f - 1] = name;
+        }
         return n;
     }();
     return names;

@@ -91,6 +91,8 @@ bool CModePanel::InitSoundRows(AudioFlow kind, const std::vector<AudioEndpoint>&
     const int n = int(devices.size());
     if (n == 0) {
         firstCheck->SetCheck(false, false);
+        // The empty row keeps the number its field shows, and its thumb stands there too.
+        firstVolume->SetValue(firstText->GetText().toInt());
         for (CControlUI* control :
              {static_cast<CControlUI*>(firstCheck), static_cast<CControlUI*>(firstIcon),
               static_cast<CControlUI*>(firstVolume), static_cast<CControlUI*>(firstText)})

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "camera/recording_streams.h"
-#include "engine/audio.h"
+#include "engine/sources/audio.h"
 #include "engine/capture.h"
 #include "platform/log.h"
 #include "platform/screencast_portal.h"
@@ -246,6 +246,10 @@ RecordingStreams CRecordArea::PanelSettings() const {
         default:
             return desktop_->StreamSettings();
     }
+}
+
+bool CRecordArea::Busy() const {
+    return run_ && !run_->stopped;
 }
 
 void CRecordArea::StartStop(bool force) {

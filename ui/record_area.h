@@ -84,6 +84,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     int Mode() const { return mode_; }
     // 0 idle (also while starting), 1 recording, 2 paused.
     int State() const { return state_; }
+    // A recording is under way: counting down, preparing, recording or paused.
+    bool Busy() const;
     bool AutoHide() const { return autoHide_; }
     bool CanStart() const;
     // Starts a recording when idle and not forced; otherwise stops.

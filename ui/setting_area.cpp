@@ -92,7 +92,9 @@ void CSettingArea::LoadOptions() {
     startBeginRecord_->SetCheck(ReadSetting(store_, settings::StartBeginRecord()) != 0, false);
     countDown_->SetCheck(ReadSetting(store_, settings::CountDown()) != 0, false);
     countDownVal_->SelectItem(int(ReadSetting(store_, settings::CountDownVal())) - 1, false);
-    UpdateCountDownCombo();
+    // As if the box had changed: the value shown is written (a missing or bad one becomes
+    // the default on disk too) and the combo follows the box.
+    OnOptionChanged(countDown_);
     recordHideWnd_->SetCheck(ReadSetting(store_, settings::RecordHideWnd()) != 0, false);
     (ReadSetting(store_, settings::CloseTo()) == 1 ? closeToExit_ : closeToHide_)
         ->Selected(true, false);

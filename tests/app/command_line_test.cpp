@@ -137,6 +137,23 @@ TEST(CommandLine, OptionsMatchByPrefixAndLogOptionsFollowTheirRules) {
     }
 }
 
+TEST(CommandLine, HelpIsAskedForOnlyByItsOwnWords) {
+    const struct {
+        Strings arguments;
+        bool help;
+    } cases[] = {
+        {{"/usr/bin/orvane-recorder", "--help"}, true},
+        {{"/usr/bin/orvane-recorder", "-autostart", "-h"}, true},
+        {{"/usr/bin/orvane-recorder", "--helpful"}, false},
+        {{"/usr/bin/orvane-recorder", "-H"}, false},
+        {{"--help"}, false},  // the program's own path
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        EXPECT_EQ(ParseCommandLine(c.arguments).help, c.help);
+    }
+}
+
 TEST(CommandLine, ReceiversAreResolvedByTheSystemResolver) {
     const CommandLine line =
         ParseCommandLine({"orvane-recorder", "-logid=3", "-lognet=127.0.0.1:5140"});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/crash_safe_file.h"
+#include "engine/writing/crash_safe_file.h"
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/message_boxes.h"

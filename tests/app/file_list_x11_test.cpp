@@ -284,6 +284,20 @@ TEST_F(FileListOnScreen, RenamedAwayTheRowGoesAndRenamedBackItReturnsSelected) {
     EXPECT_TRUE(WaitForNames({"20210201_170018.mp4"}));
 }
 
+// A listed file that is written to (a recording made elsewhere into the folder, a file
+// repaired in place) takes the selection, as a new one does.
+TEST_F(FileListOnScreen, AListedFileThatChangesIsSelected) {
+    CopyClip("20200101_000000.mp4");
+    CopyClip("20210201_170018.mp4");
+    Open();
+    ASSERT_TRUE(WaitForNames({"20210201_170018.mp4", "20200101_000000.mp4"}));
+    for (const std::string name : {"20200101_000000.mp4", "20210201_170018.mp4"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder_ / name, std::ios::binary | std::ios::app) << "appended";
+        EXPECT_TRUE(test::WaitFor([&] { return SelectedIs(name); }, kTimeoutMs));
+    }
+}
+
 TEST_F(FileListOnScreen, ARecordingFromTheWindowIsTheSelectedFirstRowWithItsRealDuration) {
     CopyClip("20210201_170018.mp4");
     Open();

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 #include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
@@ -154,6 +157,69 @@ TEST_F(ProgramOnDisplay, StartedWithTheSystemItShowsNoWindow) {
     EXPECT_FALSE(test::FindVisibleWindow(kTitle).has_value());
     program_->Signal(SIGTERM);
     EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
+}
+
+// Set to record at launch (a setting of the settings file only), the program starts a
+// recording in the mode used last, with its countdown and floating bar, and shows its main
+// window only when that recording stops.
+TEST_F(ProgramOnDisplay, SetToRecordAtLaunchItRecordsAndShowsTheWindowOnlyAtTheStop) {
+    const std::filesystem::path folder = home_.Path() / "recordings";
+    std::filesystem::create_directories(folder);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(home_.SettingsFile()));
+        ASSERT_TRUE(store.WriteString(settings::kOutputDir, folder.string()));
+        ASSERT_TRUE(store.WriteDword("start_begin_record", 1));
+        ASSERT_TRUE(store.WriteDword("count_down", 1));
+        ASSERT_TRUE(store.WriteDword("count_down_val", 1));
+        ASSERT_TRUE(store.WriteDword("left_tab_sel", 0));
+    }
+    const std::string mainWindow = std::string("^") + kTitle + "$";
+    Start();
+    bool windowSeen = false;
+    auto recording = [&] {
+        windowSeen = windowSeen || test::FindVisibleWindow(mainWindow).has_value();
+        return Log().find("record: recording into") != std::string::npos;
+    };
+    ASSERT_TRUE(test::WaitFor(recording, kTimeoutMs)) << Log();
+    EXPECT_FALSE(windowSeen) << "the main window showed before the recording stopped";
+    EXPECT_NE(Log().find("record: starting, mode 0, countdown 1 s"), std::string::npos) << Log();
+    EXPECT_TRUE(test::FindVisibleWindow("^Orvane float bar$").has_value());
+    EXPECT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/recording_at_launch.png"));
+    // A second of recording, with the window still hidden throughout.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_FALSE(test::FindVisibleWindow(mainWindow).has_value());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    test::RunCommand("xdotool key F7");
+    EXPECT_FALSE(WaitForWindow().empty()) << "the main window did not come at the stop";
+    ASSERT_TRUE(test::WaitFor([&] { return Log().find("record: finished") != std::string::npos; },
+                              kTimeoutMs))
+        << Log();
+    const std::vector<std::string> files = test::RecordingsIn(folder.string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].ends_with(".mp4")) << files[0];
+    ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(files[0]); }, kTimeoutMs));
+    const test::MediaSummary media = test::ReadMediaFile(files[0]);
+    ASSERT_TRUE(media.opened) << media.error;
+    ASSERT_FALSE(media.streams.empty());
+    EXPECT_EQ(media.streams[0].codec, "h264");
+    EXPECT_EQ(media.streams[0].width, 1920);
+    // The second of recording before the stop, at least.
+    EXPECT_GE(media.streams[0].endSeconds, 1.0);
+    program_->Signal(SIGTERM);
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
+}
+
+// orvane-recorder --help says how to record at launch, and opens no window.
+TEST_F(ProgramOnDisplay, HelpPrintsTheOptionsAndEnds) {
+    Start({"--help"});
+    EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
+    EXPECT_NE(program_->Stdout().find("start_begin_record=1"), std::string::npos)
+        << program_->Stdout();
+    EXPECT_FALSE(test::FindVisibleWindow(kTitle).has_value());
 }
 
 // A person who double-clicks a program that cannot start must learn why, at once: on the

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,23 +80,45 @@ class Panels : public test::MainWindowTest {
         MainWindowTest::Open(tab, std::move(options));
     }
     // Where the slider's thumb is drawn on the screen: the middle of its white inside, the
-    // only white in the slider's middle line (the track is grey or coloured).
+    // brightest part of the slider's middle line (the track is grey or coloured; a disabled
+    // slider fades both, the thumb still the brighter).
     static double ThumbCentreOnScreen(CSliderUI* slider) {
         const QPoint at = slider->mapToGlobal(QPoint(0, 0));
         const QImage image = QGuiApplication::primaryScreen()
                                  ->grabWindow(0, at.x(), at.y(), slider->width(), slider->height())
                                  .toImage();
         const int y = image.height() / 2;
+        auto brightness = [&](int x) {
+            const QColor c = image.pixelColor(x, y);
+            return std::min({c.red(), c.green(), c.blue()});
+        };
+        int brightest = 0;
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, brightness(x));
         double sum = 0;
         int count = 0;
         for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 245 && c.green() > 245 && c.blue() > 245) {
+            if (brightness(x) >= brightest - 6) {
                 sum += x;
                 ++count;
             }
         }
         return count > 0 ? sum / count : -1;
+    }
+    // Waits until the screen shows the slider's thumb where `value` puts it (a repaint may
+    // still be on its way); false, with the place seen, when it never does.
+    static testing::AssertionResult ThumbDrawnAt(CSliderUI* slider, int value) {
+        double seen = -1;
+        const double wanted = ExpectedThumbCentre(slider, value);
+        if (test::WaitFor(
+                [&] {
+                    seen = ThumbCentreOnScreen(slider);
+                    return std::abs(seen - wanted) <= 3;
+                },
+                3000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "thumb drawn at " << seen << ", not at " << wanted << " for " << value;
     }
     // Where the thumb belongs for `value`: its 16-pixel thumb travels the slider's width.
     static double ExpectedThumbCentre(CSliderUI* slider, int value) {
@@ -192,6 +215,16 @@ TEST_F(Panels, WithoutDevicesTheRowsAreOffAndNothingCanStartThatNeedsThem) {
         }
         for (const char* name : {"speaker_vol_slider", "mic_vol_slider", "speaker_icon"})
             EXPECT_FALSE(In<CControlUI>(panel, name)->IsEnabled()) << name;
+        // The disabled rows' sliders stand where their numbers say.
+        CLeftTabBar::Instance()->Select(tab);
+        for (const char* row : {"speaker", "mic"}) {
+            SCOPED_TRACE(row);
+            const std::string name = row;
+            const int shown = In<CEditUI>(panel, (name + "_vol_value").c_str())->GetText().toInt();
+            auto* slider = In<CSliderUI>(panel, (name + "_vol_slider").c_str());
+            EXPECT_EQ(slider->GetValue(), shown);
+            EXPECT_TRUE(ThumbDrawnAt(slider, shown));
+        }
         for (const char* name : {"speaker_list_btn", "mic_list_btn"})
             EXPECT_FALSE(In<CControlUI>(panel, name)->IsVisible()) << name;
         EXPECT_TRUE(panel->StreamSettings().sound.empty());
@@ -284,7 +317,7 @@ TEST_F(Panels, EachPanelShowsTheDevicesByNameAndTheSlidersAtTheirValues) {
             SCOPED_TRACE(name);
             auto* slider = In<CSliderUI>(panel, name);
             EXPECT_EQ(slider->GetValue(), value);
-            EXPECT_NEAR(ThumbCentreOnScreen(slider), ExpectedThumbCentre(slider, value), 3);
+            EXPECT_TRUE(ThumbDrawnAt(slider, value));
         }
     }
     // The desktop panel's own values: video quality 55, speaker volume 30.
@@ -294,8 +327,8 @@ TEST_F(Panels, EachPanelShowsTheDevicesByNameAndTheSlidersAtTheirValues) {
     CSliderUI* volume = In<CSliderUI>(CDesktopArea::Instance(), "speaker_vol_slider");
     EXPECT_EQ(video->GetValue(), 55);
     EXPECT_EQ(volume->GetValue(), 30);
-    EXPECT_NEAR(ThumbCentreOnScreen(video), ExpectedThumbCentre(video, 55), 3);
-    EXPECT_NEAR(ThumbCentreOnScreen(volume), ExpectedThumbCentre(volume, 30), 3);
+    EXPECT_TRUE(ThumbDrawnAt(video, 55));
+    EXPECT_TRUE(ThumbDrawnAt(volume, 30));
 }
 
 TEST_F(Panels, FurtherMicrophonesOpenInAListUnderTheButtonAndComeBack) {

@@ -404,6 +404,21 @@ TEST_F(RecordFromWindow, CameraModeRecordsTheCamera) {
     EXPECT_EQ(video->codec, "h264");
     EXPECT_GT(video->packets, 10);
     EXPECT_GT(video->width, 0);
+    // The camera's own pictures, in the order it took them: the number each carries along
+    // its top edge rises through the file, and its lower half is red on the left and blue on
+    // the right (not mirrored, as the panel stores it by default).
+    const std::vector<int64_t> numbers = test::ReadPatternNumbers(Files()[0]);
+    ASSERT_GT(numbers.size(), 10u);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_GT(numbers[i], numbers[i - 1]) << "picture " << i;
+    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(Files()[0], 1);
+    ASSERT_EQ(pictures.size(), 1u);
+    const test::DecodedPicture& first = pictures[0];
+    EXPECT_TRUE(test::ColorsClose(first.Rgb(first.width / 4, first.height * 3 / 4), 0xFF0000, 40))
+        << std::hex << first.Rgb(first.width / 4, first.height * 3 / 4);
+    EXPECT_TRUE(
+        test::ColorsClose(first.Rgb(first.width * 3 / 4, first.height * 3 / 4), 0x0000FF, 40))
+        << std::hex << first.Rgb(first.width * 3 / 4, first.height * 3 / 4);
 }
 
 TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsIdle) {

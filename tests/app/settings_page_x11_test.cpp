@@ -98,6 +98,7 @@ TEST_F(SettingsPage, AnEmptyStoreShowsTheDefaultsAndMakesTheDefaultFolder) {
     EXPECT_TRUE(Control<CCheckBoxUI>("record_mouse")->GetCheck());
     EXPECT_TRUE(Control<CCheckBoxUI>("count_down")->GetCheck());
     EXPECT_EQ(Control<CComboUI>("count_down_val")->GetSelectedText(), "3");
+    EXPECT_EQ(Stored("count_down"), 1) << "the page writes what its countdown box shows";
     EXPECT_FALSE(Control<CCheckBoxUI>("record_hide_wnd")->GetCheck());
     EXPECT_FALSE(Control<CCheckBoxUI>("hide_desk_area_wnd")->GetCheck());
     EXPECT_FALSE(Control<CCheckBoxUI>("boot_start_program")->GetCheck());
@@ -143,10 +144,13 @@ TEST_F(SettingsPage, StoredValuesLoadByTheirRules) {
         StoreDword(c.name, c.stored);
         OpenPage();
         CControlUI* control = Control<CControlUI>(c.control);
-        if (auto* combo = dynamic_cast<CComboUI*>(control))
+        if (auto* combo = dynamic_cast<CComboUI*>(control)) {
             EXPECT_EQ(combo->GetSelectedText(), c.shown);
-        else if (auto* option = dynamic_cast<COptionUI*>(control))
+        } else if (auto* option = dynamic_cast<COptionUI*>(control)) {
             EXPECT_EQ(QString(option->IsSelected() ? "1" : "0"), c.shown);
+        } else {
+            ADD_FAILURE() << "no combo or check box " << c.control << " on the page";
+        }
         Close();
     }
     // The countdown's length can be chosen only while the countdown is on.
@@ -206,9 +210,13 @@ TEST_F(SettingsPage, AHotKeyChosenOnThePageWorksAtOnce) {
     ASSERT_TRUE(WaitForState(1));
     test::RunCommand("xdotool key ctrl+p");
     ASSERT_TRUE(WaitForState(2)) << "paused by the new key";
-    test::RunCommand("xdotool key F8");
-    QTest::qWait(300);
-    EXPECT_EQ(CRecordArea::Instance()->State(), 2) << "the old key is free again";
+    {
+        // The old key is free again: another program can take it (while this program still
+        // held it, the server would refuse).
+        X11HotKeys other;
+        ASSERT_TRUE(other.Open());
+        EXPECT_TRUE(other.Register(1, 0, 0x77)) << "F8 is still held";
+    }
     test::RunCommand("xdotool key ctrl+p");
     ASSERT_TRUE(WaitForState(1));
     test::RunCommand("xdotool key F7");

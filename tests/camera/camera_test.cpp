@@ -44,6 +44,22 @@ TEST_F(Camera, FoundByNameIgnoringCaseAndTheFirstOfTwoWithOneName) {
         EXPECT_EQ(modes[0].fourcc, kFourCcYuyv) << name;
     }
     EXPECT_FALSE(CCamera::Create("Nobody"));
+
+    // Chosen by id, each of the two is the one opened.
+    const struct {
+        const char* node;
+        uint32_t fourcc;
+    } twins[] = {{"synthetic:1", kFourCcYuyv}, {"synthetic:2", kFourCcMjpg}};
+    for (const auto& twin : twins) {
+        SCOPED_TRACE(twin.node);
+        CameraPtr camera(CCamera::Create("Twin", twin.node));
+        ASSERT_TRUE(camera);
+        std::vector<CameraFormat> modes;
+        ASSERT_EQ(camera->Device()->Capabilities(&modes), kCameraOk);
+        ASSERT_EQ(modes.size(), 1u);
+        EXPECT_EQ(modes[0].fourcc, twin.fourcc);
+    }
+    EXPECT_FALSE(CCamera::Create("Desk Cam", "synthetic:1")) << "the id of another camera";
 }
 
 TEST_F(Camera, BringUpRunsTheChosenModeOrSaysWhyNot) {

@@ -323,11 +323,14 @@ TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
 }
 
 TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
+    test::TonePlayer tone("speaker1", 440);
+    ASSERT_TRUE(tone.Ok());
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor"));
     TempDir dir;
     Home home;
-    ChildProcess run(
-        {kRecorder, "--mode", "audio", "--seconds", "2", "--output", dir.Str(), "--mic", "none"},
-        home.Env());
+    ChildProcess run({kRecorder, "--mode", "audio", "--seconds", "2", "--output", dir.Str(),
+                      "--speaker", "speaker1", "--mic", "none"},
+                     home.Env());
     run.CloseInput();
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string path = test::LastLine(run.Stdout());
@@ -336,7 +339,10 @@ TEST(OrvaneRecord, RecordsSoundAloneIntoAnM4a) {
     ASSERT_TRUE(media.opened) << media.error;
     ASSERT_EQ(media.streams.size(), 1u);
     EXPECT_EQ(media.streams[0].codec, "ac3");
-    EXPECT_NEAR(test::DecodeSound(path).Seconds(), 2.0, 0.05);
+    const test::DecodedSound sound = test::DecodeSound(path);
+    EXPECT_NEAR(sound.Seconds(), 2.0, 0.05);
+    // The speaker's tone, all through: a silent file, or one with a hole, fails here.
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 440, 0.2, 1.9), 0.05);
 }
 
 // The camera by its name or by the id --list-devices shows, in the mode asked for. The

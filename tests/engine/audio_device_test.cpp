@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/audio_format.h"
+#include "engine/sources/audio.h"
+#include "engine/encoding/audio_format.h"
 #include "engine/capture.h"
-#include "engine/desktop_stream.h"
+#include "engine/sources/desktop_stream.h"
 #include "platform/pulse_audio.h"
 #include "platform/wait.h"
 #include "tests/support/flash_beep.h"
@@ -76,7 +76,7 @@ SoundRecording StartSound(const TempDir& dir, RecordMode mode,
 TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
     TonePlayer speaker("speaker1", 440), mic("micfeed", 1000);
     ASSERT_TRUE(speaker.Ok() && mic.Ok());
-    SleepMs(300);
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor") && test::WaitForSound("mic1"));
     TempDir dir;
     SoundRecording r = StartSound(dir, RecordMode::Audio,
                                   {{AudioFlow::Render, "speaker1", 100, kSpeakerRow},
@@ -113,7 +113,8 @@ TEST(AudioRecording, SpeakerAndMicrophoneReachTheFileAtTheirVolumes) {
 TEST(AudioRecording, AVolumeBelowAHundredScalesTheDevicesSoundInProportion) {
     TonePlayer half("speaker1", 440), full("speaker2", 1000), fifth("micfeed", 2500);
     ASSERT_TRUE(half.Ok() && full.Ok() && fifth.Ok());
-    SleepMs(300);
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor") && test::WaitForSound("speaker2.monitor") &&
+                test::WaitForSound("mic1"));
     TempDir dir;
     SoundRecording r = StartSound(dir, RecordMode::Audio,
                                   {{AudioFlow::Render, "speaker1", 50, 0},
@@ -155,7 +156,7 @@ TEST(AudioRecording, AVolumeBelowAHundredScalesTheDevicesSoundInProportion) {
 TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
     TonePlayer tone("speaker2", 440);
     ASSERT_TRUE(tone.Ok());
-    SleepMs(300);
+    ASSERT_TRUE(test::WaitForSound("speaker2.monitor"));
     TempDir dir;
     SoundRecording r =
         StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker2", 100, 0}});
@@ -185,7 +186,8 @@ TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
 
 TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     TonePlayer tone("speaker1", 440);
-    SleepMs(300);
+    ASSERT_TRUE(tone.Ok());
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor"));
     TempDir dir;
     SoundRecording r =
         StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, "speaker1", 100, 0}});
@@ -214,7 +216,9 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
         << "the pause is not part of the recording";
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
     EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
-    EXPECT_GT(test::ToneLevelBetween(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05)
+    // Quarter second by quarter second: the pause left as a second and a half of silence
+    // would empty several of them, though the average over the whole file stays well up.
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 440, 0.2, stop - 0.1), 0.05)
         << "no silent hole for the pause";
 }
 
@@ -222,7 +226,8 @@ TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
 // it reads them back; the recording's rule is tested with its preparation.)
 TEST(AudioRecording, DesktopWithSoundHasMp3AndVideoOfEqualLength) {
     TonePlayer tone("speaker1", 440);
-    SleepMs(300);
+    ASSERT_TRUE(tone.Ok());
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor"));
     TempDir dir;
     SoundRecording r =
         StartSound(dir, RecordMode::Desktop, {{AudioFlow::Render, "speaker1", 100, 0}});

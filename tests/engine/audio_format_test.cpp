@@ -1,4 +1,4 @@
-#include "engine/audio_format.h"
+#include "engine/encoding/audio_format.h"
 
 #include <gtest/gtest.h>
 

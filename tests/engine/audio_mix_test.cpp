@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/audio_format.h"
+#include "engine/sources/audio.h"
+#include "engine/encoding/audio_format.h"
 #include "engine/capture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/manual_clock.h"
@@ -43,6 +43,9 @@ int Frames(const std::vector<float>& stereo) {
     return int(stereo.size() / 2);
 }
 
+// The length of the blocks most tests deliver.
+constexpr double kBlockSeconds = 0.1;
+
 int64_t Ticks(double seconds) {
     return int64_t(seconds * kTicksPerSecond);
 }
@@ -71,7 +74,37 @@ class AudioMixing : public testing::Test {
             &error, &audio))
             << error;
         EXPECT_TRUE(job_->Start()) << job_->LastError();
+        audio_ = audio;
         return audio;
+    }
+    // One device's block of samples, as InjectChunk takes it.
+    struct Feed {
+        int device;
+        const void* samples;
+        int frames;
+    };
+    // How a run of 0.1-s blocks is delivered: block i (from 1) is read when the clock stands
+    // at clockFrom + i × 0.1 s, and stamped with its read time stampFrom + i × 0.1 s on the
+    // recording clock (which differs from the clock by the pauses before; by default none).
+    struct Run {
+        int count = 0;
+        double clockFrom = 0;
+        double stampFrom = -1;
+        bool firstAfterBreak = false;  // the first block of each device follows a break
+        int settleEvery = 0;           // let the encode thread catch up every so many blocks
+    };
+    // Every device delivers its block of each step of the run, in the order given.
+    void Play(const Run& run, std::initializer_list<Feed> feeds) {
+        const double stampFrom = run.stampFrom < 0 ? run.clockFrom : run.stampFrom;
+        for (int i = 1; i <= run.count; ++i) {
+            clock_.SetSeconds(run.clockFrom + kBlockSeconds * i);
+            for (const Feed& feed : feeds)
+                audio_->InjectChunk(feed.device, feed.samples, feed.frames,
+                                    Ticks(stampFrom + kBlockSeconds * i),
+                                    run.firstAfterBreak && i == 1);
+            if (run.settleEvery > 0 && i % run.settleEvery == 0)
+                Settle();
+        }
     }
     // Waits until the encode thread has taken what was injected and seen the clock where the
     // test put it, before the clock moves on. While recording it is the only reader of the
@@ -87,6 +120,7 @@ class AudioMixing : public testing::Test {
     ManualClock clock_;
     TempDir dir_;
     std::unique_ptr<CCapture> job_;
+    CAudio* audio_ = nullptr;
 };
 
 TEST_F(AudioMixing, TimedBlocksGetSilenceBeforeThemAndLoseWhatOverlaps) {
@@ -120,20 +154,14 @@ TEST_F(AudioMixing, TheEncoderGetsOnlyWholeFramesAndTheSoundEndsAtTheStopPausesE
     ASSERT_TRUE(audio);
     // 15 s of wall time: 5 s recorded, a 2.7 s pause, then up to the stop at 12.3 s.
     const std::vector<float> block = Tone(440, 0.1);
-    for (int i = 1; i <= 50; ++i) {
-        clock_.SetSeconds(0.1 * i);
-        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), false);
-    }
+    Play({.count = 50}, {{0, block.data(), Frames(block)}});
     Settle();
     job_->Pause();
     clock_.SetSeconds(7.7);
     job_->Resume();
-    for (int i = 1; i <= 75; ++i) {  // 7.5 s more of sound than the recording needs
-        clock_.SetSeconds(7.7 + 0.1 * i);
-        audio->InjectChunk(0, block.data(), Frames(block), Ticks(5.0 + 0.1 * i), false);
-        if (i % 10 == 0)
-            Settle();
-    }
+    // 7.5 s more of sound than the recording needs.
+    Play({.count = 75, .clockFrom = 7.7, .stampFrom = 5.0, .settleEvery = 10},
+         {{0, block.data(), Frames(block)}});
     clock_.SetSeconds(15.0);
     job_->MarkStopped();
     EXPECT_NEAR(double(job_->Clock().StopTicks()) / kTicksPerSecond, 12.3, 1e-9);
@@ -161,11 +189,7 @@ TEST_F(AudioMixing, SeveralDevicesAreMixedThroughOneAmixGraph) {
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->MixGraph(), "[in0][in1]amix=inputs=2[out]");
     const std::vector<float> low = Tone(440, 0.1), high = Tone(1000, 0.1);
-    for (int i = 1; i <= 10; ++i) {
-        clock_.SetSeconds(0.1 * i);
-        audio->InjectChunk(0, low.data(), Frames(low), Ticks(0.1 * i), false);
-        audio->InjectChunk(1, high.data(), Frames(high), Ticks(0.1 * i), false);
-    }
+    Play({.count = 10}, {{0, low.data(), Frames(low)}, {1, high.data(), Frames(high)}});
     Settle();
     job_->MarkStopped();
     job_->Finish();
@@ -190,11 +214,8 @@ TEST_F(AudioMixing, DevicesOfDifferentRatesAndChannelCountsAreMixedAtTheirOwnPit
     for (size_t i = 0; i < mono.size(); ++i)
         mono[i] = int16_t(16384 * std::sin(2 * std::numbers::pi * 1000 * double(i) / kMonoRate));
     const std::vector<float> stereo = Tone(440, 0.1);
-    for (int i = 1; i <= 10; ++i) {
-        clock_.SetSeconds(0.1 * i);
-        audio->InjectChunk(0, stereo.data(), Frames(stereo), Ticks(0.1 * i), false);
-        audio->InjectChunk(1, mono.data(), int(mono.size()), Ticks(0.1 * i), false);
-    }
+    Play({.count = 10},
+         {{0, stereo.data(), Frames(stereo)}, {1, mono.data(), int(mono.size())}});
     Settle();
     job_->MarkStopped();
     job_->Finish();
@@ -219,17 +240,11 @@ TEST_F(AudioMixing, ADeviceThatComesBackAfterAGapIsPutBackInPlace) {
     CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
     ASSERT_TRUE(audio);
     const std::vector<float> block = Tone(440, 0.1);
-    for (int i = 1; i <= 5; ++i) {
-        clock_.SetSeconds(0.1 * i);
-        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), false);
-    }
+    Play({.count = 5}, {{0, block.data(), Frames(block)}});
     Settle();
     clock_.SetSeconds(3.5);  // nothing for three seconds: filled up to two seconds behind
     Settle();
-    for (int i = 1; i <= 5; ++i) {
-        clock_.SetSeconds(3.5 + 0.1 * i);
-        audio->InjectChunk(0, block.data(), Frames(block), Ticks(3.5 + 0.1 * i), false);
-    }
+    Play({.count = 5, .clockFrom = 3.5}, {{0, block.data(), Frames(block)}});
     Settle();
     job_->MarkStopped();
     job_->Finish();
@@ -316,10 +331,7 @@ TEST_F(AudioMixing, ARecordingStoppedWithinTheFirstSecondKeepsItsSound) {
     CAudio* audio = Start(RecordMode::Audio, "ac3", 1);
     ASSERT_TRUE(audio);
     const std::vector<float> block = Tone(440, 0.1);
-    for (int i = 1; i <= 5; ++i) {
-        clock_.SetSeconds(0.1 * i);
-        audio->InjectChunk(0, block.data(), Frames(block), Ticks(0.1 * i), i == 1);
-    }
+    Play({.count = 5, .firstAfterBreak = true}, {{0, block.data(), Frames(block)}});
     Settle();
     clock_.SetSeconds(0.6);
     job_->MarkStopped();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/audio_format.h"
+#include "engine/sources/audio.h"
+#include "engine/encoding/audio_format.h"
 #include "engine/capture.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
@@ -24,7 +24,7 @@ namespace {
 TEST(AudioStop, TheSoundUpToTheStopReachesTheFile) {
     test::TonePlayer speaker("speaker1", 440);
     ASSERT_TRUE(speaker.Ok());
-    SleepMs(300);
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor"));
     for (int run = 0; run < 11; ++run) {
         SCOPED_TRACE(run);
         test::TempDir dir;

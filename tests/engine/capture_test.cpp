@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/test_pattern_video.h"
-#include "engine/tone_audio.h"
+#include "engine/sources/test_pattern_video.h"
+#include "engine/sources/tone_audio.h"
 #include "platform/wait.h"
 #include "tests/support/media_file.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/capture.h"
-#include "engine/desktop_stream.h"
+#include "engine/sources/desktop_stream.h"
 #include "platform/wait.h"
 #include "tests/support/eventually.h"
 #include "tests/support/media_file.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/desktop_stream.h"
-#include "engine/display.h"
+#include "engine/sources/desktop_stream.h"
+#include "engine/sources/display.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/packet_queue.h"
+#include "engine/writing/packet_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/pixel_ops.h"
+#include "engine/sources/pixel_ops.h"
 
 #include <gtest/gtest.h>
 

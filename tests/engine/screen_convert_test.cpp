@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "engine/ffmpeg_ptr.h"
-#include "engine/screen_convert.h"
+#include "engine/encoding/screen_convert.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/screen_history.h"
+#include "engine/sources/screen_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/video_encoder.h"
+#include "engine/encoding/video_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hw_frames.h"
+#include "engine/encoding/hw_frames.h"
 #include "platform/log.h"
 #include "tests/support/temp_dir.h"
 

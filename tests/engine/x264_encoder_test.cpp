@@ -15,10 +15,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "engine/changed_blocks.h"
+#include "engine/sources/changed_blocks.h"
 #include "engine/ffmpeg_ptr.h"
-#include "engine/screen_convert.h"
-#include "engine/video_encoder.h"
+#include "engine/encoding/screen_convert.h"
+#include "engine/encoding/video_encoder.h"
 
 namespace orvane {
 namespace {

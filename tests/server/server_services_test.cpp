@@ -1,6 +1,8 @@
 #include "server/server_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -159,6 +161,24 @@ struct UpdateCase {
 
 class UpdateStepTest : public ServerServicesTest {
   protected:
+    // The updater is started detached (a double fork): its parent is gone at once. With this
+    // process the subreaper of its descendants, a started updater becomes its child instead
+    // of init's, so that the test can count what was started rather than guess how long a
+    // wrongly started one might take to show.
+    static void SetUpTestSuite() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    static void TearDownTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    // Waits for every process started since the last call to end; how many there were.
+    static int ReapStarted() {
+        int count = 0;
+        int status = 0;
+        for (;;) {
+            const pid_t pid = waitpid(-1, &status, 0);
+            if (pid > 0)
+                ++count;
+            else if (errno != EINTR)
+                return count;  // ECHILD: none left
+        }
+    }
     std::string Stub(const char* who) const {
         return "#!/bin/sh\necho \"" + std::string(who) + " $*\" >> '" + Marker().string() + "'\n";
     }
@@ -294,6 +314,8 @@ TEST_F(UpdateStepTest, RefreshesTheUpdaterOnlyFromAVerifiedDownload) {
         EXPECT_EQ(after, *c.updaterAfter ? Stub(c.updaterAfter) : "");
         EXPECT_FALSE(fs::exists(exeDir_.Path() / "Velumup_willdel"));
         EXPECT_FALSE(fs::exists(exeDir_.Path() / "Velumup_backup"));
+        // Every updater that was started has ended and written its line by now.
+        EXPECT_EQ(ReapStarted(), *c.started ? 1 : 0);
         const std::string started = StartedLine(*c.started != 0);
         EXPECT_EQ(started, *c.started ? c.started + std::string(" OrvaneRecorder.ini\n") : "");
         bool downloaded = false;

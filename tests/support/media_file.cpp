@@ -13,8 +13,8 @@ extern "C" {
 
 #include <cstdlib>
 
-#include "engine/crash_safe_file.h"
-#include "engine/test_pattern_video.h"
+#include "engine/writing/crash_safe_file.h"
+#include "engine/sources/test_pattern_video.h"
 
 namespace orvane::test {
 

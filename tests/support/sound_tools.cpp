@@ -27,6 +27,19 @@ double ToneLevel(std::span<const float> samples, int rate, double frequency) {
     return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
 }
 
+double LowestToneLevel(const std::vector<float>& samples, int rate, double frequency, double from,
+                       double to, double window) {
+    // Whole windows of nearly the asked length: no short remainder that reads low by itself.
+    const int count = std::max(1, int((to - from) / window));
+    const double length = (to - from) / count;
+    double lowest = 1e9;
+    for (int i = 0; i < count; ++i) {
+        const double start = from + i * length;
+        lowest = std::min(lowest, ToneLevelBetween(samples, rate, frequency, start, start + length));
+    }
+    return lowest;
+}
+
 double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
                         double to) {
     const size_t a = std::min(samples.size(), size_t(std::max(0.0, from) * rate));

@@ -18,6 +18,11 @@ double ToneLevel(std::span<const float> samples, int rate, double frequency);
 double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
                         double to);
 
+// The lowest level of `frequency` over the windows of `window` seconds that tile `from` to
+// `to`: a silent stretch anywhere in the span shows, where the average would hide it.
+double LowestToneLevel(const std::vector<float>& samples, int rate, double frequency, double from,
+                       double to, double window = 0.25);
+
 // Reads `source` until something louder than silence comes, at most `timeoutMs`. A null sink
 // just loaded passes nothing to its monitor for up to two seconds, even with a tone playing
 // into it (it rendered that far ahead while idle); a recording made before then starts silent.

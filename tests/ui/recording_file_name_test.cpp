@@ -59,8 +59,9 @@ TEST(RecordingFileName, OnlyTheRecordersOwnNamesAreListed) {
         SCOPED_TRACE(c.name);
         const std::optional<RecordingStamp> stamp = ParseRecordingName(QString::fromUtf8(c.name));
         ASSERT_EQ(stamp.has_value(), c.listed);
-        if (stamp)
+        if (stamp) {
             EXPECT_EQ(stamp->copy, c.copy);
+        }
     }
 }
 

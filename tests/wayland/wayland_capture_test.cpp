@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/capture.h"
-#include "engine/desktop_stream.h"
+#include "engine/sources/desktop_stream.h"
 #include "platform/clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"

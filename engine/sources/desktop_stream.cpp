@@ -1,0 +1,52 @@
+#include "engine/sources/desktop_stream.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine/capture.h"
+#include "platform/log.h"
+
+namespace orvane {
+
+int DesktopFrameRate(const char* text) {
+    if (!text || !*text)
+        return 24;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || *end != '\0' || value < 1 || value > 60)
+        return 24;
+    return int(value);
+}
+
+bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, std::string* error,
+                           CDisplay** displayOut) {
+    auto fail = [&](std::string message) {
+        Log(LogLevel::Error, "screen: %s", message.c_str());
+        if (error)
+            *error = std::move(message);
+        return false;
+    };
+    auto display = std::make_unique<CDisplay>();
+    std::string why;
+    if (!display->Init(options.recordMouse, options.region, options.method, &why))
+        return fail(why);
+
+    PictureEncoderSet encoder =
+        OpenPictureEncoder(job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps,
+                           display->Width(), display->Height(), &why);
+    if (!encoder)
+        return fail(why);
+    if (!display->PrepareEncoder(encoder.context.get(), std::move(encoder.encoder)))
+        return fail("out of memory for the encoder's pictures");
+
+    CDisplay* raw = display.get();
+    if (!job.AddStream(std::move(encoder.context), std::move(display), kVideoTimeBase)) {
+        return fail(job.LastError());
+    }
+    if (displayOut)
+        *displayOut = raw;
+    return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,32 @@
+// Adding the screen to a recording: the desktop source, its H.264 encoder and its stream.
+#pragma once
+
+#include <string>
+
+#include "engine/sources/display.h"
+#include "engine/encoding/video_encoder.h"
+
+namespace orvane {
+
+class CCapture;
+
+// The frame rate a desktop recording uses for a chosen value: 1 to 60 as given, anything
+// else (nothing chosen, not a number, out of range) 24.
+int DesktopFrameRate(const char* text);
+
+struct DesktopVideoOptions {
+    int qp = 23;
+    BitRates bitrates{67108864, 0, 0};
+    int fps = 20;
+    bool recordMouse = true;
+    RegionRect region;  // all zero: the whole screen
+    MethodPreference method = MethodPreference::Auto;
+};
+
+// Sets up the screen capture, opens the encoder for its size, and adds the stream with its
+// two threads. False, with `error` naming what failed, when any step fails. On success
+// `display` (if given) points at the source, owned by the job.
+bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, std::string* error,
+                           CDisplay** display = nullptr);
+
+}  // namespace orvane
