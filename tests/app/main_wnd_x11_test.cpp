@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -204,11 +205,13 @@ TEST_F(ProgramOnDisplay, SetToRecordAtLaunchItRecordsAndShowsTheWindowOnlyAtTheS
     ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(files[0]); }, kTimeoutMs));
     const test::MediaSummary media = test::ReadMediaFile(files[0]);
     ASSERT_TRUE(media.opened) << media.error;
-    ASSERT_FALSE(media.streams.empty());
-    EXPECT_EQ(media.streams[0].codec, "h264");
-    EXPECT_EQ(media.streams[0].width, 1920);
+    const auto video = std::find_if(media.streams.begin(), media.streams.end(),
+                                    [](const test::StreamSummary& s) { return s.isVideo; });
+    ASSERT_NE(video, media.streams.end()) << "no picture in the file";
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 1920);
     // The second of recording before the stop, at least.
-    EXPECT_GE(media.streams[0].endSeconds, 1.0);
+    EXPECT_GE(video->endSeconds, 1.0);
     program_->Signal(SIGTERM);
     EXPECT_EQ(program_->Wait(kTimeoutMs), 0);
 }

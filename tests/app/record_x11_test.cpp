@@ -240,6 +240,7 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     desk.Destroy(below);
 
     ASSERT_TRUE(WaitForState(1)) << "the recording starts when the countdown ends";
+    const Clock::time_point startSeen = Clock::now();
     EXPECT_GT(SecondsSince(pressed), 2.5);
     EXPECT_FALSE(CountDownOnScreen());
     ASSERT_EQ(Area().FloatWindow(), bar) << "the stop click during the countdown did nothing";
@@ -249,7 +250,6 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
 
     const Clock::time_point stopSent = Clock::now();
     Key("F7");
-    const double wall = SecondsSince(pressed);
     ASSERT_TRUE(WaitForState(0));
     const Clock::time_point stopSeen = Clock::now();
     EXPECT_EQ(Area().FloatWindow(), nullptr);
@@ -267,8 +267,12 @@ TEST_F(RecordFromWindow, TheHotKeyStartsACountdownThenTheRecordingRunsUntilStopp
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->codec, "h264");
     EXPECT_EQ(video->width, 1920);
-    // The file begins after the countdown: about three seconds shorter than the wall time.
-    EXPECT_NEAR(video->endSeconds, wall - 3.0, 0.8);
+    // The file begins after the countdown and ends at the stop. The recording began between
+    // the countdown's end (three seconds after the key, at the earliest) and the moment the
+    // test saw it running, and stopped between the stop key and the moment the test saw it
+    // idle; a picture's length (1/20 s) either way.
+    EXPECT_LE(video->endSeconds, seconds(stopSeen - pressed) - 3.0 + 0.05);
+    EXPECT_GE(video->endSeconds, seconds(stopSent - startSeen) - 0.05);
 }
 
 TEST_F(RecordFromWindow, TheBarsAndTheMainWindowsButtonsStopAndASecondStartFollowsAtOnce) {
@@ -404,21 +408,20 @@ TEST_F(RecordFromWindow, CameraModeRecordsTheCamera) {
     EXPECT_EQ(video->codec, "h264");
     EXPECT_GT(video->packets, 10);
     EXPECT_GT(video->width, 0);
-    // The camera's own pictures, in the order it took them: the number each carries along
-    // its top edge rises through the file, and its lower half is red on the left and blue on
-    // the right (not mirrored, as the panel stores it by default).
-    const std::vector<int64_t> numbers = test::ReadPatternNumbers(Files()[0]);
+    // The camera's own pictures, in the order it took them, shown as a mirror as the panel
+    // stores by default: the number each carries along its top edge rises through the file,
+    // and its lower half, red on the left and blue on the right, comes out the other way.
+    const std::vector<int64_t> numbers = test::ReadPatternNumbers(Files()[0], true);
     ASSERT_GT(numbers.size(), 10u);
     for (size_t i = 1; i < numbers.size(); ++i)
         EXPECT_GT(numbers[i], numbers[i - 1]) << "picture " << i;
     const std::vector<test::DecodedPicture> pictures = test::DecodePictures(Files()[0], 1);
     ASSERT_EQ(pictures.size(), 1u);
     const test::DecodedPicture& first = pictures[0];
-    EXPECT_TRUE(test::ColorsClose(first.Rgb(first.width / 4, first.height * 3 / 4), 0xFF0000, 40))
-        << std::hex << first.Rgb(first.width / 4, first.height * 3 / 4);
-    EXPECT_TRUE(
-        test::ColorsClose(first.Rgb(first.width * 3 / 4, first.height * 3 / 4), 0x0000FF, 40))
-        << std::hex << first.Rgb(first.width * 3 / 4, first.height * 3 / 4);
+    const uint32_t left = first.Rgb(first.width / 4, first.height * 3 / 4);
+    const uint32_t right = first.Rgb(first.width * 3 / 4, first.height * 3 / 4);
+    EXPECT_TRUE(test::ColorsClose(left, 0x0000FF, 40)) << std::hex << left;
+    EXPECT_TRUE(test::ColorsClose(right, 0xFF0000, 40)) << std::hex << right;
 }
 
 TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsIdle) {

@@ -45,7 +45,10 @@ Outcome Shell(const std::string& command, const std::vector<std::string>& enviro
 }
 
 std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    std::string quoted = "'";
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
 }
 
 // The keys of a desktop entry's [Desktop Entry] group.

@@ -165,8 +165,14 @@ class UpdateStepTest : public ServerServicesTest {
     // process the subreaper of its descendants, a started updater becomes its child instead
     // of init's, so that the test can count what was started rather than guess how long a
     // wrongly started one might take to show.
-    static void SetUpTestSuite() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
-    static void TearDownTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    static void SetUpTestSuite() {
+        ServerServicesTest::SetUpTestSuite();
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    static void TearDownTestSuite() {
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        ServerServicesTest::TearDownTestSuite();
+    }
     // Waits for every process started since the last call to end; how many there were.
     static int ReapStarted() {
         int count = 0;
