@@ -161,7 +161,7 @@ bool CMainWnd::Create(std::string* why) {
     if (!recovery_->Start(
             [folder = settingArea_->OutputDir().toStdString()] { RecoverRecordings(folder); }))
         recovery_.reset();
-    if (fileList->GetCount() > 0)
+    if (fileList->EntryCount() > 0)
         fileList->SelectItem(0);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         connect(screen, &QScreen::geometryChanged, this,

@@ -3,7 +3,7 @@
 # every duration is read, and how late the UI thread answers while all files change and are
 # read again. Builds orvane-bench-file-list in Release and runs it on a private display.
 #
-#   bash bench/file_list.sh [--files N] [--repeat R] [--build-dir DIR] [--no-build]
+#   bash bench/file_list.sh [--files N[,N…]] [--repeat R] [--build-dir DIR] [--no-build]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build/bench"
@@ -27,7 +27,9 @@ fi
 devices="$(mktemp -d /tmp/orvane-bench-files.XXXXXX)"
 trap 'rm -rf "$devices"' EXIT
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
-for ((k = 0; k < repeat; k++)); do
-    bash "$root/tests/support/virtual-devices.sh" run "$devices" -- \
-        "$build_dir/bench/orvane-bench-file-list" --files "$files"
+for count in ${files//,/ }; do
+    for ((k = 0; k < repeat; k++)); do
+        bash "$root/tests/support/virtual-devices.sh" run "$devices" -- \
+            "$build_dir/bench/orvane-bench-file-list" --files "$count"
+    done
 done

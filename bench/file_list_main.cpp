@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ namespace fs = std::filesystem;
 using namespace orvane;
 
 namespace {
+
+// The process's resident memory now, in MB (VmRSS).
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
 
 double Percentile(std::vector<double> values, double share) {
     if (values.empty())
@@ -86,7 +97,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    double shownMs = -1, listedRows = 0, allDurationsMs = -1;
+    double shownMs = -1, listedRows = 0, allDurationsMs = -1, shownRssMb = 0, listedRssMb = 0;
+    int rowControls = 0;
     std::vector<double> lateMs;
     {
         CMainWnd::Options options;
@@ -100,11 +112,13 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         shownMs = double(clock.nsecsElapsed()) / 1e6;
         CFileList* list = CFileList::Instance();
-        listedRows = list->GetCount();
+        listedRows = list->EntryCount();
+        shownRssMb = ResidentMb();
+        rowControls = list->RowControls();
 
         auto allKnown = [&] {
-            for (int k = list->GetCount() - 1; k >= 0; --k)
-                if (list->Row(k)->Label(1)->GetText().isEmpty())
+            for (int k = list->EntryCount() - 1; k >= 0; --k)
+                if (list->Entry(k)->durationUs < 0)
                     return false;
             return true;
         };
@@ -112,6 +126,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (allKnown())
             allDurationsMs = double(clock.nsecsElapsed()) / 1e6;
+        listedRssMb = ResidentMb();
 
         // Every file written to at once, as if all were being recorded: the list follows
         // their sizes and reads them all again once they are quiet. A 5 ms timer meanwhile:
@@ -140,10 +155,12 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     std::printf(
-        "files %d  rows %.0f  window shown %.0f ms  all durations %.0f ms  "
+        "files %d  listed %.0f  row controls %d  window shown %.0f ms (resident %.1f MB)  "
+        "all durations %.0f ms (resident %.1f MB)  "
         "UI timer lateness while %d files change and are read again: median %.1f ms, p99 %.1f ms, "
         "max %.1f ms (%zu ticks)\n",
-        files, listedRows, shownMs, allDurationsMs, files, Percentile(lateMs, 0.5),
+        files, listedRows, rowControls, shownMs, shownRssMb, allDurationsMs, listedRssMb, files,
+        Percentile(lateMs, 0.5),
         Percentile(lateMs, 0.99),
         lateMs.empty() ? 0 : *std::max_element(lateMs.begin(), lateMs.end()), lateMs.size());
     fs::remove_all(root);

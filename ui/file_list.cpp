@@ -50,6 +50,9 @@ CFileList::~CFileList() {
     StopWatching();
     // Joined before the rows go: no result of the prober is on its way after this.
     prober_.reset();
+    // The base class deletes the row controls; nothing lays them out meanwhile.
+    laying_ = true;
+    rows_.clear();
     if (instance_ == this)
         instance_ = nullptr;
 }
@@ -78,41 +81,178 @@ CControlUI* CFileList::CreateControl(const QString& className) {
     return className == u"FileListElement" ? new CFileListElement : nullptr;
 }
 
-CFileListElement* CFileList::Row(int index) const {
-    return dynamic_cast<CFileListElement*>(GetItemAt(index));
+const FileListEntry* CFileList::Entry(int index) const {
+    return index >= 0 && index < EntryCount() ? entries_[size_t(index)].get() : nullptr;
 }
 
-CFileListElement* CFileList::FindRow(const QString& path) const {
-    return rows_.value(path, nullptr);
+int CFileList::IndexOf(const QString& path) const {
+    const FileListEntry* entry = byPath_.value(path, nullptr);
+    if (entry == nullptr)
+        return -1;
+    // To the first entry of its time, then along those of the same time.
+    auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), entry->key,
+        [](const std::unique_ptr<FileListEntry>& e, int64_t key) { return e->key > key; });
+    for (; at != entries_.end() && (*at)->key == entry->key; ++at) {
+        if (at->get() == entry)
+            return int(at - entries_.begin());
+    }
+    return -1;
+}
+
+int CFileList::Selected() const {
+    return selected_ ? IndexOf(selected_->path) : -1;
+}
+
+bool CFileList::SelectItem(int index, bool notify) {
+    const FileListEntry* entry = Entry(index);
+    if (index >= 0 && entry == nullptr)
+        return false;
+    const int previous = Selected();
+    if (index == previous)
+        return true;
+    selected_ = entry;
+    LayoutChildren();
+    if (notify)
+        SendNotify(notify::kItemSelect, uintptr_t(index), previous);
+    return true;
+}
+
+CFileListElement* CFileList::ShowEntry(int index) {
+    if (Entry(index) == nullptr)
+        return nullptr;
+    const int height = RowHeight();
+    const int room = InnerRect().height();
+    const int top = index * height;
+    if (top < GetScrollPos())
+        SetScrollPos(top);
+    else if (top + height > GetScrollPos() + room)
+        SetScrollPos(top + height - room);
+    LayoutChildren();
+    return RowOf(index);
+}
+
+CFileListElement* CFileList::RowOf(int index) const {
+    const int place = index - first_;
+    if (Entry(index) == nullptr || place < 0 || place >= int(rows_.size()))
+        return nullptr;
+    CFileListElement* row = rows_[size_t(place)];
+    return row->IsVisible() ? row : nullptr;
+}
+
+int CFileList::GetItemIndexOf(IListItemUI* item) const {
+    for (size_t place = 0; place < rows_.size(); ++place) {
+        if (item != nullptr && rows_[place] == item->AsControl())
+            return Entry(first_ + int(place)) ? first_ + int(place) : -1;
+    }
+    return -1;
+}
+
+void CFileList::LayoutChildren() {
+    if (laying_)
+        return;
+    if (rows_.empty()) {
+        // The first row control tells the rows' height.
+        laying_ = true;
+        MakeRow();
+        laying_ = false;
+    }
+    const QRect inner = InnerRect();
+    const int height = RowHeight();
+    if (height <= 0) {
+        CListUI::LayoutChildren();
+        return;
+    }
+    const int count = EntryCount();
+    first_ = std::min(GetScrollPos() / height, count);
+    // The rows in view, a part-shown one at each end.
+    const int wanted = std::min(count - first_, inner.height() / height + 2);
+    laying_ = true;
+    while (int(rows_.size()) < wanted && MakeRow() != nullptr) {
+    }
+    for (size_t place = 0; place < rows_.size(); ++place) {
+        CFileListElement* row = rows_[place];
+        const int index = first_ + int(place);
+        if (int(place) >= wanted) {
+            row->SetVisible(false);
+            continue;
+        }
+        const FileListEntry& entry = *entries_[size_t(index)];
+        row->Show(entry, &entry == selected_);
+        row->SetVisible(true);
+        PlaceChild(row, QRect(inner.left(), inner.top() + index * height, inner.width(), height));
+    }
+    laying_ = false;
+    // A shorter list may pull the view up: that lays the rows out once more.
+    SetContentHeight(count * height);
+}
+
+int CFileList::RowHeight() const {
+    return rows_.empty() ? 0 : rows_.front()->GetFixedHeight();
+}
+
+CFileListElement* CFileList::MakeRow() {
+    if (itemXml_.isEmpty()) {
+        if (const CResourceZip* zip = CRenderEngine::ResourceZip())
+            itemXml_ = zip->Read(QStringLiteral("file_list_item.xml")).value_or(QByteArray());
+    }
+    CControlUI* control = CDialogBuilder::CreateFromXml(itemXml_, this, GetManager());
+    auto* row = dynamic_cast<CFileListElement*>(control);
+    if (row == nullptr) {
+        delete control;
+        return nullptr;
+    }
+    if (!CListUI::AddAt(row, GetCount())) {
+        delete row;
+        return nullptr;
+    }
+    if (!row->BindControls() || row->GetFixedHeight() <= 0) {
+        Remove(row);
+        return nullptr;
+    }
+    row->AddNotifyDelegate([this, row](TNotifyUI& msg) { OnRowEvent(msg, row); });
+    for (CButtonUI* button : {row->PlayButton(), row->OpenDirButton(), row->DeleteButton()})
+        button->AddNotifyDelegate([this, row](TNotifyUI& msg) { OnRowEvent(msg, row); });
+    rows_.push_back(row);
+    return row;
+}
+
+void CFileList::Refresh(const FileListEntry& entry) {
+    if (CFileListElement* row = RowOf(IndexOf(entry.path)))
+        row->Show(entry, &entry == selected_);
 }
 
 bool CFileList::ScanFolder() {
-    // One layout for the whole folder: row by row it would cost the square of its size.
-    HoldLayout(true);
     const bool listed = ListFolder();
-    HoldLayout(false);
+    LayoutChildren();
     return listed;
 }
 
 bool CFileList::ListFolder() {
-    RemoveAllRows();
+    RemoveAllEntries();
     const QDir dir(folder_);
     if (folder_.isEmpty() || !dir.exists() || !dir.isReadable())
         return false;
-    struct Entry {
-        int64_t key;
-        QString name;
-    };
-    std::vector<Entry> entries;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (auto stamp = ParseRecordingName(name))
-            entries.push_back({stamp->Key(), name});
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        const std::optional<RecordingStamp> stamp = ParseRecordingName(info.fileName());
+        if (!stamp)
+            continue;
+        auto entry = std::make_unique<FileListEntry>();
+        entry->path = dir.filePath(info.fileName());
+        entry->name = info.fileName();
+        entry->key = stamp->Key();
+        entry->sizeBytes = uint64_t(info.size());
+        entries_.push_back(std::move(entry));
     }
-    // Newest first; rows of the same key in the order they were found, as if added one by one.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.key > b.key; });
-    for (const Entry& entry : entries)
-        AddOrUpdateFile(entry.name, false, Probe::Now);
+    // Newest first; entries of the same time in the order they were found, as if added one by
+    // one.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const auto& a, const auto& b) { return a->key > b->key; });
+    for (const auto& entry : entries_) {
+        byPath_.insert(entry->path, entry.get());
+        prober_->Request(entry->path);
+    }
     return true;
 }
 
@@ -141,41 +281,53 @@ void CFileList::StopWatching() {
 
 void CFileList::ApplyChanges(const std::vector<FolderChange>& changes) {
     using Kind = FolderChange::Kind;
+    // A batch may tell of thousands of files: the view follows once, to the last file it
+    // names that is still there.
+    QString toSelect;
     for (const FolderChange& change : changes) {
         const QString name = QFile::decodeName(QByteArray::fromStdString(change.name));
         switch (change.kind) {
             case Kind::Rescan: {
-                const CFileListElement* selected = Row(GetCurSel());
-                const QString keep = selected ? selected->Path() : QString();
+                const QString keep = selected_ ? selected_->path : QString();
                 ScanFolder();
-                if (CFileListElement* row = FindRow(keep))
-                    SelectItem(GetItemIndex(row));
+                SelectItem(IndexOf(keep));
+                toSelect.clear();
                 break;
             }
             case Kind::Removed: {
-                CFileListElement* row = FindRow(QDir(folder_).filePath(name));
-                // Renamed away and back before this is seen: the row stays.
-                if (row != nullptr && !QFileInfo::exists(row->Path()))
-                    RemoveRow(row);
+                const QString path = QDir(folder_).filePath(name);
+                // Renamed away and back before this is seen: the entry stays.
+                if (byPath_.contains(path) && !QFileInfo::exists(path))
+                    RemoveEntry(path);
                 break;
             }
             case Kind::Created:
             case Kind::Modified:
-                AddOrUpdateFile(name, true, Probe::WhenQuiet);
-                break;
             case Kind::Closed:
-                AddOrUpdateFile(name, true, Probe::Now);
+            case Kind::MovedIn: {
+                // The file the folder just told of, new or changed, is where the user's eye
+                // goes: a recording being made stays selected and in view while it grows, a
+                // finished one that takes the place of its unfinished form is selected, so
+                // is a file that comes back under its name. A closed or renamed file is
+                // complete: its duration is read at once.
+                const bool complete = change.kind == Kind::Closed || change.kind == Kind::MovedIn;
+                if (const FileListEntry* entry =
+                        AddOrUpdateFile(name, complete ? Probe::Now : Probe::WhenQuiet))
+                    toSelect = entry->path;
                 break;
-            case Kind::MovedIn:
-                // A finished recording takes the place of its unfinished form, or a file
-                // comes back under its name: either way the user's eye goes to it.
-                AddOrUpdateFile(name, true, Probe::Now);
-                break;
+            }
         }
+    }
+    const int index = IndexOf(toSelect);
+    if (index >= 0) {
+        SelectItem(index);
+        ShowEntry(index);
+    } else {
+        LayoutChildren();
     }
 }
 
-CFileListElement* CFileList::AddOrUpdateFile(const QString& name, bool select, Probe probe) {
+FileListEntry* CFileList::AddOrUpdateFile(const QString& name, Probe probe) {
     const std::optional<RecordingStamp> stamp = ParseRecordingName(name);
     if (!stamp)
         return nullptr;
@@ -183,97 +335,53 @@ CFileListElement* CFileList::AddOrUpdateFile(const QString& name, bool select, P
     const QFileInfo info(path);
     if (!info.isFile())
         return nullptr;
-    CFileListElement* row = FindRow(path);
-    const bool made = row == nullptr;
-    if (made) {
-        row = MakeRow(path, name, stamp->Key());
-        if (row == nullptr)
-            return nullptr;
+    FileListEntry* entry = byPath_.value(path, nullptr);
+    if (entry == nullptr) {
+        auto made = std::make_unique<FileListEntry>();
+        made->path = path;
+        made->name = name;
+        made->key = stamp->Key();
+        entry = made.get();
+        // Before the first older entry: among equal times a new one goes after the others.
+        const auto at = std::upper_bound(
+            entries_.begin(), entries_.end(), entry->key,
+            [](int64_t key, const std::unique_ptr<FileListEntry>& e) { return key > e->key; });
+        entries_.insert(at, std::move(made));
+        byPath_.insert(path, entry);
     }
-    row->ShowSize(uint64_t(info.size()));
+    entry->sizeBytes = uint64_t(info.size());
     if (probe == Probe::Now) {
-        row->growingSinceMs = 0;
+        entry->growingSinceMs = 0;
         growing_.remove(path);
         prober_->Request(path);
     } else {
-        row->growingSinceMs = NowMs();
+        entry->growingSinceMs = NowMs();
         growing_.insert(path);
         if (!quietTimer_.isActive())
             quietTimer_.start();
     }
-    // The file the folder just told of, new or changed, is where the user's eye goes: the
-    // recording being made stays selected and in view while it grows.
-    if (select)
-        Select(row);
-    return row;
+    return entry;
 }
 
-CFileListElement* CFileList::MakeRow(const QString& path, const QString& name, int64_t key) {
-    if (itemXml_.isEmpty()) {
-        if (const CResourceZip* zip = CRenderEngine::ResourceZip())
-            itemXml_ = zip->Read(QStringLiteral("file_list_item.xml")).value_or(QByteArray());
-    }
-    CControlUI* control = CDialogBuilder::CreateFromXml(itemXml_, this, GetManager());
-    auto* row = dynamic_cast<CFileListElement*>(control);
-    if (row == nullptr) {
-        delete control;
-        return nullptr;
-    }
-    row->SetTag(uintptr_t(key));
-    row->SetUserData(path);
-    // Before the first older row: among equal keys a new row goes after the others.
-    int low = 0, high = GetCount();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        const CFileListElement* other = Row(middle);
-        if (other != nullptr && other->Key() >= key)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (!AddAt(row, low)) {
-        delete row;
-        return nullptr;
-    }
-    if (!row->BindControls()) {
-        Remove(row);
-        return nullptr;
-    }
-    row->ShowName(name);
-    row->ShowDuration(-1);
-    row->AddNotifyDelegate([this, row](TNotifyUI& msg) { OnRowEvent(msg, row); });
-    for (CButtonUI* button : {row->PlayButton(), row->OpenDirButton(), row->DeleteButton()})
-        button->AddNotifyDelegate([this, row](TNotifyUI& msg) { OnRowEvent(msg, row); });
-    rows_.insert(path, row);
-    return row;
+void CFileList::RemoveEntry(const QString& path) {
+    const int index = IndexOf(path);
+    if (index < 0)
+        return;
+    if (selected_ == entries_[size_t(index)].get())
+        selected_ = nullptr;
+    byPath_.remove(path);
+    growing_.remove(path);
+    entries_.erase(entries_.begin() + index);
 }
 
-void CFileList::RemoveRow(CFileListElement* row) {
-    rows_.remove(row->Path());
-    growing_.remove(row->Path());
-    Remove(row);
-}
-
-void CFileList::RemoveAllRows() {
-    rows_.clear();
+void CFileList::RemoveAllEntries() {
+    selected_ = nullptr;
+    byPath_.clear();
+    entries_.clear();
     growing_.clear();
     quietTimer_.stop();
     prober_->Forget();
-    RemoveAll();
-}
-
-void CFileList::Select(CFileListElement* row) {
-    const int index = GetItemIndex(row);
-    if (index < 0)
-        return;
-    SelectItem(index);
-    // Scrolled so that the whole row shows.
-    const QRect area = rect().marginsRemoved(GetInset());
-    const QRect place = row->geometry();
-    if (place.top() < area.top())
-        SetScrollPos(GetScrollPos() - (area.top() - place.top()));
-    else if (place.bottom() > area.bottom())
-        SetScrollPos(GetScrollPos() + (place.bottom() - area.bottom()));
+    SetScrollPos(0);
 }
 
 void CFileList::OnRowEvent(TNotifyUI& msg, CFileListElement* row) {
@@ -295,29 +403,33 @@ void CFileList::OnRowEvent(TNotifyUI& msg, CFileListElement* row) {
 }
 
 void CFileList::ShowFinishing(const QString& path, double done) {
-    // Rows are known by the list's own spelling of the path.
+    // Entries are known by the list's own spelling of the path.
     const QFileInfo file(path);
     if (QDir(file.absolutePath()) != QDir(folder_))
         return;
-    if (CFileListElement* row = FindRow(QDir(folder_).filePath(file.fileName())))
-        row->ShowFinishing(done >= 1.0 ? -1 : int(done * 100));
+    if (FileListEntry* entry = byPath_.value(QDir(folder_).filePath(file.fileName()), nullptr)) {
+        entry->finishingPercent = done >= 1.0 ? -1 : int(done * 100);
+        Refresh(*entry);
+    }
 }
 
 void CFileList::OnProbed(const QString& path, int64_t durationUs) {
-    CFileListElement* row = FindRow(path);
+    FileListEntry* entry = byPath_.value(path, nullptr);
     // A file that started growing again is read again once it is quiet.
-    if (row != nullptr && row->growingSinceMs == 0)
-        row->ShowDuration(durationUs);
+    if (entry != nullptr && entry->growingSinceMs == 0) {
+        entry->durationUs = durationUs;
+        Refresh(*entry);
+    }
 }
 
 void CFileList::ProbeQuietFiles() {
     const int64_t now = NowMs();
     for (auto it = growing_.begin(); it != growing_.end();) {
-        CFileListElement* row = FindRow(*it);
-        if (row == nullptr) {
+        FileListEntry* entry = byPath_.value(*it, nullptr);
+        if (entry == nullptr) {
             it = growing_.erase(it);
-        } else if (now - row->growingSinceMs >= kQuietMs) {
-            row->growingSinceMs = 0;
+        } else if (now - entry->growingSinceMs >= kQuietMs) {
+            entry->growingSinceMs = 0;
             prober_->Request(*it);
             it = growing_.erase(it);
         } else {

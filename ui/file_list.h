@@ -3,6 +3,10 @@
 // file manager or delete it. It scans the folder, then follows it live. Created by the
 // control factory; reachable process-wide while it exists.
 //
+// People keep thousands of recordings, so the list keeps one small entry per file and builds
+// row controls only for the rows in view: as it scrolls, the same few rows show other
+// entries. Indexes below are entry indexes, newest first.
+//
 // Threads: the list and its rows live on the UI thread. Two threads of its own feed it: the
 // folder watcher (inotify) and the duration prober (libavformat). Each hands its results to
 // the UI thread as queued calls carrying copies; the list changes only there. A file that is
@@ -31,6 +35,18 @@ class DurationProber;
 class FileShell;
 struct TNotifyUI;
 
+// What the list knows of one recording; a row in view shows it.
+struct FileListEntry {
+    QString path;
+    QString name;
+    int64_t key = 0;  // the time in its name: the list's order
+    uint64_t sizeBytes = 0;
+    int64_t durationUs = -1;  // unknown until probed
+    int finishingPercent = -1;  // being made a standard file; -1: not
+    // When it last grew (steady milliseconds), 0 once its duration has been asked for.
+    int64_t growingSinceMs = 0;
+};
+
 class CFileList : public CListUI, private IDialogBuilderCallback {
   public:
     CFileList();
@@ -52,8 +68,23 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
     // The desktop services the row buttons use; null gives back the desktop's own. Not owned.
     void SetFileShell(FileShell* shell);
 
-    CFileListElement* Row(int index) const;
-    CFileListElement* FindRow(const QString& path) const;
+    // The recordings listed, newest first.
+    int EntryCount() const { return int(entries_.size()); }
+    const FileListEntry* Entry(int index) const;
+    // -1 when `path` is not listed.
+    int IndexOf(const QString& path) const;
+    // The selected entry, -1 for none.
+    int Selected() const;
+    // Selects entry `index` (a negative index clears the selection); a click on a row calls
+    // it too. The view stays where it is: ShowEntry scrolls.
+    bool SelectItem(int index, bool notify = true) override;
+    // Scrolls so that the whole row of entry `index` shows; that row, null for no entry.
+    CFileListElement* ShowEntry(int index);
+    // The row that shows entry `index` now; null when it is out of view.
+    CFileListElement* RowOf(int index) const;
+    // The row controls that exist: those in view and a spare.
+    int RowControls() const { return int(rows_.size()); }
+
     // The recording at `path` is being made a standard file: `done` from 0 to 1.
     void ShowFinishing(const QString& path, double done);
 
@@ -68,28 +99,42 @@ class CFileList : public CListUI, private IDialogBuilderCallback {
     static QString DeleteQuestion(bool toTrash);
     static QString DeleteFailedText();
 
+    void LayoutChildren() override;
+    int GetItemIndexOf(IListItemUI* item) const override;
+
   private:
     enum class Probe { Now, WhenQuiet };
 
     CControlUI* CreateControl(const QString& className) override;
     bool ListFolder();
     void ApplyChanges(const std::vector<FolderChange>& changes);
-    // The row of `name` in the folder, made when missing, and selected (and scrolled into
-    // view) with `select`; null when the file is not one of ours or is gone.
-    CFileListElement* AddOrUpdateFile(const QString& name, bool select, Probe probe);
-    CFileListElement* MakeRow(const QString& path, const QString& name, int64_t key);
-    void RemoveRow(CFileListElement* row);
-    void RemoveAllRows();
+    // The entry of `name` in the folder, made when missing, with its size now; null when the
+    // file is not one of ours or is gone. The caller lays the rows out.
+    FileListEntry* AddOrUpdateFile(const QString& name, Probe probe);
+    // The caller lays the rows out.
+    void RemoveEntry(const QString& path);
+    void RemoveAllEntries();
+    // A row control more, from file_list_item.xml; null when the layout cannot be built.
+    CFileListElement* MakeRow();
+    int RowHeight() const;
+    // Shows the entry again in the row that has it in view, if one does.
+    void Refresh(const FileListEntry& entry);
     void OnRowEvent(TNotifyUI& msg, CFileListElement* row);
     void OnProbed(const QString& path, int64_t durationUs);
     void ProbeQuietFiles();
-    void Select(CFileListElement* row);
 
     inline static CFileList* instance_ = nullptr;
     QString folder_;
     QByteArray itemXml_;
-    QHash<QString, CFileListElement*> rows_;
-    // Paths of rows whose files are still growing.
+    // Newest first: descending key, and among equal keys in the order they came.
+    std::vector<std::unique_ptr<FileListEntry>> entries_;
+    QHash<QString, FileListEntry*> byPath_;
+    const FileListEntry* selected_ = nullptr;
+    // The row controls, in order from the top of the view; each shows entry first_ + its place.
+    std::vector<CFileListElement*> rows_;
+    int first_ = 0;
+    bool laying_ = false;
+    // Paths of entries whose files are still growing.
     QSet<QString> growing_;
     QTimer quietTimer_;
     FolderWatcher watcher_;

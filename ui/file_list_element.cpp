@@ -6,6 +6,7 @@
 #include "toolkit/button_ui.h"
 #include "toolkit/label_ui.h"
 #include "toolkit/paint_manager_ui.h"
+#include "ui/file_list.h"
 #include "ui/recording_file_name.h"
 
 namespace orvane {
@@ -38,6 +39,17 @@ bool CFileListElement::BindControls() {
         return false;
     UpdateLook();
     return true;
+}
+
+void CFileListElement::Show(const FileListEntry& entry, bool selected) {
+    SetUserData(entry.path);
+    SetTag(uintptr_t(entry.key));
+    name_ = entry.name;
+    ShowFinishing(entry.finishingPercent);
+    ShowSize(entry.sizeBytes);
+    ShowDuration(entry.durationUs);
+    if (IsItemSelected() != selected)
+        SetItemSelected(selected);
 }
 
 void CFileListElement::ShowName(const QString& name) {

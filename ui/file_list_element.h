@@ -15,6 +15,7 @@ namespace orvane {
 
 class CButtonUI;
 class CLabelUI;
+struct FileListEntry;
 
 class CFileListElement : public CListContainerElementUI {
   public:
@@ -22,6 +23,8 @@ class CFileListElement : public CListContainerElementUI {
 
     // Looks up the row's controls; false when the layout lacks one.
     bool BindControls();
+    // Shows `entry`, selected or not. The list's rows show whichever entries are in view.
+    void Show(const FileListEntry& entry, bool selected);
     QString Path() const { return GetUserData(); }
     int64_t Key() const { return int64_t(GetTag()); }
 
@@ -40,10 +43,6 @@ class CFileListElement : public CListContainerElementUI {
     CLabelUI* Label(int column) const { return labels_[size_t(column)]; }
     // The row's buttons show while it is selected or under the pointer.
     bool ButtonsShown() const;
-
-    // The list's bookkeeping of a file that is still being written: when it last grew
-    // (steady milliseconds), 0 once its duration has been asked for.
-    int64_t growingSinceMs = 0;
 
     void SetItemSelected(bool selected) override;
 

@@ -3,6 +3,7 @@
 // with xdotool, and a recording made from the window.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QImage>
 #include <QMessageBox>
@@ -130,6 +131,8 @@ class FileListOnScreen : public testing::Test {
     };
     static Shown ShownOf(const CFileListElement* row) {
         Shown shown;
+        if (row == nullptr)
+            return shown;
         shown.name = row->Label(0)->GetText().toStdString();
         for (int column = 1; column <= 5; ++column)
             shown.duration += row->Label(column)->GetText().toStdString();
@@ -138,8 +141,8 @@ class FileListOnScreen : public testing::Test {
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (int k = 0; k < List().GetCount(); ++k)
-            names.push_back(ShownOf(List().Row(k)).name);
+        for (int k = 0; k < List().EntryCount(); ++k)
+            names.push_back(ShownOf(List().ShowEntry(k)).name);
         return names;
     }
     bool WaitForNames(const std::vector<std::string>& names) {
@@ -149,7 +152,7 @@ class FileListOnScreen : public testing::Test {
     bool WaitForDuration(const std::string& name, const std::string& duration) {
         return test::WaitFor(
             [&] {
-                const CFileListElement* row = List().FindRow(Path(name));
+                const CFileListElement* row = RowOf(name);
                 return row && ShownOf(row).duration == duration;
             },
             kTimeoutMs);
@@ -157,9 +160,13 @@ class FileListOnScreen : public testing::Test {
     QString Path(const std::string& name) const {
         return QString::fromStdString((folder_ / name).string());
     }
+    // The row that shows the file `name`, scrolled into view; null when it is not listed.
+    CFileListElement* RowOf(const std::string& name) {
+        return List().ShowEntry(List().IndexOf(Path(name)));
+    }
     static QPoint CentreOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
     bool SelectedIs(const std::string& name) {
-        const CFileListElement* row = List().Row(List().GetCurSel());
+        const CFileListElement* row = List().ShowEntry(List().Selected());
         return row != nullptr && row->Path() == Path(name) && row->IsItemSelected();
     }
 
@@ -185,7 +192,7 @@ TEST_F(FileListOnScreen, TheFolderIsListedNewestFirstWithDurationsAndSizes) {
     fs::create_directory(folder_ / "20210301_120000.mp4");
     { std::ofstream(folder_ / "20190101_000000.mp4") << "not a film"; }
     Open();
-    ASSERT_EQ(List().GetCount(), 5) << testing::PrintToString(Names());
+    ASSERT_EQ(List().EntryCount(), 5) << testing::PrintToString(Names());
     EXPECT_EQ(Names()[0], "20210201_170018_2.mp4");
     // The two of the same second in the order the folder gives them.
     std::vector<std::string> sameSecond = {Names()[1], Names()[2]};
@@ -198,19 +205,19 @@ TEST_F(FileListOnScreen, TheFolderIsListedNewestFirstWithDurationsAndSizes) {
                              "20200101_000000.m4a"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(WaitForDuration(name, kClipDuration));
-        EXPECT_EQ(ShownOf(List().FindRow(Path(name))).size,
+        EXPECT_EQ(ShownOf(RowOf(name)).size,
                   FormatFileSize(fs::file_size(clip_)).toStdString());
     }
     // A file no player can open is listed without a duration.
-    const CFileListElement* broken = List().FindRow(Path("20190101_000000.mp4"));
+    const CFileListElement* broken = RowOf("20190101_000000.mp4");
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(ShownOf(broken).duration, "");
     EXPECT_EQ(ShownOf(broken).size, "10 B");
     // Only the selected row shows its buttons until the pointer is over another.
-    EXPECT_TRUE(List().Row(0)->ButtonsShown());
-    EXPECT_FALSE(List().Row(1)->ButtonsShown());
-    test::MovePointer(CentreOf(List().Row(2)));
-    EXPECT_TRUE(test::WaitFor([&] { return List().Row(2)->ButtonsShown(); }, 2000));
+    EXPECT_TRUE(List().ShowEntry(0)->ButtonsShown());
+    EXPECT_FALSE(List().ShowEntry(1)->ButtonsShown());
+    test::MovePointer(CentreOf(List().ShowEntry(2)));
+    EXPECT_TRUE(test::WaitFor([&] { return List().ShowEntry(2)->ButtonsShown(); }, 2000));
 
     // The picture of the list, cut from the screen.
     const std::string screen = std::string(ORVANE_ARTIFACT_DIR) + "/file_list_screen.png";
@@ -224,13 +231,13 @@ TEST_F(FileListOnScreen, TheFolderIsListedNewestFirstWithDurationsAndSizes) {
 
 TEST_F(FileListOnScreen, ACopiedInRecordingAppearsSelectedWithItsDurationAndSize) {
     Open();
-    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(List().EntryCount(), 0);
     CopyClip("20210201_170018.mp4");
     CopyClip("notes.mp4");
     ASSERT_TRUE(WaitForNames({"20210201_170018.mp4"}));
     EXPECT_TRUE(SelectedIs("20210201_170018.mp4"));
     EXPECT_TRUE(WaitForDuration("20210201_170018.mp4", kClipDuration));
-    EXPECT_EQ(ShownOf(List().Row(0)).size, FormatFileSize(fs::file_size(clip_)).toStdString());
+    EXPECT_EQ(ShownOf(List().ShowEntry(0)).size, FormatFileSize(fs::file_size(clip_)).toStdString());
     // An older one goes below and is selected as the newcomer; one of the same second goes
     // after those already there.
     CopyClip("20200101_000000.mp4");
@@ -252,12 +259,12 @@ TEST_F(FileListOnScreen, ACopiedInRecordingAppearsSelectedWithItsDurationAndSize
         out << "x";
         out.flush();
         ASSERT_TRUE(
-            test::WaitFor([&] { return List().FindRow(Path(growing.filename())); }, kTimeoutMs));
-        EXPECT_EQ(ShownOf(List().FindRow(Path(growing.filename()))).size, "1 B");
+            test::WaitFor([&] { return RowOf(growing.filename()); }, kTimeoutMs));
+        EXPECT_EQ(ShownOf(RowOf(growing.filename())).size, "1 B");
         out << std::string(2047, 'y');
         out.flush();
         EXPECT_TRUE(test::WaitFor(
-            [&] { return ShownOf(List().FindRow(Path(growing.filename()))).size == "2 KB"; },
+            [&] { return ShownOf(RowOf(growing.filename())).size == "2 KB"; },
             kTimeoutMs));
     }
     // Finished the way the recorder finishes: a complete file renamed over it.
@@ -265,7 +272,7 @@ TEST_F(FileListOnScreen, ACopiedInRecordingAppearsSelectedWithItsDurationAndSize
     fs::rename(folder_ / ".finishing", growing);
     EXPECT_TRUE(WaitForDuration(growing.filename(), kClipDuration));
     EXPECT_TRUE(SelectedIs(growing.filename()));
-    EXPECT_EQ(List().GetCount(), 5);
+    EXPECT_EQ(List().EntryCount(), 5);
 }
 
 TEST_F(FileListOnScreen, RenamedAwayTheRowGoesAndRenamedBackItReturnsSelected) {
@@ -305,9 +312,9 @@ TEST_F(FileListOnScreen, ARecordingFromTheWindowIsTheSelectedFirstRowWithItsReal
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(test::WaitFor([&] { return CRecordArea::Instance()->State() == 1; }, kTimeoutMs));
     // Listed while it records, first and selected.
-    ASSERT_TRUE(test::WaitFor([&] { return List().GetCount() == 2; }, kTimeoutMs));
-    const QString recording = List().Row(0)->Path();
-    EXPECT_TRUE(List().Row(0)->IsItemSelected());
+    ASSERT_TRUE(test::WaitFor([&] { return List().EntryCount() == 2; }, kTimeoutMs));
+    const QString recording = List().ShowEntry(0)->Path();
+    EXPECT_TRUE(List().ShowEntry(0)->IsItemSelected());
     test::WaitFor([] { return false; }, 3500);
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(test::WaitFor([&] { return CRecordArea::Instance()->State() == 0; }, kTimeoutMs));
@@ -326,7 +333,7 @@ TEST_F(FileListOnScreen, ARecordingFromTheWindowIsTheSelectedFirstRowWithItsReal
     // more than the last packet ends.
     const bool shown = test::WaitFor(
         [&] {
-            row = List().FindRow(recording);
+            row = List().ShowEntry(List().IndexOf(recording));
             if (row == nullptr)
                 return false;
             const std::string text = ShownOf(row).duration;
@@ -360,7 +367,7 @@ TEST_F(FileListOnScreen, DeleteAsksThenPutsTheFileInTheTrashAndTheRowGoes) {
     CopyClip("20210201_170018.mp4");
     Open();
     ASSERT_TRUE(WaitForNames({"20210201_170018.mp4", "20200101_000000.mp4"}));
-    CFileListElement* row = List().Row(0);
+    CFileListElement* row = List().ShowEntry(0);
     ASSERT_TRUE(row->ButtonsShown());
     {
         // Answered "no": nothing happens.
@@ -372,7 +379,7 @@ TEST_F(FileListOnScreen, DeleteAsksThenPutsTheFileInTheTrashAndTheRowGoes) {
     }
     test::WaitFor([] { return false; }, 300);
     EXPECT_TRUE(fs::exists(folder_ / "20210201_170018.mp4"));
-    EXPECT_EQ(List().GetCount(), 2);
+    EXPECT_EQ(List().EntryCount(), 2);
 
     MessageBoxes boxes(QMessageBox::Yes);
     test::ClickAt(CentreOf(row->DeleteButton()));
@@ -392,7 +399,7 @@ TEST_F(FileListOnScreen, ADeleteThatFailsSaysSoAndKeepsTheRow) {
     List().SetFileShell(&shell);
     ASSERT_TRUE(WaitForNames({"20210201_170018.mp4"}));
     MessageBoxes boxes(QMessageBox::Yes);
-    test::ClickAt(CentreOf(List().Row(0)->DeleteButton()));
+    test::ClickAt(CentreOf(List().ShowEntry(0)->DeleteButton()));
     ASSERT_TRUE(test::WaitFor([&] { return boxes.Texts().size() == 2; }, kTimeoutMs));
     EXPECT_EQ(boxes.Texts()[0], CFileList::DeleteQuestion(true));
     EXPECT_EQ(boxes.Texts()[1], QStringLiteral("删除文件失败！请确定文件未使用后重试。"));
@@ -412,7 +419,7 @@ TEST_F(FileListOnScreen, PlayAndShowInFolderGetThePathAsOneArgument) {
     NotingShell shell;
     List().SetFileShell(&shell);
     ASSERT_TRUE(WaitForNames({"20210201_170018.mp4"}));
-    CFileListElement* row = List().Row(0);
+    CFileListElement* row = List().ShowEntry(0);
     test::ClickAt(CentreOf(row->PlayButton()));
     ASSERT_TRUE(test::WaitFor([&] { return shell.calls.size() == 1; }, kTimeoutMs));
     test::ClickAt(CentreOf(row->OpenDirButton()));
@@ -442,6 +449,60 @@ TEST_F(FileListOnScreen, PlayAndShowInFolderGetThePathAsOneArgument) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned2"));
 }
 
+// People keep thousands of recordings: the list holds a small entry for each and row
+// controls only for what is in view, which show other files as it scrolls.
+TEST_F(FileListOnScreen, ThousandsOfRecordingsGetRowControlsOnlyForTheRowsInView) {
+    constexpr int kFiles = 3000;
+    const QDateTime oldest(QDate(2020, 1, 1), QTime(0, 0));
+    auto nameOf = [&](int k) {
+        return oldest.addSecs(qint64(k) * 61).toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString() +
+               ".mp4";
+    };
+    for (int k = 0; k < kFiles; ++k)
+        std::ofstream(folder_ / nameOf(k)) << "x";
+    Open();
+    ASSERT_EQ(List().EntryCount(), kFiles);
+    const int inView = List().height() / 36 + 1;
+    EXPECT_LE(List().RowControls(), inView + 2);
+    EXPECT_EQ(ShownOf(List().ShowEntry(0)).name, nameOf(kFiles - 1)) << "newest first";
+    EXPECT_TRUE(SelectedIs(nameOf(kFiles - 1)));
+
+    // The far end: the same few row controls show the oldest files.
+    EXPECT_EQ(ShownOf(List().ShowEntry(kFiles - 1)).name, nameOf(0));
+    EXPECT_EQ(ShownOf(List().ShowEntry(kFiles - 2)).name, nameOf(1));
+    EXPECT_LE(List().RowControls(), inView + 2);
+
+    // Scrolled by the wheel from the top, a click on the row under the pointer selects the
+    // file that row shows.
+    List().ShowEntry(0);
+    const QPoint middle = CentreOf(&List());
+    test::MovePointer(middle);
+    test::RunCommand("xdotool click --repeat 20 --delay 20 5");
+    ASSERT_TRUE(test::WaitFor([&] { return List().GetScrollPos() >= 20 * 24; }, kTimeoutMs))
+        << List().GetScrollPos();
+    CFileListElement* row = nullptr;
+    for (QWidget* hit = List().FindControlAt(List().mapFromGlobal(middle));
+         hit != nullptr && row == nullptr; hit = hit->parentWidget())
+        row = dynamic_cast<CFileListElement*>(hit);
+    ASSERT_NE(row, nullptr);
+    const int shown = List().IndexOf(row->Path());
+    EXPECT_GE(shown, 20 * 24 / 36) << "the rows show files further down";
+    test::ClickAt(middle);
+    ASSERT_TRUE(test::WaitFor([&] { return List().Selected() == shown; }, kTimeoutMs));
+    EXPECT_EQ(ShownOf(row).name, List().Entry(shown)->name.toStdString());
+    EXPECT_TRUE(row->IsItemSelected());
+    QTest::qWait(100);
+    ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/file_list_scrolled.png"));
+
+    // A file far down that changes takes the selection and comes into view.
+    std::ofstream(folder_ / nameOf(5), std::ios::app) << "more";
+    ASSERT_TRUE(test::WaitFor([&] { return List().Selected() == kFiles - 1 - 5; }, kTimeoutMs));
+    const CFileListElement* changed = List().RowOf(kFiles - 1 - 5);
+    ASSERT_NE(changed, nullptr) << "scrolled into view";
+    EXPECT_EQ(ShownOf(changed).name, nameOf(5));
+    EXPECT_LE(List().RowControls(), inView + 2);
+}
+
 TEST_F(FileListOnScreen, AnotherFolderIsListedAndFollowedInstead) {
     CopyClip("20210201_170018.mp4");
     Open();
@@ -459,7 +520,7 @@ TEST_F(FileListOnScreen, AnotherFolderIsListedAndFollowedInstead) {
     EXPECT_TRUE(WaitForDuration("20230101_000000.mp4", kClipDuration));
     // A folder that cannot be listed leaves the list empty.
     List().SetFolder(QString::fromStdString((dir_.Path() / "missing").string()));
-    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(List().EntryCount(), 0);
     EXPECT_FALSE(List().Watching());
 }
 

@@ -314,7 +314,7 @@ TEST_F(TrayIcon, ClosingToHideDocksAnIconThatShowsTheWindowAndRunsARecording) {
     EXPECT_GT(video->endSeconds, 0.5);
 
     // The window with its recording listed: the README's picture of the window.
-    ASSERT_TRUE(test::WaitFor([] { return CFileList::Instance()->GetCount() == 1; }, kTimeoutMs));
+    ASSERT_TRUE(test::WaitFor([] { return CFileList::Instance()->EntryCount() == 1; }, kTimeoutMs));
     QTest::qWait(300);
     SaveWindowArtifact("readme_main_window.png");
     desk.Destroy(backdrop);
