@@ -14,7 +14,11 @@
 
 #include "camera/camera.h"
 #include "camera/camera_owner.h"
+#include "camera/camera_mode.h"
 #include "camera/camera_ptr.h"
+#include "camera/camera_video_stream.h"
+#include "engine/capture.h"
+#include "platform/clock.h"
 #include "platform/synthetic_camera_config.h"
 #include "settings/settings_store.h"
 #include "tests/app/program_skin.h"
@@ -369,6 +373,58 @@ TEST_F(CameraWindow, TheFormatMenuMarksTheCurrentModeAndReopensTheCameraInTheCho
     // Pictures of the new mode reach the window.
     EXPECT_TRUE(
         test::WaitFor([&] { return IsBlue(ScreenPixel(LowerHalf(*window, true))); }, kTimeoutMs));
+}
+
+// The camera a recording takes its pictures from stays that camera when its format is
+// changed: a restart in the new mode that fails leaves it to the recording (the window says
+// the camera failed) instead of opening another camera behind the recording's back; once the
+// recording has let it go, the retry opens the camera again.
+TEST_F(CameraWindow, AFormatChangeUnderARecordingNeverReplacesTheRecordingsCamera) {
+    const std::string node = "synthetic:0";  // Desk Cam
+    const test::PlugBackAtEnd plugBack{node};
+    SetCameraWndRetryInterval(300);
+    CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 0, "Desk Cam");
+    SetCameraWndRetryInterval(30000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Opened(*window, kCameraOk));
+    CCamera* recorded = CameraPtr(window->GetCamera()).get();
+    ASSERT_NE(recorded, nullptr);
+    std::string error;
+    std::unique_ptr<CCapture> job =
+        CCapture::Create(RecordMode::Camera, dir_.Str(), SystemClock(), &error);
+    ASSERT_TRUE(job) << error;
+    ASSERT_TRUE(AddCameraVideoStream(*job, 23, kCameraBitRates, *recorded, &error)) << error;
+    ASSERT_TRUE(job->Start()) << job->LastError();
+    ASSERT_TRUE(recorded->HasRecording());
+
+    test::ClickAt(ButtonCentre(*window, kCameraFormats));
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return window->FormatMenu() != nullptr && window->FormatMenu()->isVisible(); },
+        kTimeoutMs));
+    CButtonUI* other = nullptr;
+    for (int i = 0; i < window->FormatMenu()->Layout()->GetCount(); ++i) {
+        auto* button = dynamic_cast<CButtonUI*>(window->FormatMenu()->Layout()->GetItemAt(i));
+        if (button != nullptr && button->IsEnabled())
+            other = button;
+    }
+    ASSERT_NE(other, nullptr);
+    // Gone for the moment: the restart in the new mode cannot work.
+    SetSyntheticCameraPlugged(node, false);
+    ASSERT_TRUE(test::WaitFor([&] { return recorded->DeviceGone(); }, kTimeoutMs));
+    test::ClickAt(other->mapToGlobal(other->rect().center()));
+    ASSERT_TRUE(test::WaitFor([&] { return window->FormatMenu() == nullptr; }, kTimeoutMs));
+    EXPECT_EQ(window->OpenResult(), kCameraFailed);
+    // Plugged in again, while retries come and go, the recording keeps its camera.
+    SetSyntheticCameraPlugged(node, true);
+    test::ProcessEventsFor(1500);
+    EXPECT_EQ(CameraPtr(window->GetCamera()).get(), recorded) << "another camera took its place";
+    EXPECT_TRUE(recorded->HasRecording());
+
+    job->MarkStopped();
+    job->Finish();
+    job.reset();
+    EXPECT_TRUE(test::WaitFor([&] { return window->OpenResult() == kCameraOk; }, kTimeoutMs))
+        << "opened again once the recording let it go";
 }
 
 TEST_F(CameraWindow, ThePropertiesDialogSetsTheCamerasControlsAsTheyChange) {
