@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -525,9 +526,12 @@ TEST_F(RecordFromWindow, WithAutoHideTheBarReachesTheEdgeAsTheCountdownEnds) {
     ASSERT_TRUE(test::WaitFor([&] { return Area().FloatWindow() != nullptr; }, 2000));
     CFloatWnd* bar = Area().FloatWindow();
     EXPECT_EQ(bar->pos(), kBarStart) << "it starts in full view";
+    // The slide is timed to end a second before the countdown does. Both happen on the
+    // window's event loop: once the recording has started and whatever timer was due by then
+    // has run, the bar is at the edge, however loaded the machine.
     ASSERT_TRUE(WaitForState(1));
-    // The slide was timed to end with the countdown: at most a moment later it is there.
-    EXPECT_TRUE(test::WaitFor([&] { return bar->x() == 1920 - 8; }, 1000)) << bar->x();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->x(), 1920 - 8);
     Pause(1000);
     EXPECT_EQ(bar->x(), 1920 - 8) << "and stays until the pointer comes";
     Key("F7");
@@ -562,14 +566,21 @@ TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
     ASSERT_TRUE(test::UseProgramSkin());
     const auto screen = [] { return QSize(1920, 1080); };
     int ends = 0;
+    int64_t endedAt = 0, dueAt = 0;
     const int64_t start = TickCountMs();
-    CCountDownWnd* window = CCountDownWnd::Start(1000, start, screen, [&] { ++ends; });
+    CCountDownWnd* window = CCountDownWnd::Start(1000, start, screen, [&] {
+        ++ends;
+        endedAt = TickCountMs();
+    });
     ASSERT_NE(window, nullptr);
+    // A timer of the same event loop, due when the countdown is: a loaded machine delays both
+    // alike, so the countdown's end is measured against it rather than against the wall.
+    QTimer::singleShot(int(start + 1000 - TickCountMs()), Qt::PreciseTimer,
+                       [&] { dueAt = TickCountMs(); });
     EXPECT_EQ(window->geometry(), QRect(880, 460, 160, 160));
-    ASSERT_TRUE(test::WaitFor([&] { return ends > 0; }, 5000));
-    const int64_t took = TickCountMs() - start;
-    EXPECT_GE(took, 1000);
-    EXPECT_LT(took, 1000 + 800) << "within a tick or so of its end";
+    ASSERT_TRUE(test::WaitFor([&] { return ends > 0 && dueAt > 0; }, 5000));
+    EXPECT_GE(endedAt - start, 1000);
+    EXPECT_LE(endedAt - dueAt, 3 * 50) << "at the first of its 50-ms ticks after its time, or so";
     Pause(300);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(CountDownOnScreen()) << "it deleted itself";
