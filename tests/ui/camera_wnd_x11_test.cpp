@@ -112,6 +112,14 @@ class CameraWindow : public testing::Test {
         windows_.push_back(std::move(window));
         return windows_.back().get();
     }
+    // A desktop camera window that tries again every 0.3 s instead of the product's 30 s:
+    // only that the retry comes is tested.
+    CCameraWnd* MakeRetryingSoon(int index, const std::string& name) {
+        SetCameraWndRetryInterval(300);
+        CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, index, name);
+        SetCameraWndRetryInterval(30000);
+        return window;
+    }
     // The window's opening finished with `result`.
     static bool Opened(CCameraWnd& window, int32_t result) {
         return test::WaitFor([&] { return window.OpenDone(); }, kTimeoutMs) &&
@@ -290,9 +298,7 @@ TEST_F(CameraWindow, ACameraInUseOrMissingIsShownAsTextOnBlack) {
 TEST_F(CameraWindow, AnUnpluggedCameraIsShownAsMissingAndComesBackByTheRetry) {
     const std::string node = "synthetic:1";  // Side Cam
     const test::PlugBackAtEnd plugBack{node};
-    SetCameraWndRetryInterval(300);
-    CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 1, "Side Cam");
-    SetCameraWndRetryInterval(30000);
+    CCameraWnd* window = MakeRetryingSoon(1, "Side Cam");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Opened(*window, kCameraOk));
     auto showsPicture = [&] {
@@ -382,9 +388,7 @@ TEST_F(CameraWindow, TheFormatMenuMarksTheCurrentModeAndReopensTheCameraInTheCho
 TEST_F(CameraWindow, AFormatChangeUnderARecordingNeverReplacesTheRecordingsCamera) {
     const std::string node = "synthetic:0";  // Desk Cam
     const test::PlugBackAtEnd plugBack{node};
-    SetCameraWndRetryInterval(300);
-    CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 0, "Desk Cam");
-    SetCameraWndRetryInterval(30000);
+    CCameraWnd* window = MakeRetryingSoon(0, "Desk Cam");
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(Opened(*window, kCameraOk));
     CCamera* recorded = CameraPtr(window->GetCamera()).get();
