@@ -98,6 +98,9 @@ class CAudio final : public StreamSource {
     AudioChunk* AcquireChunk(Slot& slot);
     void RecycleChunk(Slot& slot, AudioChunk* chunk);
     void DiscardPending();
+    // Opens again, now and then, the devices that went away: one plugged in again records on
+    // from where it comes back.
+    void ReopenGoneDevices();
     bool ReadDevices(bool everything);
 
     // Encode side (audio_mix.cpp).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <utility>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -26,6 +27,8 @@ namespace {
 // recording of a still screen more than its picture. The timing does not depend on it: the
 // waiting sound is stamped by when its pieces arrived.
 constexpr int kFragmentMs = 50;
+// How often a device that went away is looked for again.
+constexpr int kReopenEveryMs = 500;
 // After the stop, how long past one fragment the capture thread waits for the devices to hand
 // over the sound up to the stop time.
 constexpr int64_t kStopGrace100ns = 50 * 10'000;
@@ -195,6 +198,9 @@ bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* 
         return false;
     }
     std::string why;
+    slot.source = source;
+    slot.format = format;
+    slot.volume = std::clamp(slot.request.volume, 0, 100);
     slot.stream = PulseRecordStream::Open(*pulse_, source, format, uint32_t(slot.bufferFrames),
                                           slot.event.get(), &why);
     if (!slot.stream) {
@@ -202,7 +208,7 @@ bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* 
             *error = std::string("cannot open the ") + kind + " '" + id + "': " + why;
         return false;
     }
-    slot.stream->SetVolume(std::clamp(slot.request.volume, 0, 100));
+    slot.stream->SetVolume(slot.volume);
     return true;
 }
 
@@ -232,7 +238,10 @@ bool CAudio::SetDeviceVolume(int row, int volume) {
     for (auto& slot : slots_) {
         if (slot->request.row != row)
             continue;
-        return slot->stream && slot->stream->SetVolume(std::clamp(volume, 0, 100));
+        // Kept for the stream of a device that comes back.
+        slot->volume = std::clamp(volume, 0, 100);
+        std::lock_guard<SpinLock> guard(slot->streamLock);
+        return slot->stream && slot->stream->SetVolume(slot->volume);
     }
     return false;
 }
@@ -402,12 +411,43 @@ bool CAudio::ReadDevices(bool everything) {
             // Unplugged or unloaded: the other devices go on, and the encode side fills this
             // one's place with silence, so the sound keeps its length.
             slot.gone = true;
-            Log(LogLevel::Warning, "sound: the %s '%s' went away; it is silent from here on",
+            slot.lastReopenTry = SystemClock().Now();
+            Log(LogLevel::Warning, "sound: the %s '%s' went away; it is silent until it comes back",
                 slot.request.kind == AudioFlow::Render ? "speaker" : "microphone",
                 slot.request.id.c_str());
         }
     }
     return handed;
+}
+
+void CAudio::ReopenGoneDevices() {
+    const int64_t now = SystemClock().Now();
+    const int64_t every = SystemClock().Frequency() * kReopenEveryMs / 1000;
+    for (auto& slotPtr : slots_) {
+        Slot& slot = *slotPtr;
+        if (!slot.gone || now - slot.lastReopenTry < every || !pulse_ || pulse_->Lost())
+            continue;
+        slot.lastReopenTry = now;
+        // The same source by name, in the same format (the server converts, should the device
+        // that comes back under that name differ), into the same event.
+        std::string why;
+        std::unique_ptr<PulseRecordStream> stream = PulseRecordStream::Open(
+            *pulse_, slot.source, slot.format, uint32_t(slot.bufferFrames), slot.event.get(), &why);
+        if (!stream || !stream->SetVolume(slot.volume) || !stream->Start())
+            continue;
+        std::unique_ptr<PulseRecordStream> old;
+        {
+            std::lock_guard<SpinLock> guard(slot.streamLock);
+            old = std::exchange(slot.stream, std::move(stream));
+        }
+        old.reset();
+        slot.gone = false;
+        // Its first block is placed by its read time: silence covers the time it was away.
+        slot.timeNeeded = true;
+        Log(LogLevel::Info, "sound: the %s '%s' is back and recorded again",
+            slot.request.kind == AudioFlow::Render ? "speaker" : "microphone",
+            slot.request.id.c_str());
+    }
 }
 
 void CAudio::RunCapture(CaptureStream& s) {
@@ -435,6 +475,7 @@ void CAudio::RunCapture(CaptureStream& s) {
     while (job.CaptureRunning()) {
         if (ReadDevices(everything))
             s.wakeEvent->Set();
+        ReopenGoneDevices();
         // Without the server no device delivers again: the recording ends here, with all
         // that was read so far.
         if (!serverLost && pulse_ && pulse_->Lost()) {

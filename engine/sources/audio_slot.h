@@ -2,7 +2,9 @@
 // and the encode thread's place on its timeline. Shared by the capture and encode sides.
 #pragma once
 
+#include <atomic>
 #include <optional>
+#include <string>
 
 #include "engine/sources/audio.h"
 
@@ -11,7 +13,14 @@ namespace orvane {
 struct CAudio::Slot {
     AudioDeviceRequest request;
     std::unique_ptr<Event> event;  // set by the sound server's thread when data is ready
-    std::unique_ptr<PulseRecordStream> stream;  // null for injected devices
+    // Null for injected devices. Replaced by the capture thread when the device comes back
+    // after it went away; `streamLock` guards that swap against SetDeviceVolume.
+    std::unique_ptr<PulseRecordStream> stream;
+    SpinLock streamLock;
+    // What the stream was opened with, to open it again.
+    std::string source;
+    PulseStreamFormat format{};
+    std::atomic<int> volume{100};
     int64_t bufferDuration100ns = 30000;
     int bufferFrames = 0;
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;  // packed
@@ -28,8 +37,9 @@ struct CAudio::Slot {
     // Capture thread only.
     bool timeNeeded = true;
     int64_t readTicks = -1;  // when the last block taken in ended
-    // The device went away: the encode side fills it with silence from then on.
+    // The device went away: the encode side fills it with silence until it comes back.
     bool gone = false;
+    int64_t lastReopenTry = 0;  // SystemClock ticks
 
     // Encode thread only.
     SwrContext* resampler = nullptr;

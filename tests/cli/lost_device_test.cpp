@@ -226,14 +226,14 @@ TEST(LostDevice, ARemovedSpeakerOrMicrophoneGoesOnAsSilence) {
          "lostfeed",
          "lostmic",
          "speaker1",
-         "sound: the microphone 'lostmic' went away; it is silent from here on"},
+         "sound: the microphone 'lostmic' went away; it is silent until it comes back"},
         {"speaker removed",
          {"module-null-sink sink_name=lostspeaker"},
          {"--speaker", "lostspeaker", "--mic", "mic1"},
          "lostspeaker",
          "lostspeaker.monitor",
          "micfeed",
-         "sound: the speaker 'lostspeaker' went away; it is silent from here on"},
+         "sound: the speaker 'lostspeaker' went away; it is silent until it comes back"},
     };
     for (const RemovedCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -184,6 +184,49 @@ TEST(AudioRecording, ASpeakerThatGoesQuietLeavesSilenceAndTheTimelineIntact) {
     EXPECT_GT(level(quietTo + 0.5, stop - 0.1), 0.05) << "the sound after the gap";
 }
 
+// A microphone unplugged during a recording and plugged in again under its name is recorded
+// again from when it is back: its tone before, silence while it was away, its tone after, and
+// the sound as long as the recording.
+TEST(AudioRecording, AMicrophonePluggedInAgainIsRecordedFromWhenItIsBack) {
+    const std::string micModule =
+        "module-remap-source source_name=plugmic master=plugfeed.monitor";
+    test::SoundModule feed("module-null-sink sink_name=plugfeed");
+    ASSERT_TRUE(feed.Ok());
+    auto mic = std::make_unique<test::SoundModule>(micModule);
+    ASSERT_TRUE(mic->Ok());
+    TonePlayer tone("plugfeed", 1000);
+    ASSERT_TRUE(tone.Ok());
+    ASSERT_TRUE(test::WaitForSound("plugmic"));
+    TempDir dir;
+    SoundRecording r =
+        StartSound(dir, RecordMode::Audio, {{AudioFlow::Capture, "plugmic", 100, 0}});
+    ASSERT_TRUE(r.audio);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(2000);
+    const double goneAt = Seconds(*r.job, r.job->ElapsedTicks());
+    mic.reset();
+    SleepMs(2000);
+    mic = std::make_unique<test::SoundModule>(micModule);
+    ASSERT_TRUE(mic->Ok());
+    const double backAt = Seconds(*r.job, r.job->ElapsedTicks());
+    SleepMs(2500);
+    r.job->MarkStopped();
+    r.job->Finish();
+
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
+    EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 1000, 0.3, goneAt - 0.2), 0.05)
+        << "before it went";
+    EXPECT_LT(test::ToneLevelBetween(sound.samples, sound.rate, 1000, goneAt + 0.3, backAt - 0.1),
+              0.005)
+        << "silent while it was away";
+    // Looked for twice a second: back in the file within a second of its return.
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 1000, backAt + 1.0, stop - 0.1),
+              0.05)
+        << "recorded again once it is back";
+}
+
 TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     TonePlayer tone("speaker1", 440);
     ASSERT_TRUE(tone.Ok());
