@@ -89,6 +89,28 @@ void StoreDword(const Home& home, const char* name, uint32_t value) {
 
 // Waits until the recorder has started (its file exists): a loaded machine may take a while
 // to get there, and what the test does meanwhile would not be recorded.
+// The start of a command line that runs its command in a mount namespace of its own: root's
+// directly; anyone else's inside a user namespace of their own as well, where they stay
+// themselves (the user database and file owners see the same user) but may mount.
+std::vector<std::string> OwnMountNamespace() {
+    std::vector<std::string> argv{"/usr/bin/unshare"};
+    if (geteuid() != 0)
+        argv.insert(argv.end(), {"--map-current-user", "--keep-caps"});
+    argv.insert(argv.end(), {"--mount", "--propagation", "private"});
+    return argv;
+}
+
+// True when OwnMountNamespace() works here.
+bool HaveOwnMountNamespace() {
+    std::vector<std::string> argv = OwnMountNamespace();
+    if (access(argv[0].c_str(), X_OK) != 0)
+        return false;
+    argv.push_back("/bin/true");
+    ChildProcess probe(argv);
+    probe.CloseInput();
+    return probe.Wait() == 0;
+}
+
 bool WaitForRecordingStart(const TempDir& dir) {
     for (int i = 0; i < 600; ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -470,21 +492,17 @@ TEST(OrvaneRecord, WithoutASoundServerRefusesSoundAskedForAndElseRecordsWithout)
 // recorded, naming the folder and why. The folder is on a read-only mount (in a mount
 // namespace of the run's own), which holds for root as well as for anyone else.
 TEST(OrvaneRecord, RefusesAnOutputFolderItCannotWriteInto) {
-    const char* unshare = "/usr/bin/unshare";
-    {
-        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
-        probe.CloseInput();
-        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
-            GTEST_SKIP() << "no mount namespace for a read-only folder";
-    }
+    if (!HaveOwnMountNamespace())
+        GTEST_SKIP() << "no mount namespace for a read-only folder";
     TempDir dir;
     Home home;
     const std::string folder = dir.Str();
-    ChildProcess run({unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
-                      "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-                      "exec \"$@\"",
-                      folder, kRecorder, "--output", folder, "--seconds", "1", "--speaker", "none"},
-                     home.Env());
+    std::vector<std::string> argv = OwnMountNamespace();
+    argv.insert(argv.end(),
+                {"/bin/sh", "-c",
+                 "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+                 folder, kRecorder, "--output", folder, "--seconds", "1", "--speaker", "none"});
+    ChildProcess run(argv, home.Env());
     run.CloseInput();
     EXPECT_EQ(run.Wait(), 1) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "orvane-record: cannot write into the output folder " + folder +
@@ -595,13 +613,8 @@ TEST(OrvaneRecord, UsesTheStoredFrameRate) {
 // settings and the log alike. The run gets a mount namespace of its own in which the user
 // database names the test's private folder as our home, so nothing lands in the real one.
 TEST(OrvaneRecord, WithoutHomeUsesTheUserDatabasesHomeFolder) {
-    const char* unshare = "/usr/bin/unshare";
-    {
-        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
-        probe.CloseInput();
-        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
-            GTEST_SKIP() << "no mount namespace for a user database of the test's own";
-    }
+    if (!HaveOwnMountNamespace())
+        GTEST_SKIP() << "no mount namespace for a user database of the test's own";
     const std::vector<std::string> homeSettings[] = {{"-u", "HOME"}, {"HOME="}};
     for (const std::vector<std::string>& homeSetting : homeSettings) {
         const std::string label = homeSetting.size() == 2 ? "HOME unset" : "HOME empty";
@@ -630,21 +643,10 @@ TEST(OrvaneRecord, WithoutHomeUsesTheUserDatabasesHomeFolder) {
             GTEST_SKIP() << "our user is not in /etc/passwd";
         const bool rootDocumentsBefore = std::filesystem::exists("/Documents");
         const bool rootConfigBefore = std::filesystem::exists("/.config/Orvane");
-        std::vector<std::string> argv{unshare,
-                                      "--mount",
-                                      "--propagation",
-                                      "private",
-                                      "/bin/sh",
-                                      "-c",
-                                      "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
-                                      passwd,
-                                      "/usr/bin/env",
-                                      "-u",
-                                      "XDG_CONFIG_HOME",
-                                      "-u",
-                                      "XDG_DOCUMENTS_DIR",
-                                      "-u",
-                                      "XDG_STATE_HOME"};
+        std::vector<std::string> argv = OwnMountNamespace();
+        argv.insert(argv.end(), {"/bin/sh", "-c", "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
+                                 passwd, "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u",
+                                 "XDG_DOCUMENTS_DIR", "-u", "XDG_STATE_HOME"});
         argv.insert(argv.end(), homeSetting.begin(), homeSetting.end());
         argv.insert(argv.end(), {kRecorder, "--seconds", "1", "--speaker", "none"});
         ChildProcess run(argv);
