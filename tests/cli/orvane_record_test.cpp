@@ -28,6 +28,8 @@ namespace orvane {
 namespace {
 
 using test::ChildProcess;
+using test::HaveOwnMountNamespace;
+using test::OwnMountNamespace;
 using test::Slurp;
 using test::TempDir;
 using test::X11TestClient;
@@ -89,28 +91,6 @@ void StoreDword(const Home& home, const char* name, uint32_t value) {
 
 // Waits until the recorder has started (its file exists): a loaded machine may take a while
 // to get there, and what the test does meanwhile would not be recorded.
-// The start of a command line that runs its command in a mount namespace of its own: root's
-// directly; anyone else's inside a user namespace of their own as well, where they stay
-// themselves (the user database and file owners see the same user) but may mount.
-std::vector<std::string> OwnMountNamespace() {
-    std::vector<std::string> argv{"/usr/bin/unshare"};
-    if (geteuid() != 0)
-        argv.insert(argv.end(), {"--map-current-user", "--keep-caps"});
-    argv.insert(argv.end(), {"--mount", "--propagation", "private"});
-    return argv;
-}
-
-// True when OwnMountNamespace() works here.
-bool HaveOwnMountNamespace() {
-    std::vector<std::string> argv = OwnMountNamespace();
-    if (access(argv[0].c_str(), X_OK) != 0)
-        return false;
-    argv.push_back("/bin/true");
-    ChildProcess probe(argv);
-    probe.CloseInput();
-    return probe.Wait() == 0;
-}
-
 bool WaitForRecordingStart(const TempDir& dir) {
     for (int i = 0; i < 600; ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
