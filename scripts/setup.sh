@@ -17,6 +17,8 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxcb-randr0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
   libpulse-dev libgtest-dev libyuv-dev
+  # a FUSE file system of the tests' own whose writes fail on demand
+  fuse3 libfuse3-dev
   # Wayland desktops: the screen-cast portal over D-Bus, and its PipeWire stream
   libsystemd-dev libpipewire-0.3-dev
   # run and test

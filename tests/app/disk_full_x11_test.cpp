@@ -45,7 +45,7 @@ class DiskFull : public test::MainWindowTest {
 TEST_F(DiskFull, AStartWithoutTheFreeMarginIsRefused) {
     test::SmallDisk disk(20);
     if (!disk.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
     RecordInto(disk.Str(), 200);
     Open(0);
     test::RunCommand("xdotool key F7");
@@ -59,7 +59,7 @@ TEST_F(DiskFull, AStartWithoutTheFreeMarginIsRefused) {
 TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
     test::SmallDisk disk(40);
     if (!disk.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
     RecordInto(disk.Str(), 1);
     Open(0);
     test::X11TestClient desk;

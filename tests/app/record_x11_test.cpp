@@ -313,6 +313,46 @@ TEST_F(RecordFromWindow, TheBarsAndTheMainWindowsButtonsStopAndASecondStartFollo
     }
 }
 
+// With "record_hide_wnd" set, a recording shows no floating bar at all (the hot keys drive
+// it); without it the bar is there. Either way the main window steps aside and the file is
+// recorded.
+TEST_F(RecordFromWindow, TheHideSettingLeavesTheFloatingBarOutWhileRecording) {
+    const struct {
+        uint32_t hide;
+        bool bar;
+    } cases[] = {{0, true}, {1, false}};
+    auto barsOnScreen = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += dynamic_cast<CFloatWnd*>(w) != nullptr && w->isVisible();
+        return shown;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hide);
+        StoreDword("record_hide_wnd", c.hide);
+        Open();
+        const size_t before = Files().size();
+        Key("F7");
+        ASSERT_TRUE(WaitForState(1));
+        // Long enough for a bar on its way to the screen to be on it.
+        Pause(1500);
+        EXPECT_EQ(Area().FloatWindow() != nullptr, c.bar);
+        EXPECT_EQ(barsOnScreen(), c.bar ? 1 : 0);
+        EXPECT_FALSE(window_->isVisible()) << "the main window steps aside";
+        Key("F7");
+        ASSERT_TRUE(WaitForState(0));
+        EXPECT_EQ(barsOnScreen(), 0);
+        EXPECT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, 2000));
+        ASSERT_EQ(Files().size(), before + 1);
+        const test::MediaSummary file = FinishedFile(Files().back());
+        ASSERT_TRUE(file.opened) << file.error;
+        const test::StreamSummary* video = Video(file);
+        ASSERT_NE(video, nullptr);
+        EXPECT_GT(video->endSeconds, 1.0);
+        window_.reset();
+    }
+}
+
 TEST_F(RecordFromWindow, PausingFreezesTheClockAndLeavesThePausedSpanOutOfTheFile) {
     Open();
     Key("F7");

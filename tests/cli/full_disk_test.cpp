@@ -44,7 +44,7 @@ void StoreMargin(const Home& home, int megabytes) {
 TEST(FullDisk, StartWithoutTheFreeMarginIsRefused) {
     SmallDisk disk(16);
     if (!disk.Mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
     Home home;  // the default margin: 200 MB, more than the disk holds
     ChildProcess run({kRecorder, "--seconds", "2", "--output", disk.Str()}, home.Env());
     run.CloseInput();
@@ -77,7 +77,7 @@ TEST(FullDisk, DiskFillingUpStopsTheRecordingWithAPlayableFile) {
     for (const Case& c : cases) {
         SmallDisk disk(24);
         if (!disk.Mounted())
-            GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.Why() << "): needs root";
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Why();
         Home home;
         StoreMargin(home, c.marginMb);
         ChildProcess run({kRecorder, "--output", disk.Str(), "--region", "0,0,320,240"},

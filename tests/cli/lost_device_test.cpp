@@ -20,6 +20,7 @@
 #include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
+#include "tests/support/private_devices.h"
 #include "tests/support/sound_tools.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
@@ -29,6 +30,7 @@ namespace {
 
 using test::ChildProcess;
 using test::DecodeErrors;
+using test::PrivateDevices;
 using test::TempDir;
 using test::WaitForRecording;
 using Home = test::RecorderHome;
@@ -40,63 +42,6 @@ double SecondsSince(int64_t began) {
     const Clock& wall = SystemClock();
     return double(wall.Now() - began) / double(wall.Frequency());
 }
-
-// A display and a sound server of the test's own, started by the script the test run uses,
-// for the cases that end one of them: the shared ones stay for the other tests.
-class PrivateDevices {
-  public:
-    PrivateDevices() {
-        // Watching this process, so that they go even when the test is killed.
-        ChildProcess start({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "start", state_.Str(),
-                            "--watch", std::to_string(getpid())});
-        start.CloseInput();
-        ok_ = start.Wait() == 0;
-        why_ = start.Stderr();
-        std::ifstream env(state_.Str() + "/env");
-        for (std::string line; std::getline(env, line);) {
-            const size_t eq = line.find('=');
-            if (eq != std::string::npos)
-                env_.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-        }
-        ok_ = ok_ && env_.size() == 3;
-    }
-    ~PrivateDevices() {
-        ChildProcess stop({"/bin/bash", ORVANE_VIRTUAL_DEVICES_SCRIPT, "stop", state_.Str()});
-        stop.CloseInput();
-        stop.Wait();
-    }
-    PrivateDevices(const PrivateDevices&) = delete;
-    PrivateDevices& operator=(const PrivateDevices&) = delete;
-
-    bool Ok() const { return ok_; }
-    const std::string& Why() const { return why_; }
-    const ChildProcess::Environment& Env() const { return env_; }
-    std::string Display() const {
-        for (const auto& [name, value] : env_)
-            if (name == "DISPLAY")
-                return value;
-        return {};
-    }
-    // Kills the process the script started under `name` ("xvfb", "pulseaudio") outright, as
-    // a crash would end it.
-    bool Kill(const std::string& name) const {
-        std::ifstream pids(state_.Str() + "/pids");
-        for (std::string line; std::getline(pids, line);) {
-            std::istringstream fields(line);
-            std::string listed;
-            long pid = 0;
-            if (fields >> listed >> pid && listed == name && pid > 0)
-                return kill(pid_t(pid), SIGKILL) == 0;
-        }
-        return false;
-    }
-
-  private:
-    TempDir state_;
-    bool ok_ = false;
-    std::string why_;
-    ChildProcess::Environment env_;
-};
 
 // What ends a recording, and how the recorder says so.
 struct EndCase {

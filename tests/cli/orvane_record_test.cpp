@@ -28,6 +28,8 @@ namespace orvane {
 namespace {
 
 using test::ChildProcess;
+using test::HaveOwnMountNamespace;
+using test::OwnMountNamespace;
 using test::Slurp;
 using test::TempDir;
 using test::X11TestClient;
@@ -470,21 +472,17 @@ TEST(OrvaneRecord, WithoutASoundServerRefusesSoundAskedForAndElseRecordsWithout)
 // recorded, naming the folder and why. The folder is on a read-only mount (in a mount
 // namespace of the run's own), which holds for root as well as for anyone else.
 TEST(OrvaneRecord, RefusesAnOutputFolderItCannotWriteInto) {
-    const char* unshare = "/usr/bin/unshare";
-    {
-        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
-        probe.CloseInput();
-        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
-            GTEST_SKIP() << "no mount namespace for a read-only folder";
-    }
+    if (!HaveOwnMountNamespace())
+        GTEST_SKIP() << "no mount namespace for a read-only folder";
     TempDir dir;
     Home home;
     const std::string folder = dir.Str();
-    ChildProcess run({unshare, "--mount", "--propagation", "private", "/bin/sh", "-c",
-                      "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
-                      "exec \"$@\"",
-                      folder, kRecorder, "--output", folder, "--seconds", "1", "--speaker", "none"},
-                     home.Env());
+    std::vector<std::string> argv = OwnMountNamespace();
+    argv.insert(argv.end(),
+                {"/bin/sh", "-c",
+                 "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+                 folder, kRecorder, "--output", folder, "--seconds", "1", "--speaker", "none"});
+    ChildProcess run(argv, home.Env());
     run.CloseInput();
     EXPECT_EQ(run.Wait(), 1) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "orvane-record: cannot write into the output folder " + folder +
@@ -595,13 +593,8 @@ TEST(OrvaneRecord, UsesTheStoredFrameRate) {
 // settings and the log alike. The run gets a mount namespace of its own in which the user
 // database names the test's private folder as our home, so nothing lands in the real one.
 TEST(OrvaneRecord, WithoutHomeUsesTheUserDatabasesHomeFolder) {
-    const char* unshare = "/usr/bin/unshare";
-    {
-        ChildProcess probe({unshare, "--mount", "--propagation", "private", "/bin/true"});
-        probe.CloseInput();
-        if (access(unshare, X_OK) != 0 || probe.Wait() != 0)
-            GTEST_SKIP() << "no mount namespace for a user database of the test's own";
-    }
+    if (!HaveOwnMountNamespace())
+        GTEST_SKIP() << "no mount namespace for a user database of the test's own";
     const std::vector<std::string> homeSettings[] = {{"-u", "HOME"}, {"HOME="}};
     for (const std::vector<std::string>& homeSetting : homeSettings) {
         const std::string label = homeSetting.size() == 2 ? "HOME unset" : "HOME empty";
@@ -630,21 +623,10 @@ TEST(OrvaneRecord, WithoutHomeUsesTheUserDatabasesHomeFolder) {
             GTEST_SKIP() << "our user is not in /etc/passwd";
         const bool rootDocumentsBefore = std::filesystem::exists("/Documents");
         const bool rootConfigBefore = std::filesystem::exists("/.config/Orvane");
-        std::vector<std::string> argv{unshare,
-                                      "--mount",
-                                      "--propagation",
-                                      "private",
-                                      "/bin/sh",
-                                      "-c",
-                                      "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
-                                      passwd,
-                                      "/usr/bin/env",
-                                      "-u",
-                                      "XDG_CONFIG_HOME",
-                                      "-u",
-                                      "XDG_DOCUMENTS_DIR",
-                                      "-u",
-                                      "XDG_STATE_HOME"};
+        std::vector<std::string> argv = OwnMountNamespace();
+        argv.insert(argv.end(), {"/bin/sh", "-c", "mount --bind \"$0\" /etc/passwd && exec \"$@\"",
+                                 passwd, "/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u",
+                                 "XDG_DOCUMENTS_DIR", "-u", "XDG_STATE_HOME"});
         argv.insert(argv.end(), homeSetting.begin(), homeSetting.end());
         argv.insert(argv.end(), {kRecorder, "--seconds", "1", "--speaker", "none"});
         ChildProcess run(argv);

@@ -178,4 +178,22 @@ std::string LastLine(const std::string& text) {
     return last;
 }
 
+std::vector<std::string> OwnMountNamespace() {
+    std::vector<std::string> argv{"/usr/bin/unshare"};
+    if (geteuid() != 0)
+        argv.insert(argv.end(), {"--map-current-user", "--keep-caps"});
+    argv.insert(argv.end(), {"--mount", "--propagation", "private"});
+    return argv;
+}
+
+bool HaveOwnMountNamespace() {
+    std::vector<std::string> argv = OwnMountNamespace();
+    if (access(argv[0].c_str(), X_OK) != 0)
+        return false;
+    argv.push_back("/bin/true");
+    ChildProcess probe(argv);
+    probe.CloseInput();
+    return probe.Wait() == 0;
+}
+
 }  // namespace orvane::test

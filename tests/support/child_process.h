@@ -58,4 +58,11 @@ class ChildProcess {
 // The last non-empty line of a text.
 std::string LastLine(const std::string& text);
 
+// The start of a command line that runs its command in a mount namespace of its own: root's
+// directly; anyone else's inside a user namespace of their own as well, where they stay
+// themselves (the user database and file owners see the same user) but may mount.
+std::vector<std::string> OwnMountNamespace();
+// True when OwnMountNamespace() works here.
+bool HaveOwnMountNamespace();
+
 }  // namespace orvane::test
