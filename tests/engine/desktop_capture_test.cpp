@@ -1,9 +1,9 @@
 // Desktop recordings on a real X server: what the file shows, when, and what it cost.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -290,8 +290,9 @@ TEST_P(DesktopCapture, AReusedBufferShowsNothingTheScreenNoLongerHas) {
     }
     Finish(r);
     x_.Destroy(window);
-    if (GetParam() == MethodPreference::Auto)
+    if (GetParam() == MethodPreference::Auto) {
         EXPECT_GE(r.display->Stats().partialCopies.load(), uint64_t(kPlaces));
+    }
 
     const std::vector<DecodedPicture> pictures = test::DecodePictures(r.job->FileName(), 400);
     int checked = 0;
@@ -378,24 +379,25 @@ INSTANTIATE_TEST_SUITE_P(Methods, DesktopCapture,
 
 // A server without DAMAGE: the capture falls back to copying at the frame rate.
 TEST(DesktopCaptureFallback, UsesPolledCopiesWhenTheServerHasNoDamage) {
-    const std::string display = ":" + std::to_string(200 + getpid() % 50);
+    char display[16];
+    std::snprintf(display, sizeof display, ":%d", 200 + getpid() % 50);
     const pid_t server = fork();
     if (server == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", display, "-screen", "0", "640x480x24", "-nolisten", "tcp",
                "-noreset", "-extension", "DAMAGE", static_cast<char*>(nullptr));
         _exit(127);
     }
     std::unique_ptr<X11TestClient> x;
     for (int i = 0; i < 100 && !(x && x->Ok()); ++i) {
         SleepMs(50);
-        x = std::make_unique<X11TestClient>(display.c_str());
+        x = std::make_unique<X11TestClient>(display);
     }
     ASSERT_TRUE(x && x->Ok()) << "the second X server did not come up";
     x->ShowWindow(0, 0, 640, 480, kRed);
 
     const char* previous = std::getenv("DISPLAY");
     const std::string saved = previous ? previous : "";
-    setenv("DISPLAY", display.c_str(), 1);
+    setenv("DISPLAY", display, 1);
     TempDir dir;
     DesktopVideoOptions o;
     o.recordMouse = false;
