@@ -407,19 +407,27 @@ TEST_F(TrayProgram, QuittingFromTheTraysMenuWhileRecordingFinishesTheFile) {
 
     test::RunCommand("xdotool key F7");
     ASSERT_TRUE(WaitForLog("record: recording into")) << Log();
-    // The menu comes up as a window of the program's own; the keys go to it once it is there.
+    // The menu comes up as a window of the program's own. Its last item, quit, is clicked
+    // where the window shows it: a click goes to the window under the pointer once that is
+    // mapped, where keys pressed at once could reach it before it takes the keyboard.
     const std::set<std::string> before = VisibleWindows();
     RightClickAt(ScreenRect(icon).center());
+    std::string menu;
     ASSERT_TRUE(test::WaitFor(
         [&] {
-            const std::set<std::string> now = VisibleWindows();
-            return std::any_of(now.begin(), now.end(),
-                               [&](const std::string& id) { return before.count(id) == 0; });
+            for (const std::string& id : VisibleWindows()) {
+                if (before.count(id) == 0)
+                    menu = id;
+            }
+            return !menu.empty();
         },
         kTimeoutMs))
         << "no menu came up";
-    // Up from no chosen item picks the last one: quit.
-    test::RunCommand("xdotool key Up Return");
+    const QRect items = test::WindowGeometry(menu).value_or(QRect());
+    ASSERT_FALSE(items.isEmpty());
+    const QPoint quit(items.center().x(), items.bottom() - 10);
+    test::MovePointer(quit);
+    test::ClickAt(quit);
     const std::optional<int> code = program.Wait(kTimeoutMs);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0) << program.Stderr();
