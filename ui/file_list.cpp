@@ -124,11 +124,13 @@ CFileListElement* CFileList::ShowEntry(int index) {
     const int height = RowHeight();
     const int room = InnerRect().height();
     const int top = index * height;
-    if (top < GetScrollPos())
+    const int before = GetScrollPos();
+    if (top < before)
         SetScrollPos(top);
-    else if (top + height > GetScrollPos() + room)
+    else if (top + height > before + room)
         SetScrollPos(top + height - room);
-    LayoutChildren();
+    if (GetScrollPos() == before)  // a scroll has laid the rows out already
+        LayoutChildren();
     return RowOf(index);
 }
 

@@ -421,11 +421,13 @@ bool CAudio::ReadDevices(bool everything) {
 }
 
 void CAudio::ReopenGoneDevices() {
-    const int64_t now = SystemClock().Now();
     const int64_t every = SystemClock().Frequency() * kReopenEveryMs / 1000;
     for (auto& slotPtr : slots_) {
         Slot& slot = *slotPtr;
-        if (!slot.gone || now - slot.lastReopenTry < every || !pulse_ || pulse_->Lost())
+        if (!slot.gone || !pulse_ || pulse_->Lost())
+            continue;
+        const int64_t now = SystemClock().Now();
+        if (now - slot.lastReopenTry < every)
             continue;
         slot.lastReopenTry = now;
         // The same source by name, in the same format (the server converts, should the device

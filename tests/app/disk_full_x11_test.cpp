@@ -9,6 +9,7 @@
 
 #include "engine/writing/crash_safe_file.h"
 #include "settings/settings_table.h"
+#include "tests/app/busy_screen.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/x11_desktop.h"
@@ -69,25 +70,10 @@ TEST_F(DiskFull, ADiskThatFillsStopsTheRecordingWithAPlayableFile) {
     ASSERT_TRUE(WaitForState(1));
     // The disk fills once pictures are in the file: the encoder holds the first few back,
     // and what was written before the disk filled is what must stay playable.
-    auto picturesWritten = [&] {
-        const std::vector<std::string> files = test::RecordingsIn(disk.Str());
-        if (files.empty())
-            return false;
-        for (const test::StreamSummary& s : test::ReadMediaFile(files[0]).streams)
-            if (s.isVideo && s.packets > 0)
-                return true;
-        return false;
-    };
-    for (int i = 0; i < 30 || (i < 400 && !picturesWritten()); ++i) {
-        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-        test::WaitFor([] { return false; }, 50);
-    }
-    ASSERT_TRUE(picturesWritten());
+    ASSERT_TRUE(test::FlickerUntil(
+        desk, busy, [&] { return test::PicturesWritten(disk.Str()); }, 30, 400));
     disk.Fill(0);
-    for (int i = 0; i < 60 && Texts().empty(); ++i) {
-        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-        test::WaitFor([] { return false; }, 50);
-    }
+    test::FlickerUntil(desk, busy, [&] { return !Texts().empty(); }, 0, 60);
     ASSERT_TRUE(WaitForMessage()) << "the recording stops by itself";
     EXPECT_TRUE(Texts()[0].startsWith(QStringLiteral("磁盘空间不足，录制已停止。")))
         << Texts()[0].toStdString();

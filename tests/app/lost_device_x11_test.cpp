@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/synthetic_camera.h"
+#include "tests/app/busy_screen.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/x11_desktop.h"
@@ -140,10 +141,7 @@ TEST_F(LostDevice, ALostSoundServerOrDisplayStopsTheRecordingWithAFinishedFile) 
             test::X11TestClient x(devices.Display().c_str());
             ASSERT_TRUE(x.Ok());
             const unsigned long busy = x.ShowWindow(0, 0, 320, 240, 0x2040C0);
-            for (int i = 0; i < 50; ++i) {
-                x.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-                test::WaitFor([] { return false; }, 50);
-            }
+            test::FlickerUntil(x, busy, [] { return true; }, 50, 50);
         }
         ASSERT_TRUE(devices.Kill(c.killed));
 

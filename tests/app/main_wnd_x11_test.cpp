@@ -12,6 +12,7 @@
 
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
+#include "tests/app/busy_screen.h"
 #include "tests/app/program_home.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
@@ -374,10 +375,7 @@ TEST_F(ProgramOnDisplay, AKilledRecordingIsMadeWholeAtTheNextStart) {
     test::X11TestClient desk;
     ASSERT_TRUE(desk.Ok());
     const unsigned long busy = desk.ShowWindow(100, 100, 200, 200, 0x2040C0);
-    for (int i = 0; i < 60; ++i) {
-        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-        test::WaitFor([] { return false; }, 50);
-    }
+    test::FlickerUntil(desk, busy, [] { return true; }, 60, 60);
     program_->Signal(SIGKILL);
     ASSERT_TRUE(program_->Wait(kTimeoutMs).has_value());
     const std::vector<std::string> files = test::RecordingsIn(folder.string());

@@ -11,6 +11,7 @@
 
 #include "engine/writing/crash_safe_file.h"
 #include "settings/settings_table.h"
+#include "tests/app/busy_screen.h"
 #include "tests/app/main_window_test.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/x11_desktop.h"
@@ -45,25 +46,10 @@ TEST_F(WriteError, FailingWritesStopTheRecordingWithAPlayableFile) {
     ASSERT_TRUE(WaitForState(1));
     // The writes fail once pictures are in the file: what was written before is what must
     // stay playable.
-    auto picturesWritten = [&] {
-        const std::vector<std::string> files = test::RecordingsIn(disk.Str());
-        if (files.empty())
-            return false;
-        for (const test::StreamSummary& s : test::ReadMediaFile(files[0]).streams)
-            if (s.isVideo && s.packets > 0)
-                return true;
-        return false;
-    };
-    for (int i = 0; i < 30 || (i < 400 && !picturesWritten()); ++i) {
-        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-        test::WaitFor([] { return false; }, 50);
-    }
-    ASSERT_TRUE(picturesWritten());
+    ASSERT_TRUE(test::FlickerUntil(
+        desk, busy, [&] { return test::PicturesWritten(disk.Str()); }, 30, 400));
     disk.Break();
-    for (int i = 0; i < 100 && boxes.Texts().empty(); ++i) {
-        desk.SetColor(busy, i % 2 ? 0xFFFFFF : 0x2040C0);
-        test::WaitFor([] { return false; }, 50);
-    }
+    test::FlickerUntil(desk, busy, [&] { return !boxes.Texts().empty(); }, 0, 100);
     desk.Destroy(busy);
     ASSERT_TRUE(test::WaitFor([&] { return !boxes.Texts().empty(); }, kTimeoutMs))
         << "the recording stops by itself";

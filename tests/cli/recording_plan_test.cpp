@@ -174,6 +174,8 @@ TEST(RecordingPlan, ChoosesTheCameraByIdOrNameElseTheStoredOne) {
         ASSERT_TRUE(plan.cameraDevice) << label;
         EXPECT_EQ(plan.cameraDevice->node, c.node) << label << " " << c.mentions;
         EXPECT_EQ(plan.camera.cameraName, plan.cameraDevice->name) << label;
+        // The id goes to the recording too: the name alone opens the first of two.
+        EXPECT_EQ(plan.camera.cameraNode, c.node) << label;
     }
     // No camera at all and none named: the recording's open reports it.
     auto options = ParseRecorderOptions({"--mode", "camera"}, nullptr);
