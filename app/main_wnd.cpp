@@ -29,6 +29,7 @@
 #include "ui/file_shell.h"
 #include "ui/record_area.h"
 #include "ui/setting_area.h"
+#include "ui/sound_device_watch.h"
 
 namespace orvane {
 
@@ -69,6 +70,7 @@ CMainWnd::CMainWnd(const Options& options) : options_(options) {
 }
 
 CMainWnd::~CMainWnd() {
+    soundWatch_.reset();
     // The tray reads the pages, which go with the control tree.
     tray_.reset();
     if (CFileList* list = CFileList::Instance())
@@ -168,7 +170,24 @@ bool CMainWnd::Create(std::string* why) {
                 [this](const QRect& rc) { OnDisplayChange(rc.size()); });
     }
     tray_ = std::make_unique<CTrayIcon>(*this);
+    FollowSoundDevices();
     return true;
+}
+
+void CMainWnd::FollowSoundDevices() {
+    // A test's own device set stays as it was given.
+    if (options_.devices)
+        return;
+    soundWatch_ = std::make_unique<SoundDeviceWatch>(
+        [this](const std::vector<AudioEndpoint>& speakers,
+               const std::vector<AudioEndpoint>& microphones) {
+            devices_.speakers = speakers;
+            devices_.microphones = microphones;
+            recordArea_->SoundDevicesChanged();
+            if (tray_)
+                tray_->Update();
+        });
+    soundWatch_->Start(devices_.speakers, devices_.microphones);
 }
 
 SettingAreaHost CMainWnd::SettingsHost() {

@@ -35,6 +35,7 @@ class DesktopNotifier;
 class IniFile;
 class WorkerThread;
 class ServerServices;
+class SoundDeviceWatch;
 
 class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
   public:
@@ -110,6 +111,8 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     };
 
     void ReadDevices();
+    // The panels' sound rows follow the sound server's devices from now on.
+    void FollowSoundDevices();
     void StartHotKeys();
     SettingAreaHost SettingsHost();
 
@@ -124,6 +127,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     CControlCreate factory_{store_};
     QSize screenSize_;
     RecordingDevices devices_;
+    std::unique_ptr<SoundDeviceWatch> soundWatch_;
     CTitleBar* titleBar_ = nullptr;
     CLeftTabBar* leftTabBar_ = nullptr;
     CRecordArea* recordArea_ = nullptr;

@@ -137,6 +137,10 @@ int ListDevices() {
             std::printf("  none (%s)\n", sound.error.c_str());
         else if (list->empty())
             std::printf("  none\n");
+        if (list == &sound.speakers && !list->empty()) {
+            std::printf("  %s  what the desktop plays through its default speaker, now %s\n",
+                        kDefaultOutputName, list->front().name.c_str());
+        }
         for (const AudioEndpoint& e : *list) {
             std::printf("  %s  %s%s\n", e.id.c_str(), e.name.c_str(),
                         e.isDefault ? " (default)" : "");
@@ -253,11 +257,8 @@ int RunRecorder(const std::vector<std::string>& arguments) {
     std::vector<CameraDeviceInfo> cameras;
     if (options->mode == RecordMode::Camera)
         cameras = ListCameraDevices();
-    DeviceCounts counts;
-    counts.speakers = int(sound.speakers.size());
-    counts.mics = int(sound.mics.size());
-    counts.cameras = int(cameras.size());
-    const RecorderDefaults stored = LoadRecorderDefaults(store, options->mode, counts);
+    const RecorderDefaults stored = LoadRecorderDefaults(
+        store, options->mode, {sound.speakers, sound.mics, int(cameras.size())});
     RecordingPlan plan;
     if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, cameras, plan, &error))
         return Fail(error, kExitUsage);

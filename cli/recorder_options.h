@@ -10,6 +10,10 @@
 
 namespace orvane {
 
+// --speaker's name for the default output: whatever the desktop plays through its default
+// speaker, followed when the desktop switches it.
+inline constexpr char kDefaultOutputName[] = "default-output";
+
 struct RecorderOptions {
     RecordMode mode = RecordMode::Desktop;
     double seconds = 0;                // 0: until stopped
@@ -19,8 +23,8 @@ struct RecorderOptions {
     bool recordMouse = true;
     int videoQuality = 55;
     int audioQuality = 50;
-    // --speaker / --mic: device names or descriptions, "default" or "none"; empty when not
-    // given (the stored choice applies).
+    // --speaker / --mic: device names or descriptions, "default" or "none" (and for speakers
+    // kDefaultOutputName); empty when not given (the stored choice applies).
     std::vector<std::string> speakers;
     std::vector<std::string> mics;
     // --camera, --camera-format: empty when not given.

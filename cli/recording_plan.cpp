@@ -2,52 +2,70 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
 
-// The devices of one kind: the named ones when names were given, else the stored ticks.
+// The devices of one kind: the named ones when names were given, else the stored ticks, which
+// follow their devices; a ticked device that is not connected stops the recording (a voice-over
+// silently missing is worse than none).
 bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names,
-                   const std::vector<int>& ticked, const std::vector<int>& volumes,
+                   const std::vector<SoundDeviceRow>& rows,
                    const std::vector<AudioEndpoint>& endpoints,
                    std::vector<AudioDeviceRequest>& out, std::string* error) {
     const char* what = kind == AudioFlow::Render ? "speaker" : "microphone";
-    auto add = [&](size_t index) {
+    auto fail = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+    auto add = [&](const std::string& id, int volume) {
         for (const AudioDeviceRequest& r : out)
-            if (r.kind == kind && r.id == endpoints[index].id)
+            if (r.kind == kind && r.id == id)
                 return;  // named twice
-        const int volume = index < volumes.size() ? volumes[index] : 100;
-        out.push_back({kind, endpoints[index].id, volume, int(out.size())});
+        out.push_back({kind, id, volume, int(out.size())});
+    };
+    // The volume the window's row of a device has.
+    auto volumeOf = [&rows](const std::string& id) {
+        for (const SoundDeviceRow& row : rows)
+            if (row.device.id == id)
+                return row.volume;
+        return 100;
     };
     if (names.empty()) {
-        for (int i : ticked)
-            if (i >= 0 && size_t(i) < endpoints.size())
-                add(size_t(i));
+        for (const SoundDeviceRow& row : rows) {
+            if (!row.ticked)
+                continue;
+            if (!row.connected) {
+                return fail(std::string("the ") + what + " '" + row.device.name +
+                            "' ticked in the window is not connected (choose with --" +
+                            (kind == AudioFlow::Render ? "speaker" : "mic") + ")");
+            }
+            add(row.device.id, row.volume);
+        }
         return true;
     }
     for (const std::string& name : names) {
         if (name == "none")
             continue;
+        if (endpoints.empty())
+            return fail(std::string("there is no ") + what + " to record");
         if (name == "default") {
-            if (endpoints.empty()) {
-                if (error)
-                    *error = std::string("there is no ") + what + " to record";
-                return false;
-            }
-            add(0);  // the default device is listed first
+            add(endpoints.front().id, volumeOf(endpoints.front().id));  // listed first
             continue;
         }
-        size_t found = endpoints.size();
-        for (size_t i = 0; i < endpoints.size() && found == endpoints.size(); ++i) {
-            if (endpoints[i].id == name || strcasecmp(endpoints[i].name.c_str(), name.c_str()) == 0)
-                found = i;
+        if (kind == AudioFlow::Render && name == kDefaultOutputName) {
+            add(kDefaultOutputId, volumeOf(kDefaultOutputId));
+            continue;
         }
-        if (found == endpoints.size()) {
-            if (error)
-                *error = std::string("no ") + what + " named '" + name + "' (see --list-devices)";
-            return false;
-        }
-        add(found);
+        auto found = std::find_if(endpoints.begin(), endpoints.end(), [&](const AudioEndpoint& e) {
+            return e.id == name || strcasecmp(e.name.c_str(), name.c_str()) == 0;
+        });
+        if (found == endpoints.end())
+            return fail(std::string("no ") + what + " named '" + name + "' (see --list-devices)");
+        add(found->id, volumeOf(found->id));
     }
     return true;
 }
@@ -114,10 +132,9 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;
     plan.audioQuality =
         o.audioQualityGiven || stored.audioQuality <= 0 ? o.audioQuality : stored.audioQuality;
-    if (!ChooseDevices(AudioFlow::Render, o.speakers, stored.tickedSpeakers, stored.speakerVolumes,
-                       speakers, plan.sound, error) ||
-        !ChooseDevices(AudioFlow::Capture, o.mics, stored.tickedMics, stored.micVolumes, mics,
-                       plan.sound, error)) {
+    if (!ChooseDevices(AudioFlow::Render, o.speakers, stored.speakerRows, speakers, plan.sound,
+                       error) ||
+        !ChooseDevices(AudioFlow::Capture, o.mics, stored.micRows, mics, plan.sound, error)) {
         return false;
     }
     if (plan.mode == RecordMode::Camera) {

@@ -247,6 +247,65 @@ bool PulseConnection::EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoi
     return true;
 }
 
+bool PulseConnection::WatchDevices(std::function<void()> changed) {
+    LoopLock lock(*loop_);
+    devicesChanged_ = std::move(changed);
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context*, pa_subscription_event_type_t event, uint32_t, void* data) {
+            auto* self = static_cast<PulseConnection*>(data);
+            const unsigned facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            const unsigned type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+            // A device's "change" is mostly its volume or whether it runs; the server's is
+            // its defaults.
+            const bool device =
+                (facility == PA_SUBSCRIPTION_EVENT_SINK ||
+                 facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
+                type != PA_SUBSCRIPTION_EVENT_CHANGE;
+            if ((device || facility == PA_SUBSCRIPTION_EVENT_SERVER) && self->devicesChanged_)
+                self->devicesChanged_();
+        },
+        this);
+    const pa_subscription_mask_t mask = pa_subscription_mask_t(
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+    struct State {
+        PulseLoop* loop;
+        bool ok = false;
+    } state{loop_.get()};
+    return WaitFor(*loop_, context_,
+                   pa_context_subscribe(
+                       context_, mask,
+                       [](pa_context*, int success, void* data) {
+                           auto* s = static_cast<State*>(data);
+                           s->ok = success != 0;
+                           s->loop->Signal();
+                       },
+                       &state)) &&
+           state.ok;
+}
+
+bool PulseConnection::DefaultSink(std::string& name) {
+    struct State {
+        PulseLoop* loop;
+        std::string name;
+    } state{loop_.get(), {}};
+    LoopLock lock(*loop_);
+    const bool ok = WaitFor(*loop_, context_,
+                            pa_context_get_server_info(
+                                context_,
+                                [](pa_context*, const pa_server_info* info, void* data) {
+                                    auto* s = static_cast<State*>(data);
+                                    if (info && info->default_sink_name)
+                                        s->name = info->default_sink_name;
+                                    s->loop->Signal();
+                                },
+                                &state));
+    if (!ok || state.name.empty())
+        return false;
+    name = std::move(state.name);
+    return true;
+}
+
 bool PulseConnection::RecordSourceOf(AudioFlow flow, const std::string& id, std::string& source) {
     if (flow == AudioFlow::Capture) {
         source = id;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,16 @@ namespace orvane {
 
 enum class AudioFlow { Render, Capture };  // speakers, microphones
 
+// The speaker that is whatever the desktop plays through its default output: what the sound
+// server itself calls its default sink. Recording it follows the desktop when it switches.
+inline constexpr char kDefaultOutputId[] = "@DEFAULT_SINK@";
+
 struct AudioEndpoint {
     std::string id;    // the server's device name
     std::string name;  // its description, shown to the user
     bool isDefault = false;
+
+    bool operator==(const AudioEndpoint&) const = default;
 };
 
 // Sample formats the server and our pipeline can both carry.
@@ -49,6 +56,8 @@ class PulseConnection {
     // The devices of one kind: the default one first, then the others in the server's order.
     bool EnumerateEndpoints(AudioFlow flow, std::vector<AudioEndpoint>& endpoints,
                             std::string* error);
+    // The server's default sink now; false when it has none.
+    bool DefaultSink(std::string& name);
     // The source to record for a device: a sink's monitor, or the source itself.
     bool RecordSourceOf(AudioFlow flow, const std::string& id, std::string& source);
     // The native format of a source: its sample format, rate and channels. `mapTold`, when
@@ -57,6 +66,11 @@ class PulseConnection {
     // instead, for the server to mix the source down to.
     bool SourceFormat(const std::string& source, PulseStreamFormat& format,
                       bool* mapTold = nullptr);
+
+    // Calls `changed` on the connection's event thread whenever a device comes or goes or the
+    // server's defaults change; replaces an earlier one. Not for a change of volume or state.
+    // False when the server would not take the subscription.
+    bool WatchDevices(std::function<void()> changed);
 
     // True once the connection broke after it was made (the server quit or was killed):
     // nothing more comes through it, and a new connection is needed.
@@ -70,6 +84,7 @@ class PulseConnection {
     std::unique_ptr<PulseLoop> loop_;
     pa_context* context_ = nullptr;
     std::atomic<bool> lost_{false};
+    std::function<void()> devicesChanged_;  // under the loop's lock
 };
 
 // True when a source whose own format is `source` can be recorded in `format`: the server

@@ -7,30 +7,25 @@ namespace orvane {
 
 namespace {
 
-void ReadDevices(const SettingsStore& store, RecordMode mode, int count,
-                 DwordRule (*selection)(RecordMode, int), DwordRule (*volume)(RecordMode, int),
-                 std::vector<int>* ticked, std::vector<int>* volumes) {
-    for (int i = 0; i < count; ++i) {
-        if (ReadSetting(store, selection(mode, i)) != 0)
-            ticked->push_back(i);
-        volumes->push_back(int(ReadSetting(store, volume(mode, i))));
-    }
+std::vector<SoundDeviceRow> SoundRows(const SettingsStore& store, RecordMode mode, AudioFlow kind,
+                                      const std::vector<AudioEndpoint>& present) {
+    SoundRowList rows(store, mode, kind);
+    rows.Update(present);
+    return rows.Rows();
 }
 
 }  // namespace
 
 RecorderDefaults LoadRecorderDefaults(SettingsStore& store, RecordMode mode,
-                                      const DeviceCounts& devices) {
+                                      const MachineDevices& devices) {
     RecorderDefaults defaults;
     defaults.outputDir = PrepareOutputDir(store).value_or(std::string());
     if (const std::optional<DwordRule> video = settings::VideoQuality(mode)) {
         defaults.videoQuality = int(ReadSetting(store, *video));
     }
     defaults.audioQuality = int(ReadSetting(store, settings::AudioQuality(mode)));
-    ReadDevices(store, mode, devices.speakers, settings::SpeakerSel, settings::SpeakerVol,
-                &defaults.tickedSpeakers, &defaults.speakerVolumes);
-    ReadDevices(store, mode, devices.mics, settings::MicSel, settings::MicVol, &defaults.tickedMics,
-                &defaults.micVolumes);
+    defaults.speakerRows = SoundRows(store, mode, AudioFlow::Render, devices.speakers);
+    defaults.micRows = SoundRows(store, mode, AudioFlow::Capture, devices.mics);
     switch (mode) {
         case RecordMode::Desktop:
             defaults.fps = int(settings::ReadDesktopFrames(store));

@@ -8,13 +8,15 @@
 
 #include "engine/record_mode.h"
 #include "settings/settings_store.h"
+#include "settings/sound_rows.h"
 
 namespace orvane {
 
-// How many devices of each kind the machine has; rows beyond these are not read.
-struct DeviceCounts {
-    int speakers = 0;
-    int mics = 0;
+// The machine's sound devices (the default one of each kind first) and how many cameras it
+// has; stored camera choices beyond these are not read.
+struct MachineDevices {
+    std::vector<AudioEndpoint> speakers;
+    std::vector<AudioEndpoint> mics;
     int cameras = 0;
 };
 
@@ -31,11 +33,10 @@ struct RecorderDefaults {
     // 1 to 100; the video quality is 0 in audio mode.
     int videoQuality = 0;
     int audioQuality = 0;
-    // Positions of the ticked devices, in list order, and every device's volume (0-100).
-    std::vector<int> tickedSpeakers;
-    std::vector<int> tickedMics;
-    std::vector<int> speakerVolumes;
-    std::vector<int> micVolumes;
+    // The panel's sound rows as the window would show them for these devices: ticks and
+    // volumes follow the devices; a ticked device that is gone is there, not connected.
+    std::vector<SoundDeviceRow> speakerRows;
+    std::vector<SoundDeviceRow> micRows;
     // Desktop mode: cameras ticked to float over the screen.
     std::vector<int> tickedCameras;
     // Camera mode: the selected camera (-1 without cameras) and its stored format (width,
@@ -49,6 +50,6 @@ struct RecorderDefaults {
 // Reads everything from `store`; only the default recordings folder is written back (it
 // is created when the stored one is gone).
 RecorderDefaults LoadRecorderDefaults(SettingsStore& store, RecordMode mode,
-                                      const DeviceCounts& devices);
+                                      const MachineDevices& devices);
 
 }  // namespace orvane

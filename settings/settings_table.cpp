@@ -115,6 +115,22 @@ DwordRule MicVol(RecordMode mode, int index) {
     return Volume(DeviceName(mode, "mic", index, "vol"));
 }
 
+std::string SpeakerDevice(RecordMode mode, int index) {
+    return DeviceName(mode, "speaker", index, "dev");
+}
+
+std::string SpeakerDescription(RecordMode mode, int index) {
+    return DeviceName(mode, "speaker", index, "desc");
+}
+
+std::string MicDevice(RecordMode mode, int index) {
+    return DeviceName(mode, "mic", index, "dev");
+}
+
+std::string MicDescription(RecordMode mode, int index) {
+    return DeviceName(mode, "mic", index, "desc");
+}
+
 DwordRule DesktopCameraSel(int index) {
     return Flag("desktop_camera_" + std::to_string(index) + "_sel", 0);
 }

@@ -65,6 +65,11 @@ DwordRule SpeakerSel(RecordMode mode, int index);
 DwordRule SpeakerVol(RecordMode mode, int index);
 DwordRule MicSel(RecordMode mode, int index);
 DwordRule MicVol(RecordMode mode, int index);
+// Beside them, the server name and the description of the device the row held.
+std::string SpeakerDevice(RecordMode mode, int index);
+std::string SpeakerDescription(RecordMode mode, int index);
+std::string MicDevice(RecordMode mode, int index);
+std::string MicDescription(RecordMode mode, int index);
 
 // Cameras. `index` is the position in the desktop panel's camera list; a negative index
 // names the camera mode's own value (for the names that have one).

@@ -75,6 +75,18 @@ There is no trash here: the file will be deleted for good.</translation>
 <context>
     <name>CModePanel</name>
     <message>
+        <source>默认输出</source>
+        <translation>Default output</translation>
+    </message>
+    <message>
+        <source>桌面的默认输出，现在是 %1</source>
+        <translation>What the desktop plays through its default output, now %1</translation>
+    </message>
+    <message>
+        <source>%1（未连接）</source>
+        <translation>%1 (not connected)</translation>
+    </message>
+    <message>
         <source>扬声器 %1</source>
         <translation>Speaker %1</translation>
     </message>
@@ -89,6 +101,18 @@ There is no trash here: the file will be deleted for good.</translation>
 </context>
 <context>
     <name>CRecordArea</name>
+    <message>
+        <source>扬声器“%1”未连接，不能录制。
+请连接它，或者取消勾选。</source>
+        <translation>The speaker “%1” is not connected, so the recording cannot start.
+Connect it, or untick it.</translation>
+    </message>
+    <message>
+        <source>麦克风“%1”未连接，不能录制。
+请连接它，或者取消勾选。</source>
+        <translation>The microphone “%1” is not connected, so the recording cannot start.
+Connect it, or untick it.</translation>
+    </message>
     <message>
         <source>选择的录制内容不对！</source>
         <translation>Nothing is selected to record!</translation>

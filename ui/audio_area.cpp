@@ -16,7 +16,7 @@ CAudioArea::~CAudioArea() {
 
 void CAudioArea::OnVolumeChanged(const SoundRow& row, int volume) {
     if (CRecordArea* area = CRecordArea::Instance())
-        area->SetDeviceVolume(SoundRowTag(row.kind, row.index), volume);
+        area->SetDeviceVolume(row.tag, volume);
 }
 
 }  // namespace orvane

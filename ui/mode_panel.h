@@ -4,11 +4,16 @@
 // settings behind all of these. Every change is stored at once; a recording reads the rows
 // as they stand when it is prepared.
 //
-// The rows are built once: row 1 of each kind is the panel's own controls, further rows are
-// built from "audio_list_item.xml" and belong to the panel; the pop-up list only borrows them
-// while it is open.
+// The rows follow the sound server's devices (SoundDevicesChanged): row 1 of each kind is the
+// panel's own controls, further rows are built from "audio_list_item.xml" as devices come and
+// belong to the panel; the pop-up list only borrows them while it is open. A row shows again
+// only when its device or its values changed. Ticks and volumes follow the devices
+// (settings/sound_rows.h).
 #pragma once
 
+#include <QColor>
+
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "camera/recording_streams.h"
 #include "engine/record_mode.h"
 #include "settings/settings_table.h"
+#include "settings/sound_rows.h"
 #include "toolkit/vertical_layout_ui.h"
 #include "ui/recording_devices.h"
 
@@ -44,6 +50,10 @@ class CModePanel : public CVerticalLayoutUI {
     virtual RecordingStreams StreamSettings() const;
     // True when a speaker or microphone is ticked.
     bool AnyDeviceSelected() const;
+    // The first ticked device that is not connected, if any: a recording cannot start then.
+    std::optional<SoundDeviceRow> TickedDeviceGone(AudioFlow* kind = nullptr) const;
+    // The devices' list (Init's `devices`) changed: the rows follow.
+    void SoundDevicesChanged();
     // Closes the pop-up list; the rows it showed return to the panel.
     void ClosePopup();
     // While recording the qualities, the tick boxes (and in camera mode the camera choice)
@@ -53,8 +63,10 @@ class CModePanel : public CVerticalLayoutUI {
     // and remove their camera windows too.
     void SetVisible(bool visible) override;
 
-    // For tests: a sound row's tick box and volume slider (null when there is no such row),
-    // and the open pop-up list (null when none is open).
+    // For tests: the number of sound rows with a device, a row's tick box and volume slider
+    // (null when there is no such row), and the open pop-up list (null when none is open).
+    int SoundRowCount(AudioFlow kind) const;
+    int SoundRowIndex(AudioFlow kind, const std::string& deviceId) const;  // -1: no such row
     CCheckBoxUI* SoundRowCheck(AudioFlow kind, int index) const;
     CSliderUI* SoundRowVolume(AudioFlow kind, int index) const;
     CPopListWnd* Popup() const { return popup_.get(); }
@@ -62,14 +74,17 @@ class CModePanel : public CVerticalLayoutUI {
   protected:
     struct SoundRow {
         AudioFlow kind = AudioFlow::Render;
-        int index = 0;
+        int index = 0;  // position in its list
         CCheckBoxUI* check = nullptr;
         CButtonUI* icon = nullptr;
         CSliderUI* volume = nullptr;
         CEditUI* volumeText = nullptr;
         // Rows 2 and later: the row's own layout; null for row 1.
         CControlUI* rowLayout = nullptr;
-        const AudioEndpoint* device = nullptr;
+        // What it shows; nothing while row 1 has no device.
+        std::optional<SoundDeviceRow> shown;
+        // Its device's tag in a recording (AudioDeviceRequest::row).
+        int tag = 0;
     };
 
     RecordMode Mode() const { return mode_; }
@@ -86,8 +101,10 @@ class CModePanel : public CVerticalLayoutUI {
     // Opens the pop-up list under `anchor` with `rows` (the panel's own controls).
     void OpenPopup(CButtonUI* anchor, const std::vector<CControlUI*>& rows,
                    const QString& attributes, int extraWidth, int extraHeight);
-    // Keeps a control built for the panel that no container owns (it may be in none).
+    // Keeps a control built for the panel that no container owns (it may be in none), and
+    // deletes one kept so.
     void Own(CControlUI* control);
+    void Disown(CControlUI* control);
     // The next recording's start button follows the panel's selection while idle.
     void UpdateStartButton() const;
 
@@ -98,12 +115,31 @@ class CModePanel : public CVerticalLayoutUI {
         DwordRule rule;
     };
 
+    // One kind's rows: the devices' list with the stored choices, and the controls showing it.
+    struct SoundRows {
+        AudioFlow kind = AudioFlow::Render;
+        std::unique_ptr<SoundRowList> list;
+        // Row 1 always (the panel's own controls), with or without a device. Stable
+        // addresses: the rows' handlers keep pointers to them.
+        std::vector<std::unique_ptr<SoundRow>> rows;
+        CButtonUI* listButton = nullptr;
+        // Recording tags by device, numbered as devices first appear.
+        std::map<std::string, int> tags;
+    };
+
     bool InitQuality(const char* slider, const char* value, const DwordRule& rule);
-    bool InitSoundRows(AudioFlow kind, const std::vector<AudioEndpoint>& devices);
+    bool InitSoundRows(SoundRows& kind);
+    SoundRow* AddSoundRow(SoundRows& kind);
+    void ShowSoundRows(SoundRows& kind);
+    void ShowSoundRow(SoundRows& kind, SoundRow& row, const SoundDeviceRow& device);
+    void ShowNoDevice(SoundRow& row);
+    void OpenSoundPopup(SoundRows& kind);
     void OnRowTick(SoundRow& row);
     void OnRowVolume(SoundRow& row);
-    DwordRule SelRule(const SoundRow& row) const;
-    DwordRule VolRule(const SoundRow& row) const;
+    SoundRows& RowsOf(AudioFlow kind) { return kind == AudioFlow::Render ? speakers_ : microphones_; }
+    const SoundRows& RowsOf(AudioFlow kind) const {
+        return kind == AudioFlow::Render ? speakers_ : microphones_;
+    }
     const SoundRow* Row(AudioFlow kind, int index) const;
 
     const RecordMode mode_;
@@ -111,11 +147,15 @@ class CModePanel : public CVerticalLayoutUI {
     const RecordingDevices* devices_ = nullptr;
     IDialogBuilderCallback* factory_ = nullptr;
     std::vector<Quality> qualities_;
-    // Stable addresses: the rows' handlers keep pointers to them.
-    std::vector<std::unique_ptr<SoundRow>> speakers_;
-    std::vector<std::unique_ptr<SoundRow>> microphones_;
+    SoundRows speakers_;
+    SoundRows microphones_;
+    bool recordingLock_ = false;
+    // The tick boxes' text colour of the skin.
+    QColor normalText_;
     std::vector<std::unique_ptr<CControlUI>> owned_;
     std::unique_ptr<CPopListWnd> popup_;
+    // The kind whose extra rows the open pop-up list shows, if it shows sound rows.
+    std::optional<AudioFlow> soundPopup_;
 };
 
 }  // namespace orvane

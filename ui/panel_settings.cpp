@@ -17,11 +17,9 @@ int SoundRowTag(AudioFlow kind, int position) {
 
 RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
                                      const RecordingDevices& devices) {
-    DeviceCounts counts;
-    counts.speakers = int(devices.speakers.size());
-    counts.mics = int(devices.microphones.size());
-    counts.cameras = int(devices.cameras.size());
-    const RecorderDefaults stored = LoadRecorderDefaults(store, mode, counts);
+    // The sound rows come from the panel, which follows the devices as they come and go.
+    const RecorderDefaults stored =
+        LoadRecorderDefaults(store, mode, {{}, {}, int(devices.cameras.size())});
     RecordingStreams s;
     s.mode = mode;
     s.audioQuality = stored.audioQuality;

@@ -237,15 +237,24 @@ bool CRecordArea::CanStart() const {
     }
 }
 
-RecordingStreams CRecordArea::PanelSettings() const {
+CModePanel* CRecordArea::CurrentPanel() const {
     switch (mode_) {
         case 1:
-            return audio_->StreamSettings();
+            return audio_;
         case 2:
-            return camera_->StreamSettings();
+            return camera_;
         default:
-            return desktop_->StreamSettings();
+            return desktop_;
     }
+}
+
+RecordingStreams CRecordArea::PanelSettings() const {
+    return CurrentPanel()->StreamSettings();
+}
+
+void CRecordArea::SoundDevicesChanged() {
+    for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
+        panel->SoundDevicesChanged();
 }
 
 bool CRecordArea::Busy() const {
@@ -262,6 +271,19 @@ void CRecordArea::StartStop(bool force) {
 void CRecordArea::StartRecording() {
     if (!CanStart()) {
         ShowError(QCoreApplication::translate("CRecordArea", "选择的录制内容不对！"));
+        return;
+    }
+    // A ticked device that is not there would leave its sound out without a word.
+    AudioFlow goneKind = AudioFlow::Render;
+    if (const std::optional<SoundDeviceRow> gone = CurrentPanel()->TickedDeviceGone(&goneKind)) {
+        const QString name = QString::fromStdString(gone->device.name);
+        ShowError(goneKind == AudioFlow::Render
+                      ? QCoreApplication::translate(
+                            "CRecordArea", "扬声器“%1”未连接，不能录制。\n请连接它，或者取消勾选。")
+                            .arg(name)
+                      : QCoreApplication::translate(
+                            "CRecordArea", "麦克风“%1”未连接，不能录制。\n请连接它，或者取消勾选。")
+                            .arg(name));
         return;
     }
     for (CModePanel* panel : std::array<CModePanel*, 3>{desktop_, audio_, camera_})
@@ -716,9 +738,21 @@ void CRecordArea::EnableMainWindow(bool enable) {
 }
 
 void CRecordArea::ShowError(const QString& text) {
+    if (showingError_) {
+        // A start asked for again while the message is up (the hot keys go on working)
+        // would stack one box on another.
+        Log(LogLevel::Warning, "record: message not shown, another is open: %s",
+            text.toUtf8().constData());
+        return;
+    }
     Log(LogLevel::Warning, "record: message shown: %s", text.toUtf8().constData());
-    if (context_.showError)
-        context_.showError(text);
+    if (!context_.showError)
+        return;
+    const QPointer<CRecordArea> self(this);
+    showingError_ = true;
+    context_.showError(text);
+    if (self)
+        showingError_ = false;
 }
 
 }  // namespace orvane

@@ -32,6 +32,7 @@
 namespace orvane {
 
 class CAudioArea;
+class CModePanel;
 class CButtonUI;
 class CCapture;
 class CCameraArea;
@@ -104,6 +105,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     // is told to look at the screen again.
     void OnDisplayChange();
     void UpdateButtons();
+    // The sound devices' list changed: every panel's rows follow it.
+    void SoundDevicesChanged();
     // The buttons' tooltips (here and on the floating bar) name their current hot keys.
     void UpdateHotKeyTips();
 
@@ -140,7 +143,9 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     void SetRecordingUi(bool recording);
     void ShowMainWindow(bool show);
     void EnableMainWindow(bool enable);
+    // One message at a time: while one is shown, another is only logged.
     void ShowError(const QString& text);
+    CModePanel* CurrentPanel() const;
     RecordingStreams PanelSettings() const;
     // The body of a recording thread.
     static void RecordingThread(CRecordArea* area, std::shared_ptr<Run> run,
@@ -164,6 +169,7 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     CButtonUI* startStop_ = nullptr;
     int state_ = 0;
     int mode_ = -1;
+    bool showingError_ = false;
     std::unique_ptr<CFloatWnd> float_;
     std::unique_ptr<CRegionWnd> regionWnd_;
     std::unique_ptr<CSelRgnWnd> selRgnWnd_;

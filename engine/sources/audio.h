@@ -5,6 +5,7 @@
 // faster than the clock, ending exactly at the stop time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,11 @@ class CAudio final : public StreamSource {
     // Opens again, now and then, the devices that went away: one plugged in again records on
     // from where it comes back.
     void ReopenGoneDevices();
+    // The desktop switched its default output: the default-output device records the new one.
+    // True when what the old stream still held was handed on.
+    bool FollowDefaultOutput();
+    // Records `slot` from `source` from now on, in its format; false when it cannot be opened.
+    bool SwitchStream(Slot& slot, const std::string& source);
     bool ReadDevices(bool everything);
 
     // Encode side (audio_mix.cpp).
@@ -116,6 +122,8 @@ class CAudio final : public StreamSource {
 
     std::unique_ptr<PulseConnection> pulse_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    // Set by the server's thread when its defaults may have changed.
+    std::atomic<bool> defaultsChanged_{false};
     CCapture* capture_ = nullptr;
     CaptureStream* stream_ = nullptr;
 

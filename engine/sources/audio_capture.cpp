@@ -125,7 +125,19 @@ bool CAudio::OpenDevices(const AVCodecContext* encoder,
     if (!pulse_)
         return false;
 
-    // Speakers first, then microphones, each in the server's order, as the devices are listed.
+    // The default output first, then speakers, then microphones, each in the server's order,
+    // as the devices are listed.
+    for (const AudioDeviceRequest& r : requests) {
+        if (r.kind != AudioFlow::Render || r.id != kDefaultOutputId)
+            continue;
+        auto slot = std::make_unique<Slot>();
+        slot->request = r;
+        slot->followsDefault = true;
+        if (!OpenDevice(*slot, encoder, error))
+            return false;
+        slots_.push_back(std::move(slot));
+        break;
+    }
     for (AudioFlow flow : {AudioFlow::Render, AudioFlow::Capture}) {
         std::vector<AudioEndpoint> endpoints;
         if (!pulse_->EnumerateEndpoints(flow, endpoints, error))
@@ -153,12 +165,31 @@ bool CAudio::OpenDevices(const AVCodecContext* encoder,
         }
         return fail("a sound device was asked for twice");
     }
+    const auto following = std::find_if(slots_.begin(), slots_.end(),
+                                         [](const auto& s) { return s->followsDefault; });
+    if (following != slots_.end()) {
+        Event* wake = (*following)->event.get();
+        // Woken through the device's own event: the capture thread looks at the defaults then.
+        if (!pulse_->WatchDevices([this, wake] {
+                defaultsChanged_.store(true, std::memory_order_release);
+                wake->Set();
+            }))
+            return fail("the sound server does not say when its default output changes");
+    }
     return true;
 }
 
 bool CAudio::OpenDevice(Slot& slot, const AVCodecContext* encoder, std::string* error) {
-    const std::string& id = slot.request.id;
+    std::string id = slot.request.id;
     const char* kind = slot.request.kind == AudioFlow::Render ? "speaker" : "microphone";
+    if (slot.followsDefault) {
+        if (!pulse_->DefaultSink(slot.sink)) {
+            if (error)
+                *error = "the sound server has no default output";
+            return false;
+        }
+        id = slot.sink;
+    }
     std::string source;
     if (!pulse_->RecordSourceOf(slot.request.kind, id, source)) {
         if (error)
@@ -414,10 +445,30 @@ bool CAudio::ReadDevices(bool everything) {
             slot.lastReopenTry = SystemClock().Now();
             Log(LogLevel::Warning, "sound: the %s '%s' went away; it is silent until it comes back",
                 slot.request.kind == AudioFlow::Render ? "speaker" : "microphone",
-                slot.request.id.c_str());
+                slot.followsDefault ? slot.sink.c_str() : slot.request.id.c_str());
         }
     }
     return handed;
+}
+
+bool CAudio::SwitchStream(Slot& slot, const std::string& source) {
+    // Into the same event; the server converts, should the device differ from the one before.
+    std::string why;
+    std::unique_ptr<PulseRecordStream> stream = PulseRecordStream::Open(
+        *pulse_, source, slot.format, uint32_t(slot.bufferFrames), slot.event.get(), &why);
+    if (!stream || !stream->SetVolume(slot.volume) || !stream->Start())
+        return false;
+    std::unique_ptr<PulseRecordStream> old;
+    {
+        std::lock_guard<SpinLock> guard(slot.streamLock);
+        old = std::exchange(slot.stream, std::move(stream));
+    }
+    old.reset();
+    slot.source = source;
+    slot.gone = false;
+    // Its first block is placed by its read time: silence covers any time between.
+    slot.timeNeeded = true;
+    return true;
 }
 
 void CAudio::ReopenGoneDevices() {
@@ -430,26 +481,46 @@ void CAudio::ReopenGoneDevices() {
         if (now - slot.lastReopenTry < every)
             continue;
         slot.lastReopenTry = now;
-        // The same source by name, in the same format (the server converts, should the device
-        // that comes back under that name differ), into the same event.
-        std::string why;
-        std::unique_ptr<PulseRecordStream> stream = PulseRecordStream::Open(
-            *pulse_, slot.source, slot.format, uint32_t(slot.bufferFrames), slot.event.get(), &why);
-        if (!stream || !stream->SetVolume(slot.volume) || !stream->Start())
+        // The same source by name; the default output records whatever is the default now.
+        std::string source = slot.source;
+        std::string sink = slot.sink;
+        if (slot.followsDefault &&
+            !(pulse_->DefaultSink(sink) && pulse_->RecordSourceOf(AudioFlow::Render, sink, source)))
             continue;
-        std::unique_ptr<PulseRecordStream> old;
-        {
-            std::lock_guard<SpinLock> guard(slot.streamLock);
-            old = std::exchange(slot.stream, std::move(stream));
-        }
-        old.reset();
-        slot.gone = false;
-        // Its first block is placed by its read time: silence covers the time it was away.
-        slot.timeNeeded = true;
+        if (!SwitchStream(slot, source))
+            continue;
+        slot.sink = sink;
         Log(LogLevel::Info, "sound: the %s '%s' is back and recorded again",
             slot.request.kind == AudioFlow::Render ? "speaker" : "microphone",
-            slot.request.id.c_str());
+            slot.followsDefault ? sink.c_str() : slot.request.id.c_str());
     }
+}
+
+bool CAudio::FollowDefaultOutput() {
+    if (!defaultsChanged_.exchange(false, std::memory_order_acq_rel) || !pulse_ || pulse_->Lost())
+        return false;
+    std::string sink;
+    if (!pulse_->DefaultSink(sink))
+        return false;
+    bool handed = false;
+    for (auto& slotPtr : slots_) {
+        Slot& slot = *slotPtr;
+        std::string source;
+        if (!slot.followsDefault || slot.sink == sink ||
+            !pulse_->RecordSourceOf(AudioFlow::Render, sink, source))
+            continue;
+        // What the old sink played up to now still belongs to the recording.
+        handed |= ReadDevices(true);
+        if (!SwitchStream(slot, source)) {
+            Log(LogLevel::Warning, "sound: the default output '%s' cannot be recorded",
+                sink.c_str());
+            continue;
+        }
+        Log(LogLevel::Info, "sound: the default output is now '%s'; recorded from there",
+            sink.c_str());
+        slot.sink = sink;
+    }
+    return handed;
 }
 
 void CAudio::RunCapture(CaptureStream& s) {
@@ -475,7 +546,9 @@ void CAudio::RunCapture(CaptureStream& s) {
     bool serverLost = false;
     bool everything = false;
     while (job.CaptureRunning()) {
-        if (ReadDevices(everything))
+        bool handed = ReadDevices(everything);
+        handed |= FollowDefaultOutput();
+        if (handed)
             s.wakeEvent->Set();
         ReopenGoneDevices();
         // Without the server no device delivers again: the recording ends here, with all

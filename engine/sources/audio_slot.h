@@ -19,6 +19,10 @@ struct CAudio::Slot {
     SpinLock streamLock;
     // What the stream was opened with, to open it again.
     std::string source;
+    // The default output: it records the sink that is the default now (`sink`), and moves
+    // to the next when the desktop switches.
+    bool followsDefault = false;
+    std::string sink;
     PulseStreamFormat format{};
     std::atomic<int> volume{100};
     int64_t bufferDuration100ns = 30000;

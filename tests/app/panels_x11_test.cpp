@@ -301,8 +301,10 @@ TEST_F(Panels, EachPanelShowsTheDevicesByNameAndTheSlidersAtTheirValues) {
         QTest::qWait(200);
         ASSERT_TRUE(SaveArtifact(std::string("panel_") + names[tab] + ".png"));
         CModePanel* panel = PanelOf(tab);
-        EXPECT_EQ(In<CControlUI>(panel, "speaker_select_box")->GetToolTip().toStdString(),
-                  devices.speakers[0].name);
+        // The first speaker row is whatever the desktop plays through its default output.
+        EXPECT_EQ(In<CControlUI>(panel, "speaker_select_box")->GetToolTip(),
+                  QStringLiteral("桌面的默认输出，现在是 %1")
+                      .arg(QString::fromStdString(devices.speakers[0].name)));
         EXPECT_EQ(In<CControlUI>(panel, "mic_select_box")->GetToolTip().toStdString(),
                   devices.microphones[0].name);
         EXPECT_TRUE(In<CControlUI>(panel, "camera_select_box") == nullptr ||

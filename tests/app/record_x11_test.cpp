@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,11 @@ class RecordFromWindow : public testing::Test {
         ASSERT_TRUE(store.OpenFile(settingsFile_));
         ASSERT_TRUE(store.WriteDword(name, value));
     }
-    void Open(int tab = 0) {
+    // `devices`: the devices the window lists instead of following the sound server's.
+    void Open(int tab = 0, std::optional<RecordingDevices> devices = std::nullopt) {
         StoreDword("left_tab_sel", uint32_t(tab));
-        window_ = std::make_unique<CMainWnd>(CMainWnd::Options{false, settingsFile_, {}, {}});
+        window_ = std::make_unique<CMainWnd>(
+            CMainWnd::Options{false, settingsFile_, std::move(devices), {}});
         ASSERT_TRUE(window_->Create());
         window_->CenterOnWorkArea();
         window_->show();
@@ -153,12 +156,9 @@ class RecordFromWindow : public testing::Test {
         return nullptr;
     }
     // Index of a speaker in the main window's list.
+    // The speaker's row in the panels (the same in each).
     int SpeakerIndex(const std::string& id) {
-        const auto& list = window_->Speakers();
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].id == id)
-                return int(i);
-        return -1;
+        return CAudioArea::Instance()->SoundRowIndex(AudioFlow::Render, id);
     }
 
     test::TempDir dir_;
@@ -470,18 +470,16 @@ TEST_F(RecordFromWindow, APreparationFailureIsShownDuringTheCountdownThenAllIsId
     ASSERT_TRUE(LogToFile(log));
     StoreDword("count_down", 1);
     StoreDword("count_down_val", 5);
-    // A speaker that is listed when the window opens and gone when the recording starts.
-    auto vanishing = std::make_unique<test::SoundModule>(
-        "module-null-sink sink_name=vanishing sink_properties=device.description=Vanishing");
-    ASSERT_TRUE(vanishing->Ok());
-    Open();
+    // A speaker the window lists that the sound server does not have.
+    RecordingDevices devices;
+    devices.speakers = {{"vanishing", "Vanishing", true}};
+    Open(0, devices);
     const int speaker = SpeakerIndex("vanishing");
     ASSERT_GE(speaker, 0);
     CCheckBoxUI* box = CDesktopArea::Instance()->SoundRowCheck(AudioFlow::Render, speaker);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->Activate());  // as a click on it
     ASSERT_TRUE(box->GetCheck());
-    vanishing.reset();
 
     std::vector<bool> countDownShown;  // whether the countdown was up as each box was read
     test::MessageBoxes boxes(QMessageBox::Ok,

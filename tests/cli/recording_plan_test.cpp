@@ -21,10 +21,10 @@ RecorderDefaults Stored(RecordMode mode) {
     d.recordMouse = false;
     d.videoQuality = mode == RecordMode::Audio ? 0 : 30;
     d.audioQuality = 70;
-    d.tickedSpeakers = {1};
-    d.tickedMics = mode == RecordMode::Audio ? std::vector<int>{0} : std::vector<int>{};
-    d.speakerVolumes = {100, 40};
-    d.micVolumes = {80, 100};
+    d.speakerRows = {{{kDefaultOutputId, "Speaker 1", false}, true, false, 100},
+                     {kSpeakers[0], true, false, 100},
+                     {kSpeakers[1], true, true, 40}};
+    d.micRows = {{kMics[0], true, mode == RecordMode::Audio, 80}, {kMics[1], true, false, 100}};
     return d;
 }
 
@@ -52,6 +52,11 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
          {"S:speaker1", "M:mic1"},
          5},
         {"none turns a kind off", {"--speaker", "none"}, RecordMode::Desktop, {}, 5},
+        {"the default output, followed",
+         {"--speaker", "default-output"},
+         RecordMode::Desktop,
+         {"S:@DEFAULT_SINK@"},
+         5},
         {"by description, any case, twice counts once",
          {"--mic", "headset", "--mic", "mic2"},
          RecordMode::Desktop,
@@ -128,6 +133,17 @@ TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
     EXPECT_FALSE(
         MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, {}, {}, plan, &error));
     EXPECT_NE(error.find("no microphone"), std::string::npos) << error;
+
+    // A microphone ticked in the window and unplugged since: no recording without it, unless
+    // the command line chooses otherwise.
+    RecorderDefaults stored = Stored(RecordMode::Desktop);
+    stored.micRows.push_back({{"usb-mic", "USB Mic", false}, false, true, 100});
+    options = ParseRecorderOptions({}, &error);
+    EXPECT_FALSE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, {}, plan, &error));
+    EXPECT_NE(error.find("'USB Mic' ticked in the window is not connected"), std::string::npos)
+        << error;
+    options = ParseRecorderOptions({"--mic", "mic1"}, &error);
+    EXPECT_TRUE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, {}, plan, &error)) << error;
 }
 
 // Two cameras of one name and a third: --camera takes the id --list-devices shows or a name

@@ -227,6 +227,49 @@ TEST(AudioRecording, AMicrophonePluggedInAgainIsRecordedFromWhenItIsBack) {
         << "recorded again once it is back";
 }
 
+// The default output follows the desktop: switched from one sink to another while each plays
+// its own tone, the recording holds the first tone up to the switch and the second after it,
+// without a gap between.
+TEST(AudioRecording, TheDefaultOutputFollowsTheDesktopWhenItSwitches) {
+    test::SoundModule sinkA("module-null-sink sink_name=outa");
+    test::SoundModule sinkB("module-null-sink sink_name=outb");
+    ASSERT_TRUE(sinkA.Ok() && sinkB.Ok());
+    ASSERT_EQ(std::system("pactl set-default-sink outa"), 0);
+    TonePlayer toneA("outa", 440);
+    TonePlayer toneB("outb", 1000);
+    ASSERT_TRUE(toneA.Ok() && toneB.Ok());
+    ASSERT_TRUE(test::WaitForSound("outa.monitor"));
+    ASSERT_TRUE(test::WaitForSound("outb.monitor"));
+    TempDir dir;
+    SoundRecording r =
+        StartSound(dir, RecordMode::Audio, {{AudioFlow::Render, kDefaultOutputId, 100, 0}});
+    ASSERT_TRUE(r.audio);
+    ASSERT_TRUE(r.job->Start()) << r.job->LastError();
+    SleepMs(3000);
+    const double switchedAt = Seconds(*r.job, r.job->ElapsedTicks());
+    const int switched = std::system("pactl set-default-sink outb");
+    SleepMs(3000);
+    r.job->MarkStopped();
+    r.job->Finish();
+    std::system("pactl set-default-sink speaker1");
+    ASSERT_EQ(switched, 0);
+
+    const test::DecodedSound sound = test::DecodeSound(r.job->FileName());
+    const double stop = Seconds(*r.job, r.job->Clock().StopTicks());
+    EXPECT_NEAR(sound.Seconds(), stop, 1536.0 / sound.rate + 0.01);
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 440, 0.6, switchedAt - 0.1), 0.05)
+        << "the first sink's tone before the switch";
+    EXPECT_LT(test::ToneLevelBetween(sound.samples, sound.rate, 1000, 0.6, switchedAt - 0.1), 0.005);
+    EXPECT_GT(test::LowestToneLevel(sound.samples, sound.rate, 1000, switchedAt + 0.3, stop - 0.1),
+              0.05)
+        << "the second sink's tone after it";
+    // (The first tone goes on after the switch too: the server moves a player that follows the
+    // default along with it.)
+    const double gap = test::LongestQuiet(sound.samples, sound.rate, 0.6, stop - 0.1);
+    std::printf("longest quiet stretch around the switch: %.0f ms\n", gap * 1000);
+    EXPECT_LT(gap, 0.1) << "the program sound is never lost for long";
+}
+
 TEST(AudioRecording, PausesAreLeftOutOfTheSound) {
     TonePlayer tone("speaker1", 440);
     ASSERT_TRUE(tone.Ok());

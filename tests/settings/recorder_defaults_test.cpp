@@ -15,7 +15,24 @@ using test::TempDir;
 using Ints = std::vector<int>;
 
 // Two speakers, one microphone, two cameras.
-const DeviceCounts kDevices{2, 1, 2};
+const MachineDevices kDevices{{{"s1", "Speaker 1", true}, {"s2", "Speaker 2", false}},
+                              {{"m1", "Microphone", true}},
+                              2};
+
+Ints Ticked(const std::vector<SoundDeviceRow>& rows) {
+    Ints ticked;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].ticked)
+            ticked.push_back(int(i));
+    return ticked;
+}
+
+Ints Volumes(const std::vector<SoundDeviceRow>& rows) {
+    Ints volumes;
+    for (const SoundDeviceRow& row : rows)
+        volumes.push_back(row.volume);
+    return volumes;
+}
 
 TEST(RecorderDefaults, AnEmptyStoreGivesEachModeItsOwnDefaults) {
     struct Case {
@@ -45,10 +62,11 @@ TEST(RecorderDefaults, AnEmptyStoreGivesEachModeItsOwnDefaults) {
         EXPECT_EQ(d.recordMouse, c.recordMouse);
         EXPECT_EQ(d.videoQuality, c.videoQuality);
         EXPECT_EQ(d.audioQuality, c.audioQuality);
-        EXPECT_EQ(d.tickedSpeakers, c.speakers);
-        EXPECT_EQ(d.tickedMics, c.mics);
-        EXPECT_EQ(d.speakerVolumes, Ints({100, 100}));
-        EXPECT_EQ(d.micVolumes, Ints({100}));
+        // The speakers' first row is the default output.
+        EXPECT_EQ(Ticked(d.speakerRows), c.speakers);
+        EXPECT_EQ(Ticked(d.micRows), c.mics);
+        EXPECT_EQ(Volumes(d.speakerRows), Ints({100, 100, 100}));
+        EXPECT_EQ(Volumes(d.micRows), Ints({100}));
         EXPECT_EQ(d.cameraIndex, c.cameraIndex);
         EXPECT_EQ(d.region, std::nullopt);
         EXPECT_TRUE(d.tickedCameras.empty());
@@ -79,9 +97,10 @@ TEST(RecorderDefaults, StoredChoicesOfTheModeAreUsed) {
     EXPECT_FALSE(desktop.recordMouse);
     EXPECT_EQ(desktop.region, BinaryValue({100, 50, 739, 529}));
     EXPECT_EQ(desktop.videoQuality, 80);
-    EXPECT_EQ(desktop.tickedSpeakers, Ints({1}));
-    EXPECT_EQ(desktop.speakerVolumes, Ints({100, 35}));
-    EXPECT_EQ(desktop.tickedMics, Ints({0}));
+    // Stored by an older version without device names: by position.
+    EXPECT_EQ(Ticked(desktop.speakerRows), Ints({1}));
+    EXPECT_EQ(Volumes(desktop.speakerRows), Ints({100, 35, 100}));
+    EXPECT_EQ(Ticked(desktop.micRows), Ints({0}));
     EXPECT_EQ(desktop.tickedCameras, Ints({1}));
 
     // The camera mode reads its own values, not the desktop's.
@@ -89,11 +108,11 @@ TEST(RecorderDefaults, StoredChoicesOfTheModeAreUsed) {
     EXPECT_EQ(camera.cameraIndex, 1);
     EXPECT_EQ(camera.cameraFormat, BinaryValue({1280, 720, 30, 0}));
     EXPECT_EQ(camera.videoQuality, 70);
-    EXPECT_EQ(camera.tickedMics, Ints({0}));
+    EXPECT_EQ(Ticked(camera.micRows), Ints({0}));
     EXPECT_EQ(camera.region, std::nullopt);
 
     // Only one camera left: the stored second one is out of range.
-    const RecorderDefaults fewer = LoadRecorderDefaults(store, RecordMode::Camera, {2, 1, 1});
+    const RecorderDefaults fewer = LoadRecorderDefaults(store, RecordMode::Camera, {{}, {}, 1});
     EXPECT_EQ(fewer.cameraIndex, 0);
 }
 

@@ -40,6 +40,19 @@ double LowestToneLevel(const std::vector<float>& samples, int rate, double frequ
     return lowest;
 }
 
+double LongestQuiet(const std::vector<float>& samples, int rate, double from, double to,
+                    float level) {
+    const size_t a = std::min(samples.size(), size_t(std::max(0.0, from) * rate));
+    const size_t b = std::min(samples.size(), size_t(std::max(0.0, to) * rate));
+    size_t longest = 0;
+    size_t run = 0;
+    for (size_t i = a; i < b; ++i) {
+        run = std::abs(samples[i]) < level ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / rate;
+}
+
 double ToneLevelBetween(const std::vector<float>& samples, int rate, double frequency, double from,
                         double to) {
     const size_t a = std::min(samples.size(), size_t(std::max(0.0, from) * rate));

@@ -23,6 +23,11 @@ double ToneLevelBetween(const std::vector<float>& samples, int rate, double freq
 double LowestToneLevel(const std::vector<float>& samples, int rate, double frequency, double from,
                        double to, double window = 0.25);
 
+// The longest stretch between `from` and `to` seconds, in seconds, where no sample reaches
+// `level`: a gap in a tone, which a level measured over windows would half hide.
+double LongestQuiet(const std::vector<float>& samples, int rate, double from, double to,
+                    float level = 0.02f);
+
 // Reads `source` until something louder than silence comes, at most `timeoutMs`. A null sink
 // just loaded passes nothing to its monitor for up to two seconds, even with a tone playing
 // into it (it rendered that far ahead while idle); a recording made before then starts silent.
