@@ -234,6 +234,7 @@ TEST(AudioRecording, TheDefaultOutputFollowsTheDesktopWhenItSwitches) {
     test::SoundModule sinkA("module-null-sink sink_name=outa");
     test::SoundModule sinkB("module-null-sink sink_name=outb");
     ASSERT_TRUE(sinkA.Ok() && sinkB.Ok());
+    const test::DefaultSinkBack restore;
     ASSERT_EQ(std::system("pactl set-default-sink outa"), 0);
     TonePlayer toneA("outa", 440);
     TonePlayer toneB("outb", 1000);
@@ -251,7 +252,6 @@ TEST(AudioRecording, TheDefaultOutputFollowsTheDesktopWhenItSwitches) {
     SleepMs(3000);
     r.job->MarkStopped();
     r.job->Finish();
-    std::system("pactl set-default-sink speaker1");
     ASSERT_EQ(switched, 0);
 
     const test::DecodedSound sound = test::DecodeSound(r.job->FileName());

@@ -4,6 +4,7 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +218,23 @@ SoundModule::~SoundModule() {
         return;
     [[maybe_unused]] const int rc =
         std::system(("pactl unload-module " + std::to_string(index_)).c_str());
+}
+
+DefaultSinkBack::DefaultSinkBack() {
+    if (FILE* pactl = popen("pactl get-default-sink", "r")) {
+        char name[256] = {};
+        if (std::fgets(name, sizeof name, pactl))
+            sink_ = name;
+        pclose(pactl);
+    }
+    while (!sink_.empty() && std::isspace(static_cast<unsigned char>(sink_.back())))
+        sink_.pop_back();
+}
+
+DefaultSinkBack::~DefaultSinkBack() {
+    if (sink_.empty())
+        return;
+    [[maybe_unused]] const int rc = std::system(("pactl set-default-sink " + sink_).c_str());
 }
 
 }  // namespace orvane::test

@@ -70,4 +70,16 @@ class SoundModule {
     long index_ = -1;
 };
 
+// Puts the sound server's default sink back, as it was when this was made, when it goes.
+class DefaultSinkBack {
+  public:
+    DefaultSinkBack();
+    ~DefaultSinkBack();
+    DefaultSinkBack(const DefaultSinkBack&) = delete;
+    DefaultSinkBack& operator=(const DefaultSinkBack&) = delete;
+
+  private:
+    std::string sink_;
+};
+
 }  // namespace orvane::test
