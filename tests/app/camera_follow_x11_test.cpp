@@ -251,6 +251,7 @@ TEST_F(CameraFollow, AChosenCameraStaysChosenAsOthersComeAndGo) {
         EXPECT_TRUE(gone->GetToolTip().contains(QStringLiteral("未连接")))
             << gone->GetToolTip().toStdString();
         EXPECT_EQ(storedChoice(), 2);
+        test::MovePointer({5, 5});
         QTest::qWait(200);
         EXPECT_TRUE(SaveArtifact(c.tab == 2 ? "camera_follow_gone_camera_panel.png"
                                             : "camera_follow_gone_desktop_panel.png"));
