@@ -31,6 +31,8 @@ QString TooltipText(const char* text) {
 }  // namespace
 
 CVideoPanel::~CVideoPanel() {
+    // An open list gives back the options it shows while they are still there.
+    ClosePopup();
     // The row would destroy the options it shows; they are the panel's.
     for (const auto& option : made_) {
         if (row_ != nullptr)
