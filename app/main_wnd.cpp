@@ -19,12 +19,15 @@
 #include "app/title_bar.h"
 #include "app/tray_icon.h"
 #include "engine/writing/recording_recovery.h"
+#include "platform/camera_list_watcher.h"
 #include "platform/log.h"
 #include "platform/screencast_portal.h"
 #include "platform/worker_thread.h"
 #include "server/server_log.h"
 #include "server/server_services.h"
 #include "toolkit/render_engine.h"
+#include "ui/camera_area.h"
+#include "ui/desktop_area.h"
 #include "ui/file_list.h"
 #include "ui/file_shell.h"
 #include "ui/record_area.h"
@@ -70,7 +73,9 @@ CMainWnd::CMainWnd(const Options& options) : options_(options) {
 }
 
 CMainWnd::~CMainWnd() {
+    // No news of devices for panels that are going.
     soundWatch_.reset();
+    cameraWatcher_.reset();
     // The tray reads the pages, which go with the control tree.
     tray_.reset();
     if (CFileList* list = CFileList::Instance())
@@ -88,6 +93,26 @@ void CMainWnd::ReadDevices() {
         return;
     }
     devices_ = ReadRecordingDevices("Orvane Recorder");
+}
+
+void CMainWnd::WatchCameras() {
+    if (options_.devices)
+        return;
+    cameraWatcher_ = std::make_unique<CameraListWatcher>([this] { OnCameraListChanged(); });
+    std::string error;
+    if (!cameraWatcher_->StartForMachine(&error)) {
+        Log(LogLevel::Warning, "cameras: not followed while running: %s", error.c_str());
+        cameraWatcher_.reset();
+    }
+}
+
+void CMainWnd::OnCameraListChanged() {
+    devices_.cameras = ListCameraDevices();
+    for (CVideoPanel* panel :
+         std::initializer_list<CVideoPanel*>{CDesktopArea::Instance(), CCameraArea::Instance()}) {
+        if (panel != nullptr)
+            panel->CamerasChanged();
+    }
 }
 
 bool CMainWnd::Create(std::string* why) {
@@ -156,6 +181,7 @@ bool CMainWnd::Create(std::string* why) {
     if (fileList == nullptr)
         return fail("the main window's skin lacks the recorded-files list");
     fileList->SetFolder(settingArea_->OutputDir());
+    WatchCameras();
     // A recording a crash interrupted is playable but not yet a standard file; making it one
     // takes a copy of the file, so it happens on a thread of its own. The files list sees the
     // finished file replace it.

@@ -1,6 +1,6 @@
 // CMainWnd: the program's main window, 960 x 593 with a 50-pixel caption strip, built from
-// MainWnd.xml. Owns the settings, the device lists found at start-up, the server services
-// and the control tree; dispatches the global hot keys; closes to "hide" or "exit" as the
+// MainWnd.xml. Owns the settings, the device lists found at start-up (the cameras read again
+// whenever the system's list changes), the server services and the control tree; dispatches the global hot keys; closes to "hide" or "exit" as the
 // settings page says. Reachable process-wide while it exists.
 #pragma once
 
@@ -26,6 +26,7 @@ class QSocketNotifier;
 
 namespace orvane {
 
+class CameraListWatcher;
 class CLeftTabBar;
 class CRecordArea;
 class CSettingArea;
@@ -71,7 +72,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     QSize ScreenSize() const { return screenSize_; }
     const std::vector<AudioEndpoint>& Speakers() const { return devices_.speakers; }
     const std::vector<AudioEndpoint>& Microphones() const { return devices_.microphones; }
-    const std::vector<std::string>& Cameras() const { return devices_.cameras; }
+    const std::vector<CameraDeviceInfo>& Cameras() const { return devices_.cameras; }
 
     // Global hot keys. `value`: virtual-key code in bits 24-31, modifiers in bits 0-2.
     // False when the key cannot be had (another program holds it, or it is not offered).
@@ -113,6 +114,9 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     void ReadDevices();
     // The panels' sound rows follow the sound server's devices from now on.
     void FollowSoundDevices();
+    // Follows the system's cameras, unless the options gave the devices.
+    void WatchCameras();
+    void OnCameraListChanged();
     void StartHotKeys();
     SettingAreaHost SettingsHost();
 
@@ -128,6 +132,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     QSize screenSize_;
     RecordingDevices devices_;
     std::unique_ptr<SoundDeviceWatch> soundWatch_;
+    std::unique_ptr<CameraListWatcher> cameraWatcher_;
     CTitleBar* titleBar_ = nullptr;
     CLeftTabBar* leftTabBar_ = nullptr;
     CRecordArea* recordArea_ = nullptr;

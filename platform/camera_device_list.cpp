@@ -33,9 +33,13 @@ std::vector<CameraDeviceInfo> ListCameraDevices() {
         return cameras;
     int index = 0;
     for (SyntheticCameraConfig& config : ParseSyntheticCameras(synthetic)) {
+        // A node keeps its number while the cameras before it are unplugged, as a V4L2
+        // node keeps its own.
+        std::string node = "synthetic:" + std::to_string(index++);
+        if (!SyntheticCameraPlugged(node))
+            continue;
         std::string name = config.name;
-        cameras.push_back(
-            {std::move(name), "synthetic:" + std::to_string(index++), std::move(config)});
+        cameras.push_back({std::move(name), std::move(node), std::move(config)});
     }
     return cameras;
 }

@@ -1,6 +1,7 @@
 // The camera list: V4L2 video nodes that capture video, in node order, then the synthetic
-// cameras — those only when the environment asks for them (ORVANE_SYNTHETIC_CAMERAS, see
-// synthetic_camera_config.h). Each call looks at the devices afresh.
+// cameras that are plugged in — those only when the environment asks for them
+// (ORVANE_SYNTHETIC_CAMERAS, see synthetic_camera_config.h). Each call looks at the devices
+// afresh.
 #pragma once
 
 #include <cstdint>

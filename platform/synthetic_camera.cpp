@@ -63,6 +63,11 @@ uint64_t UnplugCount(const std::string& node) {
     return it == gUnplugCounts.end() ? 0 : it->second;
 }
 
+bool PluggedInSet(const std::string& node) {
+    std::lock_guard<std::mutex> lock(gNodesLock);
+    return gUnpluggedNodes.count(node) == 0;
+}
+
 // Takes the plugging of `node` from the file the environment names, if it names one.
 void FollowUnplugFile(const std::string& node) {
     const char* file = std::getenv(kSyntheticCameraUnpluggedVariable);
@@ -72,7 +77,7 @@ void FollowUnplugFile(const std::string& node) {
     bool listed = false;
     for (std::string line; !listed && std::getline(in, line);)
         listed = line == node;
-    if (listed == SyntheticCameraPlugged(node))
+    if (listed == PluggedInSet(node))
         SetSyntheticCameraPlugged(node, !listed);
 }
 
@@ -120,8 +125,8 @@ void SetSyntheticCameraPlugged(const std::string& node, bool plugged) {
 }
 
 bool SyntheticCameraPlugged(const std::string& node) {
-    std::lock_guard<std::mutex> lock(gNodesLock);
-    return gUnpluggedNodes.count(node) == 0;
+    FollowUnplugFile(node);
+    return PluggedInSet(node);
 }
 
 SyntheticCamera::SyntheticCamera(SyntheticCameraConfig config, std::string node)

@@ -75,6 +75,8 @@ class SyntheticCamera final : public CameraDevice {
 // unplug is gone for good, as an open V4L2 node of a removed device is: its stream ends and
 // tells its sink, Probe is false and every call fails, also once the camera is back.
 void SetSyntheticCameraPlugged(const std::string& node, bool plugged);
+// Whether `node` is plugged in now; the unplug file the environment names, if any, is read
+// first (see kSyntheticCameraUnpluggedVariable).
 bool SyntheticCameraPlugged(const std::string& node);
 
 }  // namespace orvane

@@ -250,6 +250,12 @@ then click the tabs on the left a few times with Ctrl+Alt held</translation>
         <source>摄像头 %1</source>
         <translation>Camera %1</translation>
     </message>
+    <message>
+        <source>
+未连接</source>
+        <translation>
+Not connected</translation>
+    </message>
 </context>
 <context>
     <name>CWindowWnd</name>

@@ -32,22 +32,64 @@ CCameraArea::~CCameraArea() {
         instance_ = nullptr;
 }
 
-void CCameraArea::SetUpCamera(int index) {
-    COptionUI* option = CameraOption(index);
+void CCameraArea::SetUpCameraOption(COptionUI* option) {
     option->ApplyAttributeList(kRadioLook);
     normalText_ = option->GetColor(QStringLiteral("textcolor"));
-    option->AddNotifyDelegate([this, option, index](TNotifyUI& msg) {
+    option->AddNotifyDelegate([this, option](TNotifyUI& msg) {
         if (msg.pSender != option)
             return;
+        const int index = int(option->GetTag());
         if (msg.sType == notify::kSelectChanged)
             OnCameraSelected(index);
         else if (msg.sType == QStringLiteral("dbclick"))
             OnCameraDoubleClick(index);
     });
-    // The stored choice, once every camera is there; the first when it names none of them.
-    if (index == CameraCount() - 1 && index + 1 == int(Devices().cameras.size())) {
-        const int chosen = int(ReadSetting(Store(), settings::CameraSelIndex(CameraCount())));
-        CameraOption(chosen < CameraCount() ? chosen : 0)->Selected(true, false);
+}
+
+void CCameraArea::ShowStoredChoices() {
+    // The first camera when the stored position names none.
+    if (CameraCount() == 0)
+        return;
+    const int chosen = int(ReadSetting(Store(), settings::CameraSelIndex(CameraCount())));
+    CameraOption(chosen < CameraCount() ? chosen : 0)->Selected(true, false);
+}
+
+void CCameraArea::ChoicesMoved(const std::vector<int>& from) {
+    int selected = SelectedCamera();
+    // The first camera of a panel that had none is chosen, as at start.
+    const bool firstCamera = selected < 0 && CameraCount() > 0;
+    if (firstCamera) {
+        selected = 0;
+        CameraOption(selected)->Selected(true, false);
+    }
+    if (selected >= 0)
+        Store().WriteDword(settings::CameraSelIndex(CameraCount()).name, uint32_t(selected));
+    for (int i = 0; i < CameraCount(); ++i)
+        CameraOption(i)->SetEnabled(!recording_ && CameraConnected(i));
+    if (window_ && selected < 0) {
+        RetireCameraWnd(std::move(window_));
+    } else if (window_ && from[size_t(selected)] == window_->CameraIndex()) {
+        window_->SetCameraIndex(selected);
+    } else if (window_) {
+        window_->ChangeCamera(selected, CameraName(selected));
+    } else if (firstCamera && IsVisible()) {
+        OnCameraSelected(selected);
+    }
+    ColourChoices();
+    UpdateStartButton();
+}
+
+void CCameraArea::ReopenListedCameras() {
+    const int selected = SelectedCamera();
+    if (window_ && selected >= 0 && CameraConnected(selected))
+        window_->ReopenIfLost();
+}
+
+void CCameraArea::ColourChoices() {
+    const int selected = SelectedCamera();
+    for (int i = 0; i < CameraCount(); ++i) {
+        const bool hidden = i == selected && window_ && !windowShown_;
+        CameraOption(i)->SetColor(QStringLiteral("textcolor"), hidden ? kHiddenText : normalText_);
     }
 }
 
@@ -60,7 +102,8 @@ int CCameraArea::SelectedCamera() const {
 }
 
 bool CCameraArea::AnyCameraSelected() const {
-    return SelectedCamera() >= 0;
+    const int selected = SelectedCamera();
+    return selected >= 0 && CameraConnected(selected);
 }
 
 void CCameraArea::OnCameraSelected(int index) {
@@ -85,6 +128,7 @@ void CCameraArea::OnCameraSelected(int index) {
             else
                 option->SetColor(QStringLiteral("textcolor"), kHiddenText);
         }
+        DropUnchosenGoneLater();
     }
     UpdateStartButton();
 }
@@ -148,8 +192,9 @@ RecordingStreams CCameraArea::StreamSettings() const {
 
 void CCameraArea::SetRecordingLock(bool recording) {
     CVideoPanel::SetRecordingLock(recording);
+    recording_ = recording;
     for (int i = 0; i < CameraCount(); ++i)
-        CameraOption(i)->SetEnabled(!recording);
+        CameraOption(i)->SetEnabled(!recording && CameraConnected(i));
 }
 
 }  // namespace orvane

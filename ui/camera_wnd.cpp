@@ -219,6 +219,19 @@ void CCameraWnd::ChangeCamera(int index, const std::string& name) {
     ShowResult(OpenCamera(camera_->owner));
 }
 
+void CCameraWnd::ReopenIfLost() {
+    // Until the opening thread is done, its result is still to come.
+    if (!camera_ || !camera_->openDone)
+        return;
+    if (camera_->openResult == kCameraOk) {
+        if (!CameraGone())
+            return;
+        // The news of its going may still be on its way.
+        OnCameraGone();
+    }
+    OnRetry();
+}
+
 int CCameraWnd::CameraIndex() const {
     return cameraIndex_;
 }

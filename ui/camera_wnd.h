@@ -5,7 +5,8 @@
 // (the screen recording then shows it like any window); the camera panel makes one for its
 // selected camera, whose camera the camera-mode recording records. Place, shape, mirror and
 // format are kept per camera in the settings store. A camera that cannot be opened, or whose
-// device goes away while it runs, is shown as a text and tried again every 30 s.
+// device goes away while it runs, is shown as a text and tried again every 30 s, and at once
+// when the panel sees it listed again (ReopenIfLost).
 //
 // Threads: the window lives on the UI thread. The camera's pictures arrive on its streaming
 // thread and reach the window through a guarded image and a queued repaint. The opening
@@ -64,6 +65,13 @@ class CCameraWnd : public QWidget {
     // this thread in place of the current camera; a failure is shown and retried as an
     // opening failure is.
     void ChangeCamera(int index, const std::string& name);
+
+    // The camera panel's camera moved in the camera list (others came or went): only its
+    // position changes; the camera runs on.
+    void SetCameraIndex(int index) { cameraIndex_ = index; }
+    // The camera is listed again: a window that lost it (or never had it) opens it now
+    // instead of at the next retry; nothing while a recording still holds the camera it lost.
+    void ReopenIfLost();
 
     int CameraIndex() const;
     // True once the opening thread has finished; then OpenResult is its result (kCameraOk,

@@ -1,5 +1,7 @@
 #include "ui/desktop_area.h"
 
+#include <algorithm>
+
 #include "settings/settings_store.h"
 #include "toolkit/option_ui.h"
 #include "ui/camera_wnd.h"
@@ -17,22 +19,56 @@ CDesktopArea::~CDesktopArea() {
         instance_ = nullptr;
 }
 
-void CDesktopArea::SetUpCamera(int index) {
-    windows_.resize(size_t(index) + 1);
-    COptionUI* option = CameraOption(index);
-    option->Selected(ReadSetting(Store(), settings::DesktopCameraSel(index)) != 0, false);
-    option->AddNotifyDelegate([this, option, index](TNotifyUI& msg) {
+void CDesktopArea::SetUpCameraOption(COptionUI* option) {
+    option->AddNotifyDelegate([this, option](TNotifyUI& msg) {
         if (msg.sType == notify::kSelectChanged && msg.pSender == option)
-            OnCameraTick(index);
+            OnCameraTick(int(option->GetTag()));
     });
+}
+
+void CDesktopArea::ShowStoredChoices() {
+    windows_.resize(size_t(CameraCount()));
+    for (int i = 0; i < CameraCount(); ++i)
+        CameraOption(i)->Selected(ReadSetting(Store(), settings::DesktopCameraSel(i)) != 0, false);
+}
+
+void CDesktopArea::ChoicesMoved(const std::vector<int>& from) {
+    // A window stays where its camera kept its place; one whose camera moved is made again
+    // for its new place (the window's values are kept by position).
+    std::vector<std::unique_ptr<CCameraWnd>> old = std::move(windows_);
+    windows_.clear();
+    windows_.resize(size_t(CameraCount()));
+    for (int i = 0; i < CameraCount(); ++i) {
+        if (from[size_t(i)] == i && i < int(old.size()))
+            windows_[size_t(i)] = std::move(old[size_t(i)]);
+    }
+    for (auto& window : old) {
+        if (window)
+            RetireCameraWnd(std::move(window));
+    }
+    for (int i = 0; i < std::max(CameraCount(), int(old.size())); ++i) {
+        const bool ticked = i < CameraCount() && CameraOption(i)->IsSelected();
+        Store().WriteDword(settings::DesktopCameraSel(i).name, ticked ? 1 : 0);
+        if (ticked && !windows_[size_t(i)] && IsVisible())
+            OnCameraTick(i);
+    }
+}
+
+void CDesktopArea::ReopenListedCameras() {
+    for (int i = 0; i < CameraCount(); ++i) {
+        if (windows_[size_t(i)] && CameraConnected(i))
+            windows_[size_t(i)]->ReopenIfLost();
+    }
 }
 
 void CDesktopArea::OnCameraTick(int index) {
     const bool ticked = CameraOption(index)->IsSelected();
     Store().WriteDword(settings::DesktopCameraSel(index).name, ticked ? 1 : 0);
     RetireWindow(index);
-    if (!ticked)
+    if (!ticked) {
+        DropUnchosenGoneLater();
         return;
+    }
     CameraWndHost host;
     host.store = &Store();
     host.mainManager = GetManager();

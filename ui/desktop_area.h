@@ -1,7 +1,9 @@
 // CDesktopArea: the desktop mode's panel: qualities, sound devices, and one tick box per
 // camera whose window floats over the screen while the panel is shown (the screen recording
-// shows it like any window). Created by the control factory; reachable process-wide while it
-// exists.
+// shows it like any window). The ticks are stored by position and move with their cameras as
+// others come and go; a ticked camera that went stays ticked (its window says it cannot be
+// opened) until it is back or its window is closed. Created by the control factory; reachable
+// process-wide while it exists.
 #pragma once
 
 #include <memory>
@@ -25,7 +27,10 @@ class CDesktopArea : public CVideoPanel {
     CCameraWnd* CameraWindow(int index) const;
 
   protected:
-    void SetUpCamera(int index) override;
+    void SetUpCameraOption(COptionUI* option) override;
+    void ShowStoredChoices() override;
+    void ChoicesMoved(const std::vector<int>& from) override;
+    void ReopenListedCameras() override;
 
   private:
     void OnCameraTick(int index);

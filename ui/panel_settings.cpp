@@ -33,7 +33,7 @@ RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
     if (mode == RecordMode::Camera) {
         s.camera.cameraIndex = stored.cameraIndex;
         if (stored.cameraIndex >= 0 && size_t(stored.cameraIndex) < devices.cameras.size())
-            s.camera.cameraName = devices.cameras[size_t(stored.cameraIndex)];
+            s.camera.cameraName = devices.cameras[size_t(stored.cameraIndex)].name;
         if (const auto& f = stored.cameraFormat; f && (*f)[0] > 0 && (*f)[1] > 0 && (*f)[2] > 0)
             s.camera.format = CameraFormatPreference{(*f)[0], (*f)[1], (*f)[2]};
         s.camera.mirror = stored.cameraMirror;

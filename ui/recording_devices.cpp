@@ -1,7 +1,5 @@
 #include "ui/recording_devices.h"
 
-#include "platform/camera_device_list.h"
-
 namespace orvane {
 
 RecordingDevices ReadRecordingDevices(const char* client) {
@@ -11,10 +9,10 @@ RecordingDevices ReadRecordingDevices(const char* client) {
         pulse->EnumerateEndpoints(AudioFlow::Render, devices.speakers, &error);
         pulse->EnumerateEndpoints(AudioFlow::Capture, devices.microphones, &error);
     }
-    // Names only: opening a camera to read its formats would light it up at every start, and
-    // wait or fail while another program holds it. Formats are read when a camera is used.
-    for (const CameraDeviceInfo& camera : ListCameraDevices())
-        devices.cameras.push_back(camera.name);
+    // Listed, not opened: opening a camera to read its formats would light it up at every
+    // start, and wait or fail while another program holds it. Formats are read when a camera
+    // is used.
+    devices.cameras = ListCameraDevices();
     return devices;
 }
 

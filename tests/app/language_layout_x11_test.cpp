@@ -51,7 +51,8 @@ RecordingDevices ManyDevices() {
             {"mic" + std::to_string(i), "Microphone device " + std::to_string(i), i == 1});
     }
     for (int i = 1; i <= 5; ++i)
-        devices.cameras.push_back("Camera device " + std::to_string(i));
+        devices.cameras.push_back(
+            {"Camera device " + std::to_string(i), "/dev/video" + std::to_string(i), {}});
     return devices;
 }
 

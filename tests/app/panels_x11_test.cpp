@@ -310,7 +310,7 @@ TEST_F(Panels, EachPanelShowsTheDevicesByNameAndTheSlidersAtTheirValues) {
         EXPECT_TRUE(In<CControlUI>(panel, "camera_select_box") == nullptr ||
                     In<CControlUI>(panel, "camera_select_box")
                         ->GetToolTip()
-                        .startsWith(QString::fromStdString(devices.cameras[0]) + "\r\n"));
+                        .startsWith(QString::fromStdString(devices.cameras[0].name) + "\r\n"));
         // Stored or default values: audio quality and speaker volume.
         const int audioQuality[] = {50, 70, 50};
         const int speakerVolume[] = {30, 100, 100};
