@@ -75,8 +75,8 @@ There is no trash here: the file will be deleted for good.</translation>
 <context>
     <name>CModePanel</name>
     <message>
-        <source>默认输出</source>
-        <translation>Default output</translation>
+        <source>系统声音</source>
+        <translation>System sound</translation>
     </message>
     <message>
         <source>桌面的默认输出，现在是 %1</source>

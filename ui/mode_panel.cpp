@@ -208,7 +208,7 @@ void CModePanel::ShowSoundRow(SoundRows& kind, SoundRow& row, const SoundDeviceR
                                                  return r.device.id != kDefaultOutputId;
                                              }));
     if (defaultOutput)
-        row.check->SetText(QCoreApplication::translate("CModePanel", "默认输出"));
+        row.check->SetText(QCoreApplication::translate("CModePanel", "系统声音"));
     else if (speaker)
         row.check->SetText(QCoreApplication::translate("CModePanel", "扬声器 %1").arg(number));
     else

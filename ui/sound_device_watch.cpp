@@ -36,18 +36,14 @@ void SoundDeviceWatch::Start(std::vector<AudioEndpoint> speakers,
 }
 
 void SoundDeviceWatch::Connect() {
-    std::string error;
-    auto pulse = PulseConnection::Connect("Orvane Recorder", &error);
+    auto pulse = PulseConnection::Connect("Orvane Recorder", nullptr);
     const bool watching = pulse && pulse->WatchDevices([this] {
         // On the connection's thread: the reading is done on ours.
         QMetaObject::invokeMethod(this, [this] { settle_.start(); }, Qt::QueuedConnection);
     });
     if (!watching) {
-        if (!reconnect_.isActive()) {
-            Log(LogLevel::Warning, "sound: the devices cannot be followed (%s); looked for again",
-                error.empty() ? "the sound server refused" : error.c_str());
-            reconnect_.start();
-        }
+        // A machine without a sound server is a normal one: looked for again, quietly.
+        reconnect_.start();
         ReadLists();  // no server: no devices
         return;
     }

@@ -103,7 +103,7 @@ TEST(Startup, AutostartRunsHiddenLogsToFileAndReceiverAndEndsCleanlyOnSigterm) {
     ASSERT_TRUE(receiver.ReceiveUntil("exit: code 0", kTimeoutMs));
 
     const Lines lines = ReadLines(logFile);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
     EXPECT_EQ(Message(lines[0]), "start: texts in English");
     EXPECT_EQ(Message(lines[1]).rfind("start: Orvane Recorder", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("started with the system"), std::string::npos) << lines[1];
