@@ -80,6 +80,15 @@ class SoundDevicesFollow : public test::MainWindowTest {
                     static_cast<long long>(ms));
         return testing::AssertionSuccess();
     }
+    // Waits until the USB microphone's row has `tip` as its tooltip.
+    static bool TipBecomes(CModePanel* panel, const QString& tip) {
+        return test::WaitFor(
+            [&] {
+                const int at = panel->SoundRowIndex(AudioFlow::Capture, "usbmic");
+                return at >= 0 && panel->SoundRowCheck(AudioFlow::Capture, at)->GetToolTip() == tip;
+            },
+            kFollowMs);
+    }
     // Clicks along the slider until it stands at `value`, as a user aims at a number.
     static void ClickVolume(CSliderUI* slider, int value) {
         int x = slider->width() * value / 100;
@@ -205,13 +214,7 @@ TEST_F(SoundDevicesFollow, ATickedDeviceKeepsItsTickAndVolumeAndIsNamedWhileItIs
 
     mic.reset();
     // Ticked, it keeps its row, marked as not connected.
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            const int at = panel->SoundRowIndex(AudioFlow::Capture, "usbmic");
-            return at >= 0 && panel->SoundRowCheck(AudioFlow::Capture, at)->GetToolTip() ==
-                                  QStringLiteral("USB_Mic（未连接）");
-        },
-        kFollowMs));
+    ASSERT_TRUE(TipBecomes(panel, QStringLiteral("USB_Mic（未连接）")));
     expectTickedAt40("unplugged");
     {
         // Its row in the list, red, as the user sees it.
@@ -271,13 +274,7 @@ TEST_F(SoundDevicesFollow, ATickedDeviceKeepsItsTickAndVolumeAndIsNamedWhileItIs
 
     mic = std::make_unique<test::SoundModule>(Source("usbmic", "USB_Mic"));
     ASSERT_TRUE(mic->Ok());
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            const int at = panel->SoundRowIndex(AudioFlow::Capture, "usbmic");
-            return at >= 0 && panel->SoundRowCheck(AudioFlow::Capture, at)->GetToolTip() ==
-                                  QStringLiteral("USB_Mic");
-        },
-        kFollowMs));
+    ASSERT_TRUE(TipBecomes(panel, QStringLiteral("USB_Mic")));
     expectTickedAt40("plugged in again");
 
     // Another order at the next start: the other microphone is listed before it.
