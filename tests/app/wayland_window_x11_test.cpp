@@ -186,7 +186,7 @@ TEST_F(WaylandWindow, TheSettingsPageSaysThereAreNoHotKeys) {
     Open(0);
     CLeftTabBar::Instance()->Select(kSettingsTab);
     QTest::qWait(200);
-    CControlUI* notice = window_->Manager().FindControl(QStringLiteral("hotkey_unavailable"));
+    CControlUI* notice = window_->Manager().FindControl(QStringLiteral("hotkey_notice_line"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     // The key list cannot be changed, and nothing was registered with the X display.
