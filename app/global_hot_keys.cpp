@@ -20,8 +20,8 @@ namespace {
 constexpr uint32_t kModifierBits = 7;
 
 // The actions' descriptions are the settings page's own texts, in the user's language.
-const char* const kActionTexts[GlobalHotKeys::kActions] = {
-    "开始/停止录制", "暂停/继续录制", "选择屏幕录制区域", "显示/隐藏主窗口"};
+const char* const kActionTexts[GlobalHotKeys::kActions] = {"开始/停止录制", "暂停/继续录制",
+                                                           "选择屏幕录制区域", "显示/隐藏主窗口"};
 
 }  // namespace
 
@@ -189,10 +189,9 @@ void GlobalHotKeys::Bind() {
         std::vector<PortalShortcut> shortcuts;
         for (int i = 0; i < kActions; ++i) {
             Slot& slot = slots_[size_t(i)];
-            shortcuts.push_back(
-                {kPortalIds[size_t(i)],
-                 QCoreApplication::translate("skin", kActionTexts[i]).toStdString(),
-                 PortalTrigger(slot.value & kModifierBits, slot.value >> 24)});
+            shortcuts.push_back({kPortalIds[size_t(i)],
+                                 QCoreApplication::translate("skin", kActionTexts[i]).toStdString(),
+                                 PortalTrigger(slot.value & kModifierBits, slot.value >> 24)});
         }
         ok = portal_->Bind(shortcuts, &error);
     }

@@ -30,8 +30,8 @@ class GlobalHotKeys : public QObject, public IHotKeyRegistrar {
   public:
     static constexpr int kActions = 4;
     // The actions' ids at the portal: stable, so that the desktop keeps the user's keys.
-    static constexpr std::array<const char*, kActions> kPortalIds = {
-        "start-stop", "pause-continue", "select-region", "show-hide"};
+    static constexpr std::array<const char*, kActions> kPortalIds = {"start-stop", "pause-continue",
+                                                                     "select-region", "show-hide"};
 
     // `pressed`: a hot key's id (settings::kHotKeyStartStop..kHotKeyShowHide) when its key is
     // pressed; `changed`: the keys the desktop gave changed, or hot keys stopped working.
@@ -51,8 +51,8 @@ class GlobalHotKeys : public QObject, public IHotKeyRegistrar {
   private:
     enum class Mechanism { kNone, kX11, kPortal, kUnavailable };
     struct Slot {
-        uint32_t value = 0;     // the key chosen
-        uint32_t asked = 0;     // the key last asked of the desktop (portal)
+        uint32_t value = 0;  // the key chosen
+        uint32_t asked = 0;  // the key last asked of the desktop (portal)
         bool registered = false;
         std::optional<QString> desktopKey;  // what the desktop gave (portal)
     };

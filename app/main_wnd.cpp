@@ -203,9 +203,9 @@ void CMainWnd::FollowSoundDevices() {
     // A test's own device set stays as it was given.
     if (options_.devices)
         return;
-    soundWatch_ = std::make_unique<SoundDeviceWatch>(
-        [this](const std::vector<AudioEndpoint>& speakers,
-               const std::vector<AudioEndpoint>& microphones) {
+    soundWatch_ =
+        std::make_unique<SoundDeviceWatch>([this](const std::vector<AudioEndpoint>& speakers,
+                                                  const std::vector<AudioEndpoint>& microphones) {
             devices_.speakers = speakers;
             devices_.microphones = microphones;
             recordArea_->SoundDevicesChanged();

@@ -269,8 +269,8 @@ struct GlobalShortcutsPortal::Impl {
                 const char* contents = nullptr;
                 const char* value = nullptr;
                 r = sd_bus_message_peek_type(m, &type, &contents);
-                if (r >= 0 && contents && (std::strcmp(contents, "s") == 0 ||
-                                           std::strcmp(contents, "o") == 0)) {
+                if (r >= 0 && contents &&
+                    (std::strcmp(contents, "s") == 0 || std::strcmp(contents, "o") == 0)) {
                     r = sd_bus_message_read(m, "v", contents, &value);
                     if (r >= 0 && value)
                         created.session = Bounded(value);
@@ -327,8 +327,7 @@ struct GlobalShortcutsPortal::Impl {
     }
 };
 
-GlobalShortcutsPortal::GlobalShortcutsPortal(std::unique_ptr<Impl> impl)
-    : impl_(std::move(impl)) {}
+GlobalShortcutsPortal::GlobalShortcutsPortal(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal() = default;
 
@@ -355,8 +354,8 @@ std::unique_ptr<GlobalShortcutsPortal> GlobalShortcutsPortal::Open(std::string* 
                                  "freedesktop/DBus',interface='org.freedesktop.DBus',member="
                                  "'NameOwnerChanged',arg0='") +
                              kPortalName + "'";
-    int r = sd_bus_add_match(impl->portal.bus, &owner, rule.c_str(), &Impl::OnOwnerChanged,
-                             impl.get());
+    int r =
+        sd_bus_add_match(impl->portal.bus, &owner, rule.c_str(), &Impl::OnOwnerChanged, impl.get());
     if (r < 0) {
         why = PortalBusError(kPortalTitle, "following the portal", r, nullptr);
         return fail();
@@ -364,8 +363,7 @@ std::unique_ptr<GlobalShortcutsPortal> GlobalShortcutsPortal::Open(std::string* 
     impl->matches.push_back(owner);
     if (!impl->CreateSession(&why))
         return fail();
-    if (!impl->Match(impl->session.c_str(), kPortalSession, "Closed", &Impl::OnSessionClosed,
-                     &why))
+    if (!impl->Match(impl->session.c_str(), kPortalSession, "Closed", &Impl::OnSessionClosed, &why))
         return fail();
     return std::unique_ptr<GlobalShortcutsPortal>(new GlobalShortcutsPortal(std::move(impl)));
 }
@@ -374,8 +372,7 @@ uint32_t GlobalShortcutsPortal::Version() const {
     return impl_->version;
 }
 
-bool GlobalShortcutsPortal::Bind(const std::vector<PortalShortcut>& shortcuts,
-                                 std::string* error) {
+bool GlobalShortcutsPortal::Bind(const std::vector<PortalShortcut>& shortcuts, std::string* error) {
     if (impl_->gone) {
         *error = "the global-shortcuts portal is gone";
         return false;

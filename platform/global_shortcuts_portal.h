@@ -29,10 +29,10 @@ struct AssignedShortcut {
 
 struct ShortcutsEvent {
     enum class Kind {
-        kActivated,     // `id` pressed
-        kAssigned,      // the keys the desktop gave: a bind's answer, or changed since
-        kBindRefused,   // the desktop did not take a bind; `error` says why
-        kGone,          // the session or the portal ended; no more events
+        kActivated,    // `id` pressed
+        kAssigned,     // the keys the desktop gave: a bind's answer, or changed since
+        kBindRefused,  // the desktop did not take a bind; `error` says why
+        kGone,         // the session or the portal ended; no more events
     };
     Kind kind = Kind::kActivated;
     std::string id;

@@ -80,7 +80,8 @@ uint32_t PortalBus::Version(const char* interface, const char* portal, std::stri
 }
 
 std::string PortalBus::NewToken() {
-    return "orvane" + std::to_string(getpid()) + "_" + std::to_string(tokenCounter.fetch_add(1) + 1);
+    return "orvane" + std::to_string(getpid()) + "_" +
+           std::to_string(tokenCounter.fetch_add(1) + 1);
 }
 
 std::string PortalBus::RequestPath(const std::string& token) const {

@@ -241,7 +241,8 @@ std::string ScreenCastPortal::RestoreToken() {
 bool ScreenCastPortal::Available() {
     PortalBus portal;
     std::string error;
-    return portal.Connect(kPortalTitle, &error) && portal.Version(kScreenCast, kPortalTitle, nullptr) > 0;
+    return portal.Connect(kPortalTitle, &error) &&
+           portal.Version(kScreenCast, kPortalTitle, nullptr) > 0;
 }
 
 std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::string* error) {
@@ -326,7 +327,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
     int r = sd_bus_call_method(bus, kPortalName, kPortalPath, kScreenCast, "OpenPipeWireRemote", &e,
-                           &reply, "oa{sv}", session, 0);
+                               &reply, "oa{sv}", session, 0);
     int fd = -1;
     if (r >= 0) {
         int borrowed = -1;

@@ -105,13 +105,13 @@ void HotKeyEditor::ShowChanges(bool afterEdit) {
                 "skin", "此桌面不提供全局热键，请用浮动窗口或托盘图标控制录制。");
             break;
         case HotKeyChanges::kDesktopSettings:
-            notice = QCoreApplication::translate(
-                "CHotKeyEditor", "此桌面的热键由桌面分配，请在桌面的设置中更改。");
+            notice = QCoreApplication::translate("CHotKeyEditor",
+                                                 "此桌面的热键由桌面分配，请在桌面的设置中更改。");
             break;
         case HotKeyChanges::kDesktopDialog:
             if (afterEdit) {
-                notice = QCoreApplication::translate(
-                    "CHotKeyEditor", "已打开桌面的快捷键设置，请在那里更改热键。");
+                notice = QCoreApplication::translate("CHotKeyEditor",
+                                                     "已打开桌面的快捷键设置，请在那里更改热键。");
             }
             break;
         case HotKeyChanges::kRegistered:

@@ -212,7 +212,10 @@ TEST_P(WaylandShortcutKeys, ThePageAndTheTooltipsShowTheKeysTheDesktopGave) {
     // The bind's answer: other keys than the ones stored (F7, F9), and the stored ones where
     // the desktop took the wish (F8, F6).
     ASSERT_TRUE(test::WaitFor(
-        [&] { return desktopKey->isVisible() && desktopKey->GetText() == DesktopKeyLine("Ctrl+Shift+R"); },
+        [&] {
+            return desktopKey->isVisible() &&
+                   desktopKey->GetText() == DesktopKeyLine("Ctrl+Shift+R");
+        },
         kTimeoutMs))
         << desktopKey->GetText().toStdString();
     EXPECT_FALSE(Control<CControlUI>("hotkey_notice_line")->isVisible());
@@ -225,12 +228,13 @@ TEST_P(WaylandShortcutKeys, ThePageAndTheTooltipsShowTheKeysTheDesktopGave) {
 
     // The user gives pause another key in the desktop's settings.
     ASSERT_TRUE(desktop_->AssignShortcut("pause-continue", "ALT+p"));
-    ASSERT_TRUE(test::WaitFor([&] { return desktopKey->GetText() == DesktopKeyLine("Alt+P"); },
-                              kTimeoutMs))
+    ASSERT_TRUE(
+        test::WaitFor([&] { return desktopKey->GetText() == DesktopKeyLine("Alt+P"); }, kTimeoutMs))
         << desktopKey->GetText().toStdString();
     EXPECT_TRUE(Button("pause_continue_btn")->GetToolTip().contains(TooltipLine("Alt+P")))
         << Button("pause_continue_btn")->GetToolTip().toStdString();
-    ASSERT_TRUE(SaveArtifact(std::string("wayland_shortcuts_settings_") + GetParam().name + ".png"));
+    ASSERT_TRUE(
+        SaveArtifact(std::string("wayland_shortcuts_settings_") + GetParam().name + ".png"));
 
     // A key changed in the page is asked of the desktop again, which takes it here.
     EXPECT_EQ(ShownForAction("select_desktop_rgn_item"), DesktopKeyLine("F6"));
@@ -242,10 +246,11 @@ TEST_P(WaylandShortcutKeys, ThePageAndTheTooltipsShowTheKeysTheDesktopGave) {
     }
     const QJsonArray binds = WaitForBinds(2);
     ASSERT_EQ(binds.size(), 2) << desktop_->ShortcutsRecord();
-    EXPECT_EQ(binds[1].toObject()["shortcuts"].toArray()[2].toObject()["preferred_trigger"].toString(),
-              "F11");
-    ASSERT_TRUE(test::WaitFor([&] { return desktopKey->GetText() == DesktopKeyLine("F11"); },
-                              kTimeoutMs))
+    EXPECT_EQ(
+        binds[1].toObject()["shortcuts"].toArray()[2].toObject()["preferred_trigger"].toString(),
+        "F11");
+    ASSERT_TRUE(
+        test::WaitFor([&] { return desktopKey->GetText() == DesktopKeyLine("F11"); }, kTimeoutMs))
         << desktopKey->GetText().toStdString();
     EXPECT_FALSE(Control<CControlUI>("hotkey_notice_line")->isVisible());
 
@@ -254,7 +259,8 @@ TEST_P(WaylandShortcutKeys, ThePageAndTheTooltipsShowTheKeysTheDesktopGave) {
     CControlUI* noticeLine = Control<CControlUI>("hotkey_notice_line");
     ASSERT_TRUE(test::WaitFor([&] { return noticeLine->isVisible(); }, kTimeoutMs));
     EXPECT_EQ(Control<CControlUI>("hotkey_notice")->GetText(),
-              QCoreApplication::translate("skin", "此桌面不提供全局热键，请用浮动窗口或托盘图标控制录制。"));
+              QCoreApplication::translate(
+                  "skin", "此桌面不提供全局热键，请用浮动窗口或托盘图标控制录制。"));
     EXPECT_FALSE(keys->IsEnabled());
     EXPECT_FALSE(desktopKey->isVisible());
     EXPECT_FALSE(Button("start_stop_btn")->GetToolTip().contains(TooltipLine("Ctrl+Shift+R")));

@@ -29,7 +29,6 @@ inline constexpr int kSettingsTab = 3;
 // What the X display shows: a recording or a frozen picture with it came from the wrong screen.
 inline constexpr uint32_t kXDesk = 0x203040;
 
-
 class WaylandWindowTest : public MainWindowTest {
   public:
     static constexpr int kTimeoutMs = 30000;
@@ -55,7 +54,7 @@ class WaylandWindowTest : public MainWindowTest {
     // Starts the Wayland desktop and makes it this program's session, as a login into it does.
     void StartDesktop(const ChildProcess::Environment& env = {}) {
         desktop_ = std::make_unique<WaylandDesktop>(ORVANE_WAYLAND_SESSION_SCRIPT,
-                                                          ORVANE_PORTAL_BACKEND_DIR, env);
+                                                    ORVANE_PORTAL_BACKEND_DIR, env);
         ASSERT_TRUE(desktop_->Started()) << desktop_->Error();
         for (const auto& [name, value] : desktop_->Env()) {
             const char* before = std::getenv(name.c_str());

@@ -18,8 +18,8 @@
 
 #include "app/left_tab_bar.h"
 #include "settings/settings_table.h"
-#include "tests/app/wayland_window_test.h"
 #include "tests/app/message_boxes.h"
+#include "tests/app/wayland_window_test.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
 #include "tests/support/wayland_desktop.h"
