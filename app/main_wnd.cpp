@@ -6,12 +6,12 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QSocketNotifier>
 
 #include <string_view>
 
 #include "app/autostart_entry.h"
 #include "app/desktop_notifier.h"
+#include "app/global_hot_keys.h"
 #include "app/ini_file.h"
 #include "app/left_tab_bar.h"
 #include "app/product.h"
@@ -21,7 +21,6 @@
 #include "engine/writing/recording_recovery.h"
 #include "platform/camera_list_watcher.h"
 #include "platform/log.h"
-#include "platform/screencast_portal.h"
 #include "platform/worker_thread.h"
 #include "server/server_log.h"
 #include "server/server_services.h"
@@ -55,8 +54,6 @@ CMainWnd::CMainWnd() : CMainWnd(Options{}) {}
 CMainWnd::CMainWnd(const Options& options) : options_(options) {
     instance_ = this;
     setWindowTitle(QString::fromUtf8(kProductTitle));
-    for (size_t k = 0; k < slots_.size(); ++k)
-        slots_[k].id = kHotKeyStartStop + uint32_t(k);
     if (!options_.startServer)
         return;
     // Connected before the services start, so that why they are off or what the server
@@ -78,6 +75,8 @@ CMainWnd::~CMainWnd() {
     cameraWatcher_.reset();
     // The tray reads the pages, which go with the control tree.
     tray_.reset();
+    // The desktop's shortcuts session ends; no key reaches pages that are going.
+    hotKeys_.reset();
     if (CFileList* list = CFileList::Instance())
         list->StopWatching();
     // The control tree goes while the settings it may write are still open.
@@ -204,9 +203,9 @@ void CMainWnd::FollowSoundDevices() {
     // A test's own device set stays as it was given.
     if (options_.devices)
         return;
-    soundWatch_ = std::make_unique<SoundDeviceWatch>(
-        [this](const std::vector<AudioEndpoint>& speakers,
-               const std::vector<AudioEndpoint>& microphones) {
+    soundWatch_ =
+        std::make_unique<SoundDeviceWatch>([this](const std::vector<AudioEndpoint>& speakers,
+                                                  const std::vector<AudioEndpoint>& microphones) {
             devices_.speakers = speakers;
             devices_.microphones = microphones;
             recordArea_->SoundDevicesChanged();
@@ -219,7 +218,7 @@ void CMainWnd::FollowSoundDevices() {
 SettingAreaHost CMainWnd::SettingsHost() {
     SettingAreaHost host;
     host.closeButton = titleBar_->CloseButton();
-    host.hotKeys = hotKeysUnavailable_ ? nullptr : this;
+    host.hotKeys = hotKeys_.get();
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     host.startsWithSystem = [program] { return IsStartWithSystem(program); };
     host.setStartWithSystem = [program](bool on) { return SetStartWithSystem(on, program); };
@@ -228,65 +227,32 @@ SettingAreaHost CMainWnd::SettingsHost() {
 }
 
 void CMainWnd::StartHotKeys() {
-    // Key grabs exist only on X11; elsewhere (the offscreen tests) hot keys simply fail.
-    if (QGuiApplication::platformName() != u"xcb")
-        return;
-    // On a Wayland desktop an X program gets keys only while one of its own windows has the
-    // focus: a grab would never fire, so the settings page says there are no hot keys here.
-    if (WaylandSession()) {
-        hotKeysUnavailable_ = true;
-        Log(LogLevel::Info,
-            "hot keys: this Wayland desktop offers no global hot keys; the floating bar and "
-            "the tray icon control the recording");
-        return;
-    }
-    std::string error;
-    if (!hotKeys_.Open(nullptr, &error)) {
-        Log(LogLevel::Warning, "hot keys: %s", error.c_str());
-        return;
-    }
-    hotKeyNotifier_ = new QSocketNotifier(hotKeys_.Fd(), QSocketNotifier::Read, this);
-    connect(hotKeyNotifier_, &QSocketNotifier::activated, this, [this] {
-        for (const HotKeyPress& press : hotKeys_.ReadPresses())
-            OnHotKey(press.id, press.modifiers);
-    });
+    hotKeys_ = std::make_unique<GlobalHotKeys>([this](uint32_t id) { OnHotKey(id); },
+                                               [this] {
+                                                   if (settingArea_ != nullptr)
+                                                       settingArea_->HotKeysChanged();
+                                               });
+    std::array<uint32_t, GlobalHotKeys::kActions> stored{};
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = settings::ReadHotKey(store_, settings::kFirstHotKeyId + uint32_t(i));
+    hotKeys_->Start(stored);
 }
 
 bool CMainWnd::RegisterHotKey(uint32_t id, uint32_t value) {
-    if (id < kHotKeyStartStop || id > kHotKeyShowHide)
-        return false;
-    HotKeySlot& slot = slots_[id - kHotKeyStartStop];
-    slot.modifiers = value & 7u;
-    slot.registered = hotKeys_.Register(id, slot.modifiers, value >> 24);
-    // Keys pressed during registration are already waiting on the connection.
-    if (hotKeyNotifier_ != nullptr) {
-        for (const HotKeyPress& press : hotKeys_.ReadPresses())
-            OnHotKey(press.id, press.modifiers);
-    }
-    return slot.registered;
+    return hotKeys_ != nullptr && hotKeys_->RegisterHotKey(id, value);
 }
 
 void CMainWnd::UnregisterHotKey(uint32_t id) {
-    if (id < kHotKeyStartStop || id > kHotKeyShowHide)
-        return;
-    hotKeys_.Unregister(id);
-    slots_[id - kHotKeyStartStop].registered = false;
+    if (hotKeys_ != nullptr)
+        hotKeys_->UnregisterHotKey(id);
 }
 
 bool CMainWnd::IsHotKeyRegistered(uint32_t id) const {
-    return id >= kHotKeyStartStop && id <= kHotKeyShowHide &&
-           slots_[id - kHotKeyStartStop].registered;
+    return hotKeys_ != nullptr && hotKeys_->IsRegistered(id);
 }
 
-void CMainWnd::OnHotKey(uint32_t id, uint32_t modifiers) {
-    const HotKeySlot* slot = nullptr;
-    for (const HotKeySlot& candidate : slots_) {
-        if (candidate.id == id && candidate.registered && candidate.modifiers == (modifiers & 7u)) {
-            slot = &candidate;
-            break;
-        }
-    }
-    if (slot == nullptr || recordArea_ == nullptr)
+void CMainWnd::OnHotKey(uint32_t id) {
+    if (recordArea_ == nullptr)
         return;
     const bool enabled = !Manager().IsWindowDisabled();
     Log(LogLevel::Info, "hot key %u", id);

@@ -1,7 +1,8 @@
 // CMainWnd: the program's main window, 960 x 593 with a 50-pixel caption strip, built from
 // MainWnd.xml. Owns the settings, the device lists found at start-up (the cameras read again
-// whenever the system's list changes), the server services and the control tree; dispatches the global hot keys; closes to "hide" or "exit" as the
-// settings page says. Reachable process-wide while it exists.
+// whenever the system's list changes), the server services and the control tree; runs the
+// action of a global hot key, whichever way the desktop delivered it; closes to "hide" or "exit"
+// as the settings page says. Reachable process-wide while it exists.
 #pragma once
 
 #include <QSize>
@@ -15,14 +16,11 @@
 
 #include "app/control_create.h"
 #include "platform/pulse_audio.h"
-#include "platform/x11_hot_keys.h"
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
 #include "toolkit/window_wnd.h"
 #include "ui/recording_devices.h"
 #include "ui/setting_area.h"
-
-class QSocketNotifier;
 
 namespace orvane {
 
@@ -33,12 +31,13 @@ class CSettingArea;
 class CTitleBar;
 class CTrayIcon;
 class DesktopNotifier;
+class GlobalHotKeys;
 class IniFile;
 class WorkerThread;
 class ServerServices;
 class SoundDeviceWatch;
 
-class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
+class CMainWnd : public CWindowWnd, public INotifyUI {
   public:
     // Hot-key ids.
     static constexpr uint32_t kHotKeyStartStop = settings::kHotKeyStartStop;
@@ -74,13 +73,17 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     const std::vector<AudioEndpoint>& Microphones() const { return devices_.microphones; }
     const std::vector<CameraDeviceInfo>& Cameras() const { return devices_.cameras; }
 
-    // Global hot keys. `value`: virtual-key code in bits 24-31, modifiers in bits 0-2.
-    // False when the key cannot be had (another program holds it, or it is not offered).
-    bool RegisterHotKey(uint32_t id, uint32_t value) override;
-    void UnregisterHotKey(uint32_t id) override;
+    // Global hot keys, as the settings page registers them. `value`: virtual-key code in bits
+    // 24-31, modifiers in bits 0-2. False when the key cannot be had (another program holds
+    // it, or it is not offered).
+    bool RegisterHotKey(uint32_t id, uint32_t value);
+    void UnregisterHotKey(uint32_t id);
     bool IsHotKeyRegistered(uint32_t id) const;
-    // Acts on a pressed hot key: only a registered id whose modifiers match counts.
-    void OnHotKey(uint32_t id, uint32_t modifiers);
+    // The program's hot keys, from Create on.
+    GlobalHotKeys* HotKeys() const { return hotKeys_.get(); }
+    // Runs the action of a pressed hot key, as far as the window's state allows it: nothing
+    // while a recording starts, no pause while none runs.
+    void OnHotKey(uint32_t id);
 
     // Shows the main window in front, as the show hot key does; nothing while a recording
     // keeps it hidden and disabled. False when it stayed as it was.
@@ -105,12 +108,6 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    struct HotKeySlot {
-        uint32_t id = 0;
-        uint32_t modifiers = 0;
-        bool registered = false;
-    };
-
     void ReadDevices();
     // The panels' sound rows follow the sound server's devices from now on.
     void FollowSoundDevices();
@@ -137,11 +134,7 @@ class CMainWnd : public CWindowWnd, public INotifyUI, public IHotKeyRegistrar {
     CLeftTabBar* leftTabBar_ = nullptr;
     CRecordArea* recordArea_ = nullptr;
     CSettingArea* settingArea_ = nullptr;
-    X11HotKeys hotKeys_;
-    QSocketNotifier* hotKeyNotifier_ = nullptr;
-    // A desktop with no global keys for an X program (Wayland).
-    bool hotKeysUnavailable_ = false;
-    std::array<HotKeySlot, 4> slots_{};
+    std::unique_ptr<GlobalHotKeys> hotKeys_;
     std::unique_ptr<CTrayIcon> tray_;
 };
 

@@ -1,11 +1,10 @@
 #include "platform/screencast_portal.h"
 
+#include "platform/portal_bus.h"
+
 #include <fcntl.h>
-#include <systemd/sd-bus.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,13 +13,11 @@ namespace orvane {
 
 namespace {
 
-constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalTitle = "screen-cast portal";
 constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
 
-// A portal call answers at once; its Response comes when the desktop has decided. Start may
-// show the user a dialog, which gets longer; nothing waits without end.
-constexpr uint64_t kCallTimeoutUs = 5'000'000;
+// A Response comes when the desktop has decided. Start may show the user a dialog, which gets
+// longer; nothing waits without end.
 constexpr uint64_t kAnswerTimeoutUs = 10'000'000;
 constexpr uint64_t kStartAnswerTimeoutUs = 120'000'000;
 
@@ -35,21 +32,8 @@ constexpr uint32_t kPersistUntilRevoked = 2;
 std::mutex tokenLock;
 std::string restoreToken;
 
-std::atomic<int> requestCounter{0};
-
-uint64_t NowUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1'000'000 + uint64_t(ts.tv_nsec) / 1000;
-}
-
 std::string BusError(const char* what, int r, const sd_bus_error* e) {
-    std::string text = std::string("the screen-cast portal: ") + what + " failed: ";
-    if (e && sd_bus_error_is_set(e))
-        text += e->message ? e->message : e->name;
-    else
-        text += std::strerror(-r);
-    return text;
+    return PortalBusError(kPortalTitle, what, r, e);
 }
 
 // What a Request's Response carried that we use.
@@ -157,40 +141,20 @@ bool WaylandSession() {
 }
 
 struct ScreenCastPortal::Impl {
-    sd_bus* bus = nullptr;
-    std::string senderPart;  // the unique name as it appears in request paths
+    PortalBus portal;
+    sd_bus*& bus = portal.bus;
     std::string session;
 
     ~Impl() {
         if (bus && !session.empty()) {
             sd_bus_error e = SD_BUS_ERROR_NULL;
-            sd_bus_call_method(bus, kPortalName, session.c_str(), "org.freedesktop.portal.Session",
-                               "Close", &e, nullptr, "");
+            sd_bus_call_method(bus, kPortalName, session.c_str(), kPortalSession, "Close", &e,
+                               nullptr, "");
             sd_bus_error_free(&e);
         }
-        if (bus)
-            sd_bus_flush_close_unref(bus);
     }
 
-    bool Connect(std::string* error) {
-        int r = sd_bus_open_user(&bus);
-        if (r < 0) {
-            bus = nullptr;
-            *error = BusError("connecting to the session bus", r, nullptr);
-            return false;
-        }
-        const char* unique = nullptr;
-        if ((r = sd_bus_get_unique_name(bus, &unique)) < 0) {
-            *error = BusError("asking the bus for our name", r, nullptr);
-            return false;
-        }
-        senderPart = unique[0] == ':' ? unique + 1 : unique;
-        for (char& c : senderPart) {
-            if (c == '.')
-                c = '_';
-        }
-        return true;
-    }
+    bool Connect(std::string* error) { return portal.Connect(kPortalTitle, error); }
 
     // Calls a method that answers with a Request, and waits for its Response. The Response is
     // subscribed to before the call, at the path the portal will use, so that it cannot be
@@ -198,13 +162,11 @@ struct ScreenCastPortal::Impl {
     template <typename Fill, typename Options>
     bool Request(const char* method, const char* what, Fill fill, Options addOptions,
                  uint64_t answerTimeoutUs, Answer& answer, std::string* error) {
-        const std::string token = "orvane" + std::to_string(getpid()) + "_" +
-                                  std::to_string(requestCounter.fetch_add(1) + 1);
-        const std::string path = std::string(kPortalPath) + "/request/" + senderPart + "/" + token;
+        const std::string token = PortalBus::NewToken();
+        const std::string path = portal.RequestPath(token);
         sd_bus_slot* slot = nullptr;
-        int r =
-            sd_bus_match_signal(bus, &slot, nullptr, path.c_str(), "org.freedesktop.portal.Request",
-                                "Response", OnResponse, &answer);
+        int r = sd_bus_match_signal(bus, &slot, portal.owner.c_str(), path.c_str(), kPortalRequest,
+                                    "Response", OnResponse, &answer);
         if (r < 0) {
             *error = BusError(method, r, nullptr);
             return false;
@@ -232,30 +194,15 @@ struct ScreenCastPortal::Impl {
         if (r >= 0)
             r = sd_bus_message_close_container(call);
         if (r >= 0)
-            r = sd_bus_call(bus, call, kCallTimeoutUs, &e, &reply);
+            r = sd_bus_call(bus, call, kPortalCallTimeoutUs, &e, &reply);
         if (r < 0) {
             *error = BusError(method, r, &e);
             return finish(false);
         }
-        const uint64_t deadline = NowUs() + answerTimeoutUs;
-        while (!answer.arrived) {
-            r = sd_bus_process(bus, nullptr);
-            if (r < 0) {
-                *error = BusError(method, r, nullptr);
-                return finish(false);
-            }
-            if (r > 0)
-                continue;
-            const uint64_t now = NowUs();
-            if (now >= deadline) {
-                *error =
-                    std::string("the screen-cast portal did not answer ") + method + " in time";
-                return finish(false);
-            }
-            if ((r = sd_bus_wait(bus, deadline - now)) < 0) {
-                *error = BusError(method, r, nullptr);
-                return finish(false);
-            }
+        const std::string waited = std::string(method);
+        if (!portal.WaitUntil([&answer] { return answer.arrived; }, MonotonicUs() + answerTimeoutUs,
+                              kPortalTitle, waited.c_str(), error)) {
+            return finish(false);
         }
         if (answer.code != 0) {
             // 1: the user (or the desktop's policy) said no; anything else: it went wrong.
@@ -292,17 +239,10 @@ std::string ScreenCastPortal::RestoreToken() {
 }
 
 bool ScreenCastPortal::Available() {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0)
-        return false;
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    uint32_t version = 0;
-    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
-    const int r = sd_bus_get_property_trivial(bus, kPortalName, kPortalPath, kScreenCast, "version",
-                                              &e, 'u', &version);
-    sd_bus_error_free(&e);
-    sd_bus_flush_close_unref(bus);
-    return r >= 0 && version > 0;
+    PortalBus portal;
+    std::string error;
+    return portal.Connect(kPortalTitle, &error) &&
+           portal.Version(kScreenCast, kPortalTitle, nullptr) > 0;
 }
 
 std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::string* error) {
@@ -316,21 +256,13 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     if (!impl->Connect(&why))
         return fail();
     sd_bus* bus = impl->bus;
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    uint32_t version = 0;
-    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
-    int r = sd_bus_get_property_trivial(bus, kPortalName, kPortalPath, kScreenCast, "version", &e,
-                                        'u', &version);
-    if (r < 0) {
-        why = "the desktop offers no screen-cast portal: " +
-              std::string(sd_bus_error_is_set(&e) && e.message ? e.message : std::strerror(-r));
-        sd_bus_error_free(&e);
+    const uint32_t version = impl->portal.Version(kScreenCast, kPortalTitle, &why);
+    if (version == 0)
         return fail();
-    }
 
     auto noArgs = [](sd_bus_message*) { return 0; };
     Answer created;
-    const std::string sessionToken = "orvane" + std::to_string(getpid());
+    const std::string sessionToken = PortalBus::NewToken();
     if (!impl->Request(
             "CreateSession", "open a session", noArgs,
             [&](sd_bus_message* m) {
@@ -393,8 +325,9 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     }
 
     sd_bus_message* reply = nullptr;
-    r = sd_bus_call_method(bus, kPortalName, kPortalPath, kScreenCast, "OpenPipeWireRemote", &e,
-                           &reply, "oa{sv}", session, 0);
+    sd_bus_error e = SD_BUS_ERROR_NULL;
+    int r = sd_bus_call_method(bus, kPortalName, kPortalPath, kScreenCast, "OpenPipeWireRemote", &e,
+                               &reply, "oa{sv}", session, 0);
     int fd = -1;
     if (r >= 0) {
         int borrowed = -1;

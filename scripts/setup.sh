@@ -33,6 +33,8 @@ packages=(
   # compositor, a client to draw with, PipeWire, the portal, and what builds its backend
   sway foot xdg-desktop-portal pipewire pipewire-bin wireplumber
   meson xz-utils libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
+  # the tests' own global-shortcuts backend for that desktop (tests/support/wayland)
+  python3-dbus python3-gi
 )
 
 missing=()

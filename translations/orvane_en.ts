@@ -64,6 +64,18 @@ There is no trash here: the file will be deleted for good.</translation>
         <source>无</source>
         <translation>None</translation>
     </message>
+    <message>
+        <source>此桌面的热键由桌面分配，请在桌面的设置中更改。</source>
+        <translation>This desktop assigns the hot keys: change them in the desktop&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>已打开桌面的快捷键设置，请在那里更改热键。</source>
+        <translation>The desktop&apos;s shortcut settings are open: change the hot key there.</translation>
+    </message>
+    <message>
+        <source>桌面分配：%1</source>
+        <translation>Set by the desktop: %1</translation>
+    </message>
 </context>
 <context>
     <name>CMainWnd</name>

@@ -55,9 +55,11 @@ bool HotKeyEditor::Find(CControlUI* page) {
     shift_ = FindAs<CCheckBoxUI>(page, "shift_key");
     alt_ = FindAs<CCheckBoxUI>(page, "alt_key");
     keys_ = FindAs<CComboUI>(page, "key_combo");
-    unavailable_ = FindAs<CControlUI>(page, "hotkey_unavailable");
+    noticeLine_ = FindAs<CControlUI>(page, "hotkey_notice_line");
+    notice_ = FindAs<CControlUI>(page, "hotkey_notice");
+    desktopKey_ = FindAs<CControlUI>(page, "hotkey_desktop_key");
     return ctrl_ != nullptr && shift_ != nullptr && alt_ != nullptr && keys_ != nullptr &&
-           unavailable_ != nullptr;
+           noticeLine_ != nullptr && notice_ != nullptr && desktopKey_ != nullptr;
 }
 
 void HotKeyEditor::Load(SettingsStore& store, IHotKeyRegistrar* hotKeys) {
@@ -67,17 +69,62 @@ void HotKeyEditor::Load(SettingsStore& store, IHotKeyRegistrar* hotKeys) {
         const uint32_t id = settings::kFirstHotKeyId + uint32_t(i);
         Slot& slot = slots_[size_t(i)];
         slot.value = settings::ReadHotKey(store, id);
-        slot.registered = hotKeys != nullptr && Registrable(slot.value) &&
+        slot.registered = Changes() != HotKeyChanges::kUnavailable && Registrable(slot.value) &&
                           hotKeys->RegisterHotKey(id, slot.value);
     }
     actions_[0]->Selected(true, false);
     ShowAction(0);
-    // Without a way to register keys with the desktop the keys stay as stored, but cannot
-    // be changed, and the page says why.
-    unavailable_->SetVisible(hotKeys == nullptr);
+    ShowChanges(false);
+}
+
+void HotKeyEditor::Refresh() {
+    if (store_ == nullptr)
+        return;
+    if (Changes() == HotKeyChanges::kUnavailable) {
+        for (Slot& slot : slots_)
+            slot.registered = false;
+    }
+    const int action = SelectedAction();
+    if (action >= 0) {
+        ShowRegistration(action);
+        ShowDesktopKey(action);
+    }
+    ShowChanges(false);
+}
+
+HotKeyChanges HotKeyEditor::Changes() const {
+    return hotKeys_ != nullptr ? hotKeys_->Changes() : HotKeyChanges::kUnavailable;
+}
+
+void HotKeyEditor::ShowChanges(bool afterEdit) {
+    const HotKeyChanges changes = Changes();
+    QString notice;
+    switch (changes) {
+        case HotKeyChanges::kUnavailable:
+            notice = QCoreApplication::translate(
+                "skin", "此桌面不提供全局热键，请用浮动窗口或托盘图标控制录制。");
+            break;
+        case HotKeyChanges::kDesktopSettings:
+            notice = QCoreApplication::translate("CHotKeyEditor",
+                                                 "此桌面的热键由桌面分配，请在桌面的设置中更改。");
+            break;
+        case HotKeyChanges::kDesktopDialog:
+            if (afterEdit) {
+                notice = QCoreApplication::translate("CHotKeyEditor",
+                                                     "已打开桌面的快捷键设置，请在那里更改热键。");
+            }
+            break;
+        case HotKeyChanges::kRegistered:
+            break;
+    }
+    notice_->SetText(notice);
+    noticeLine_->SetVisible(!notice.isEmpty());
+    // Keys that cannot reach the desktop stay as stored, but cannot be changed.
+    const bool editable =
+        changes == HotKeyChanges::kRegistered || changes == HotKeyChanges::kDesktopDialog;
     for (CControlUI* control : {static_cast<CControlUI*>(ctrl_), static_cast<CControlUI*>(shift_),
                                 static_cast<CControlUI*>(alt_), static_cast<CControlUI*>(keys_)})
-        control->SetEnabled(hotKeys != nullptr);
+        control->SetEnabled(editable);
 }
 
 void HotKeyEditor::Attach(std::function<void(int)> changed) {
@@ -138,6 +185,19 @@ void HotKeyEditor::ShowAction(int action) {
     else  // a stored key the list cannot show: the action gets none
         keys_->SelectItem(keys_->GetCount() - 1, attached_);
     ShowRegistration(action);
+    ShowDesktopKey(action);
+}
+
+void HotKeyEditor::ShowDesktopKey(int action) {
+    const std::optional<QString> key =
+        hotKeys_ != nullptr ? hotKeys_->DesktopKey(settings::kFirstHotKeyId + uint32_t(action))
+                            : std::nullopt;
+    desktopKey_->SetVisible(key.has_value());
+    if (key) {
+        desktopKey_->SetText(
+            QCoreApplication::translate("CHotKeyEditor", "桌面分配：%1")
+                .arg(key->isEmpty() ? QCoreApplication::translate("CHotKeyEditor", "无") : *key));
+    }
 }
 
 int HotKeyEditor::SelectedAction() const {
@@ -173,6 +233,7 @@ void HotKeyEditor::OnEdit(CControlUI* sender) {
     if (hotKeys_ != nullptr && Registrable(value))
         slot.registered = hotKeys_->RegisterHotKey(id, value);
     ShowRegistration(action);
+    ShowChanges(true);
     store_->WriteDword(settings::HotKeyName(id), value);
     if (changed_)
         changed_(action);
@@ -184,7 +245,15 @@ void HotKeyEditor::ShowRegistration(int action) {
 }
 
 QString HotKeyEditor::Text(int action) const {
-    if (action < 0 || action >= kActions || !slots_[size_t(action)].registered)
+    if (action < 0 || action >= kActions)
+        return QString();
+    if (hotKeys_ != nullptr) {
+        const std::optional<QString> key =
+            hotKeys_->DesktopKey(settings::kFirstHotKeyId + uint32_t(action));
+        if (key)
+            return HotKeyDescriptionOf(*key);
+    }
+    if (!slots_[size_t(action)].registered)
         return QString();
     return HotKeyDescription(slots_[size_t(action)].value);
 }

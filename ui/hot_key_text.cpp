@@ -42,14 +42,20 @@ QString HotKeyDescription(uint32_t value) {
     const char* key = HotKeyKeyName(value >> 24);
     if (key == nullptr)
         return QString();
-    QString text = QCoreApplication::translate("HotKeyText", "热键: ");
+    QString text;
     if (value & kModControl)
         text += QStringLiteral("Ctrl+");
     if (value & kModAlt)
         text += QStringLiteral("Alt+");
     if (value & kModShift)
         text += QStringLiteral("Shift+");
-    return text + QString::fromLatin1(key);
+    return HotKeyDescriptionOf(text + QString::fromLatin1(key));
+}
+
+QString HotKeyDescriptionOf(const QString& key) {
+    if (key.isEmpty())
+        return QString();
+    return QCoreApplication::translate("HotKeyText", "热键: ") + key;
 }
 
 }  // namespace orvane

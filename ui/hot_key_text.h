@@ -14,5 +14,7 @@ const char* HotKeyKeyName(uint32_t keyCode);
 // "热键: " with Ctrl+, Alt+ and Shift+ in this order and the key; empty when the key is not
 // one of ours.
 QString HotKeyDescription(uint32_t value);
+// "热键: " and a key as someone else words it (the desktop); empty for an empty key.
+QString HotKeyDescriptionOf(const QString& key);
 
 }  // namespace orvane

@@ -126,6 +126,12 @@ void CSettingArea::AttachHandlers() {
     });
 }
 
+void CSettingArea::HotKeysChanged() {
+    hotKeyEditor_.Refresh();
+    if (CRecordArea* area = CRecordArea::Instance())
+        area->UpdateHotKeyTips();
+}
+
 void CSettingArea::OnOptionChanged(CControlUI* sender) {
     if (auto* check = dynamic_cast<CCheckBoxUI*>(sender); check && IsPlainCheck(check->GetName())) {
         store_.WriteDword(check->GetName().toStdString(), check->GetCheck() ? 1 : 0);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "toolkit/vertical_layout_ui.h"
 #include "ui/hot_key_editor.h"
@@ -22,7 +23,15 @@ class CEditUI;
 class COptionUI;
 class SettingsStore;
 
-// Registers global hot keys (the main window, which receives them).
+// How a change of a hot key in the settings page reaches the desktop.
+enum class HotKeyChanges {
+    kRegistered,       // the key chosen is registered as it is (or asked for from the desktop)
+    kDesktopDialog,    // a change opens the desktop's own shortcut settings, where it is made
+    kDesktopSettings,  // only the desktop's settings change the keys; the page cannot
+    kUnavailable,      // this desktop offers no global hot keys
+};
+
+// Registers global hot keys (the program's hot-key layer, which receives them).
 class IHotKeyRegistrar {
   public:
     virtual ~IHotKeyRegistrar() = default;
@@ -30,6 +39,10 @@ class IHotKeyRegistrar {
     // when another program holds the key.
     virtual bool RegisterHotKey(uint32_t id, uint32_t value) = 0;
     virtual void UnregisterHotKey(uint32_t id) = 0;
+    // The key the desktop gave the action, as the desktop words it ("Ctrl+Alt+F7"; empty: none),
+    // where the desktop decides the keys; nothing where the key registered is the key chosen.
+    virtual std::optional<QString> DesktopKey(uint32_t id) const = 0;
+    virtual HotKeyChanges Changes() const = 0;
 };
 
 // What the settings page needs of the program around it.
@@ -67,8 +80,12 @@ class CSettingArea : public CVerticalLayoutUI {
     // The region frame hidden while a desktop recording runs (hide_desk_area_wnd).
     bool HideRegionWhileRecording() const;
     // "热键: Ctrl+Alt+Shift+F10" for the hot key of action 0-3 (start/stop, pause/continue,
-    // select region, show/hide), empty when it is not registered or has no usable key.
+    // select region, show/hide), empty when it is not registered or has no usable key; where
+    // the desktop decides the keys, the key it gave.
     QString HotKeyText(int action) const { return hotKeyEditor_.Text(action); }
+    // The hot keys changed outside the page (the desktop gave other keys, or stopped giving
+    // any): the page and the buttons' tooltips show them anew.
+    void HotKeysChanged();
     // The browse button's work: ask for a folder and use it.
     void ChooseOutputDir();
 

@@ -2,7 +2,8 @@
 // stands in for Xwayland, and a headless Wayland desktop with the screen-cast portal is the
 // screen the user sees. The selection's frozen picture and the recording come through the
 // portal, not from the X display; windows cannot be picked there, so a click selects the whole
-// screen and the selection window says so; the settings page says that there are no hot keys;
+// screen and the selection window says so; a desktop without the global-shortcuts portal has no
+// hot keys, and the settings page says so;
 // a desktop that refuses to share its screen gets a plain message, and nothing hangs.
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@
 
 #include "app/left_tab_bar.h"
 #include "settings/settings_table.h"
-#include "tests/app/main_window_test.h"
 #include "tests/app/message_boxes.h"
+#include "tests/app/wayland_window_test.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
 #include "tests/support/wayland_desktop.h"
@@ -32,84 +33,11 @@
 namespace orvane {
 namespace {
 
-constexpr int kTimeoutMs = 30000;
-constexpr int kSettingsTab = 3;
-// What the X display shows: a recording or a frozen picture with it came from the wrong screen.
-constexpr uint32_t kXDesk = 0x203040;
+constexpr int kTimeoutMs = test::WaylandWindowTest::kTimeoutMs;
+using test::kSettingsTab;
 constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff;
 
-class WaylandWindow : public test::MainWindowTest {
-  protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(client_.Ok());
-        client_.ShowWindow(0, 0, 1920, 1080, kXDesk);
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        test::RunCommand("xdotool mouseup 1");
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        desktop_.reset();
-    }
-
-    // Starts the Wayland desktop and makes it this program's session, as a login into it does.
-    void StartDesktop(const test::ChildProcess::Environment& env = {}) {
-        desktop_ = std::make_unique<test::WaylandDesktop>(ORVANE_WAYLAND_SESSION_SCRIPT,
-                                                          ORVANE_PORTAL_BACKEND_DIR, env);
-        ASSERT_TRUE(desktop_->Started()) << desktop_->Error();
-        for (const auto& [name, value] : desktop_->Env()) {
-            const char* before = std::getenv(name.c_str());
-            saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-
-    CRecordArea* Area() { return CRecordArea::Instance(); }
-    QString RegionKind() {
-        auto* label = dynamic_cast<CLabelUI*>(
-            window_->Manager().FindControl(QStringLiteral("sel_rgn_btn_info")));
-        return label ? label->GetText() : QString();
-    }
-    // Clicks the button that opens the selection: the region button once a region is chosen,
-    // the switch button while the whole screen is.
-    void ClickSelect() {
-        const bool region = RegionKind() == QStringLiteral("区域");
-        test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
-    }
-    CSelRgnWnd* OpenSelection() {
-        ClickSelect();
-        if (!test::WaitFor(
-                [&] { return Area()->SelectionWindow() && Area()->SelectionWindow()->isVisible(); },
-                kTimeoutMs))
-            return nullptr;
-        CSelRgnWnd* selection = Area()->SelectionWindow();
-        return QTest::qWaitForWindowExposed(selection) ? selection : nullptr;
-    }
-    bool WaitSelectionClosed() {
-        return test::WaitFor(
-            [&] { return !Area()->SelectionWindow() || !Area()->SelectionWindow()->isVisible(); },
-            kTimeoutMs);
-    }
-    // The start button, with the main window brought back first while recording (as the
-    // floating bar's button does): there are no hot keys on this desktop.
-    void ClickStartStop() {
-        if (!window_->isVisible()) {
-            Area()->OnFloatAction(FloatAction::kShowMainWindow);
-            test::WaitFor([&] { return window_->isVisible(); }, 3000);
-            QTest::qWait(300);
-        }
-        test::ClickAt(CentreOf(Button("start_stop_btn")));
-    }
-
-    test::X11TestClient client_;
-    std::unique_ptr<test::WaylandDesktop> desktop_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using WaylandWindow = test::WaylandWindowTest;
 
 TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndARegionIsRecorded) {
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
@@ -186,7 +114,7 @@ TEST_F(WaylandWindow, TheSettingsPageSaysThereAreNoHotKeys) {
     Open(0);
     CLeftTabBar::Instance()->Select(kSettingsTab);
     QTest::qWait(200);
-    CControlUI* notice = window_->Manager().FindControl(QStringLiteral("hotkey_unavailable"));
+    CControlUI* notice = window_->Manager().FindControl(QStringLiteral("hotkey_notice_line"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     // The key list cannot be changed, and nothing was registered with the X display.

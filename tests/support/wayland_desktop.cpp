@@ -70,6 +70,39 @@ bool WaylandDesktop::Sway(const std::vector<std::string>& arguments, std::string
     return ok;
 }
 
+bool WaylandDesktop::Busctl(const std::vector<std::string>& arguments, std::string* output) const {
+    std::vector<std::string> argv{"/usr/bin/busctl", "--user"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess run(argv, env_);
+    const bool ok = run.Wait() == 0;
+    if (output)
+        *output = run.Stdout();
+    return ok;
+}
+
+namespace {
+const char* const kShortcutsBackend[] = {"call", "org.freedesktop.impl.portal.desktop.orvanetest",
+                                         "/org/orvane/test", "org.orvane.test.Shortcuts"};
+}  // namespace
+
+bool WaylandDesktop::PressShortcut(const std::string& id) const {
+    std::vector<std::string> args(std::begin(kShortcutsBackend), std::end(kShortcutsBackend));
+    args.insert(args.end(), {"Activate", "s", id});
+    std::string out;
+    return Busctl(args, &out) && out != "u 0\n";
+}
+
+bool WaylandDesktop::AssignShortcut(const std::string& id, const std::string& trigger) const {
+    std::vector<std::string> args(std::begin(kShortcutsBackend), std::end(kShortcutsBackend));
+    args.insert(args.end(), {"Assign", "ss", id, trigger});
+    std::string out;
+    return Busctl(args, &out) && out != "u 0\n";
+}
+
+std::string WaylandDesktop::ShortcutsRecord() const {
+    return ReadFile(dir_.Path() / "shortcuts.json");
+}
+
 int WaylandDesktop::WindowCount() const {
     std::string tree;
     if (!Sway({"-t", "get_tree", "-r"}, &tree))

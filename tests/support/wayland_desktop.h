@@ -30,13 +30,23 @@ class WaylandDesktop {
 
     // Runs swaymsg with `arguments`; its output, or nothing when it failed.
     bool Sway(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    // Runs busctl on the desktop's session bus with `arguments`; its output.
+    bool Busctl(const std::vector<std::string>& arguments, std::string* output = nullptr) const;
+    // The desktop's global-shortcuts backend (started with ORVANE_SHORTCUTS_BACKEND=1):
+    // presses the shortcut `id` in every session that bound it, or gives it `trigger` as a user
+    // does in the desktop's settings; false when no session has bound it.
+    bool PressShortcut(const std::string& id) const;
+    bool AssignShortcut(const std::string& id, const std::string& trigger) const;
+    // What that backend recorded (JSON: "binds", each with its "session" and "shortcuts";
+    // "closed", the sessions closed; "sessions", those open).
+    std::string ShortcutsRecord() const;
     // The number of windows sway shows.
     int WindowCount() const;
     // Paints the whole background one colour, "#rrggbb"; returns once the painting program of
     // that colour runs.
     bool SetBackground(const std::string& colour) const;
     // Stops one part of the desktop by its name in the session folder: "xdpw" (the portal's
-    // backend), "sway" (the compositor).
+    // backend), "sway" (the compositor), "xdp" (the portal), "shortcuts" (its shortcuts backend).
     void Stop(const std::string& part) const;
 
   private:
