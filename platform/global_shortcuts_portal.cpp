@@ -85,7 +85,7 @@ std::string PortalTrigger(uint32_t modifiers, uint32_t virtualKey) {
     else if (virtualKey >= '0' && virtualKey <= '9')
         key = std::string(1, char(virtualKey));
     else if (virtualKey >= 0x70 && virtualKey <= 0x7B)
-        key = "F" + std::to_string(virtualKey - 0x70 + 1);
+        key = std::string("F").append(std::to_string(virtualKey - 0x70 + 1));
     else
         return {};
     std::string trigger;
@@ -95,7 +95,8 @@ std::string PortalTrigger(uint32_t modifiers, uint32_t virtualKey) {
         trigger += "ALT+";
     if (modifiers & kShift)
         trigger += "SHIFT+";
-    return trigger + key;
+    trigger += key;
+    return trigger;
 }
 
 struct GlobalShortcutsPortal::Impl {
