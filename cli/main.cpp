@@ -69,14 +69,8 @@ void LogPlan(const RecordingPlan& plan) {
                        : plan.mode == RecordMode::Audio ? "sound alone"
                                                         : "camera";
     std::string what = mode;
-    if (plan.mode == RecordMode::Desktop) {
-        const RegionRect& r = plan.region;
-        what += (r.left | r.top | r.right | r.bottom) == 0
-                    ? std::string(", whole screen")
-                    : ", region " + std::to_string(r.left) + "," + std::to_string(r.top) + " to " +
-                          std::to_string(r.right) + "," + std::to_string(r.bottom);
-        what += ", " + std::to_string(plan.fps) + " fps";
-    }
+    if (plan.mode == RecordMode::Desktop)
+        what += ", " + plan.screenText + ", " + std::to_string(plan.fps) + " fps";
     if (plan.mode == RecordMode::Camera) {
         what += " '" + plan.camera.cameraName + "'";
         if (const auto& f = plan.camera.format) {
@@ -267,6 +261,15 @@ int RunRecorder(const std::vector<std::string>& arguments) {
         return Fail(error, kExitUsage);
     if (!notice.empty())
         Notice(notice);
+    if (plan.mode == RecordMode::Desktop) {
+        int width = 0;
+        int height = 0;
+        DisplayScreenSize(&width, &height);
+        plan.screenText = ScreenChoiceText(plan, width, height);
+        // Above the status line: a region stored by the window long ago is no surprise then.
+        if (isatty(STDERR_FILENO))
+            Notice("recording " + plan.screenText);
+    }
     if (!CheckCameraFormat(plan, &error))
         return Fail(error, kExitUsage);
     if (!PrepareOutputFolder(plan.outputDir, &error))

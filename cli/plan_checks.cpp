@@ -39,6 +39,31 @@ bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, s
     }
     plan.region = RegionRect{};
     plan.regionStored = false;
+    plan.screenChosenBy = "the stored region is not on the screen";
+    return true;
+}
+
+std::string ScreenChoiceText(const RecordingPlan& plan, int screenWidth, int screenHeight) {
+    const RegionRect& r = plan.region;
+    const std::string screen = screenWidth > 0 ? "the " + std::to_string(screenWidth) + "x" +
+                                                     std::to_string(screenHeight) + " screen"
+                                               : std::string("the screen the desktop shares");
+    const std::string what = (r.left | r.top | r.right | r.bottom) == 0
+                                 ? "the whole of " + screen
+                                 : "the region " + RegionText(r) + " of " + screen;
+    return what + " (" + plan.screenChosenBy + ")";
+}
+
+bool DisplayScreenSize(int* width, int* height) {
+    // A Wayland desktop's monitor is known once its portal lends it: the recording crops its
+    // picture to the region then. An X server on such a desktop is not what gets recorded.
+    if (WaylandSession() && ScreenCastPortal::Available())
+        return false;
+    const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, nullptr);
+    if (!screen)
+        return false;
+    *width = screen->Width();
+    *height = screen->Height();
     return true;
 }
 
@@ -46,14 +71,12 @@ bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* n
     const RegionRect& r = plan.region;
     if (plan.mode != RecordMode::Desktop || (r.left | r.top | r.right | r.bottom) == 0)
         return true;
-    // A Wayland desktop's monitor is known once its portal lends it: the recording crops its
-    // picture to the region then. An X server on such a desktop is not what gets recorded.
-    if (WaylandSession() && ScreenCastPortal::Available())
+    int width = 0;
+    int height = 0;
+    // A display that cannot be opened is left for the recording to report.
+    if (!DisplayScreenSize(&width, &height))
         return true;
-    const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, nullptr);
-    if (!screen)
-        return true;
-    return FitRegionToScreen(plan, screen->Width(), screen->Height(), error, notice);
+    return FitRegionToScreen(plan, width, height, error, notice);
 }
 
 bool CheckCameraFormat(const RecordingPlan& plan, std::string* error) {

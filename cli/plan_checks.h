@@ -19,6 +19,15 @@ bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, s
 // be opened is left for the recording to report.
 bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* notice);
 
+// Desktop mode: what is recorded and who chose it, for the user and the log: "the whole
+// 1920x1080 screen (default)", "the region 100,50,640,480 (--region)". A screen of size 0 is
+// the one a Wayland desktop lends when the recording starts.
+std::string ScreenChoiceText(const RecordingPlan& plan, int screenWidth, int screenHeight);
+
+// The X display's screen size; false on a Wayland desktop that lends its screen through the
+// portal, or without a display.
+bool DisplayScreenSize(int* width, int* height);
+
 // Camera mode with --camera-format: opens the chosen camera alone to read its modes. False,
 // with `error` listing the modes it offers, when it would not run in exactly the one asked
 // for. A camera that cannot be opened is left for the recording to report.

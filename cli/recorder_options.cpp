@@ -41,7 +41,7 @@ bool ParseRegion(const std::string& text, RegionRect& region) {
 
 const char* RecorderUsage() {
     return "Usage: orvane-record [--mode desktop|audio|camera] [--seconds N] [--output DIR]\n"
-           "                     [--region X,Y,W,H] [--fps N] [--no-cursor]\n"
+           "                     [--region X,Y,W,H | --whole-screen] [--fps N] [--no-cursor]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
@@ -64,6 +64,7 @@ const char* RecorderUsage() {
            "                         --list-devices shows (synthetic:0, /dev/video0)\n"
            "  --camera-format F      one of the camera's modes, e.g. 1280x720@30\n"
            "  --region X,Y,W,H       record only this rectangle of the screen (clipped to it)\n"
+           "  --whole-screen         record the whole screen, whatever region the window stored\n"
            "  --fps N                pictures per second, 1 to 60 (stored default 20)\n"
            "  --no-cursor            leave the mouse cursor out\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
@@ -109,6 +110,8 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             if (!needValue() || value.empty())
                 return fail("--recover needs a recording or a folder");
             o.recover = value;
+        } else if (name == "--whole-screen") {
+            o.wholeScreen = true;
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;
@@ -181,6 +184,8 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             return fail("unknown option '" + args[i] + "' (see --help)");
         }
     }
+    if (o.wholeScreen && o.region)
+        return fail("--whole-screen and --region cannot be given together");
     return o;
 }
 

@@ -19,6 +19,7 @@ struct RecorderOptions {
     double seconds = 0;                // 0: until stopped
     std::string outputDir;             // empty: the default folder
     std::optional<RegionRect> region;  // right and bottom exclusive
+    bool wholeScreen = false;          // --whole-screen: no region, whatever was stored
     int fps = 20;
     bool recordMouse = true;
     int videoQuality = 55;

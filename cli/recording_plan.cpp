@@ -121,11 +121,15 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
         o.cursorGiven || o.mode != RecordMode::Desktop ? o.recordMouse : stored.recordMouse;
     if (o.region) {
         plan.region = *o.region;
+        plan.screenChosenBy = "--region";
+    } else if (o.wholeScreen) {
+        plan.screenChosenBy = "--whole-screen";
     } else if (stored.region && o.mode == RecordMode::Desktop) {
         // A stored region whose edges cannot be made exclusive is no region.
         if (const std::optional<RegionRect> region = RegionFromStored(*stored.region)) {
             plan.region = *region;
             plan.regionStored = true;
+            plan.screenChosenBy = "stored by the main window; --whole-screen records it all";
         }
     }
     plan.videoQuality =

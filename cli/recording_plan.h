@@ -22,6 +22,10 @@ struct RecordingPlan : RecordingStreams {
     std::string outputDir;
     double seconds = 0;
     bool regionStored = false;  // the region is the stored one, not --region's
+    // Desktop mode: where the screen or region recorded was chosen, for the user to read.
+    std::string screenChosenBy = "default";
+    // Desktop mode, once checked against the screen: what is recorded, in words.
+    std::string screenText;
     // Camera mode: the chosen camera (none when the machine has none).
     std::optional<CameraDeviceInfo> cameraDevice;
     bool cameraFormatGiven = false;  // camera.format is --camera-format's, not the stored one

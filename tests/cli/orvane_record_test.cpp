@@ -520,6 +520,12 @@ TEST(OrvaneRecord, ClipsARegionToTheScreenAndDropsAStoredOneOffIt) {
          320,
          240,
          false},
+        {"--whole-screen wins over the stored one",
+         {"--whole-screen"},
+         BinaryValue{0, 0, 319, 239},
+         w,
+         h,
+         false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -545,6 +551,31 @@ TEST(OrvaneRecord, ClipsARegionToTheScreenAndDropsAStoredOneOffIt) {
         EXPECT_EQ(media.streams[0].width, c.width) << c.what;
         EXPECT_EQ(media.streams[0].height, c.height) << c.what;
     }
+}
+
+// On a terminal the recorder says, above its status line, what it records and who chose it: a
+// region the window stored long ago is no surprise.
+TEST(OrvaneRecord, OnATerminalSaysWhatItRecordsAndWhoChoseIt) {
+    X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const std::string screen =
+        std::to_string(x.ScreenWidth()) + "x" + std::to_string(x.ScreenHeight()) + " screen";
+    TempDir dir;
+    Home home;
+    StoreRegion(home, BinaryValue{0, 0, 319, 239});
+    // `script` gives the recorder a terminal; what it writes there comes out on its stdout.
+    const std::string command = std::string(kRecorder) + " --seconds 1 --speaker none --output " +
+                                dir.Str();
+    ChildProcess run({"/usr/bin/script", "-qec", command, "/dev/null"}, home.Env());
+    run.CloseInput();
+    ASSERT_EQ(run.Wait(), 0) << run.Stdout();
+    EXPECT_NE(run.Stdout().find("orvane-record: recording the region 0,0,320,240 of the " +
+                                screen + " (stored by the main window; --whole-screen records it all)"),
+              std::string::npos)
+        << run.Stdout();
+    const std::string log = Slurp(home.LogFile());
+    EXPECT_NE(log.find("plan: screen, the region 0,0,320,240 of the " + screen), std::string::npos)
+        << log;
 }
 
 TEST(OrvaneRecord, ListsScreensSoundDevicesAndCameras) {

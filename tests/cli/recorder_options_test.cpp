@@ -52,6 +52,7 @@ TEST(RecorderOptions, RejectsValuesOutOfRangeOrMalformed) {
         {"--region", "1,2,0,4"},
         {"--region", "1,2,3,4,5"},
         {"--region", "-1,2,3,4"},
+        {"--whole-screen", "--region", "0,0,320,240"},
         {"--mode", "screen"},
         {"--audio-quality", "0"},
         {"--output", ""},

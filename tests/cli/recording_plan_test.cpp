@@ -1,5 +1,7 @@
 #include "cli/recording_plan.h"
 
+#include "cli/plan_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -96,6 +98,26 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     EXPECT_EQ(plan.region.right, 650) << "stored edges are inclusive";
     EXPECT_EQ(plan.region.bottom, 500);
     EXPECT_TRUE(plan.regionStored);
+    EXPECT_EQ(ScreenChoiceText(plan, 1920, 1080),
+              "the region 10,20,640,480 of the 1920x1080 screen (stored by the main window; "
+              "--whole-screen records it all)");
+
+    // --whole-screen and --region win over the stored region, and say so.
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"--whole-screen"}, "the whole of the 1920x1080 screen (--whole-screen)"},
+        {{"--region", "0,0,320,240"}, "the region 0,0,320,240 of the 1920x1080 screen (--region)"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RecorderOptions> given = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(given) << error;
+        ASSERT_TRUE(MakeRecordingPlan(*given, stored, kSpeakers, kMics, {}, plan, &error)) << error;
+        EXPECT_FALSE(plan.regionStored);
+        EXPECT_EQ(ScreenChoiceText(plan, 1920, 1080), c.text);
+    }
 
     // A settings file may hold any number: edges that cannot be made exclusive are no region.
     for (const BinaryValue& edge :
@@ -105,6 +127,7 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
             << error;
         EXPECT_FALSE(plan.regionStored);
         EXPECT_EQ(plan.region.right, 0) << "the whole screen";
+        EXPECT_EQ(ScreenChoiceText(plan, 0, 0), "the whole of the screen the desktop shares (default)");
     }
 }
 
