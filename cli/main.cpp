@@ -119,8 +119,13 @@ int ListDevices() {
     auto screen = portal ? nullptr : X11Screen::Open(nullptr, &error);
     if (portal)
         std::printf("  wayland  the Wayland desktop's monitor (through its screen-cast portal)\n");
-    else if (screen)
-        std::printf("  screen  %dx%d (default)\n", screen->Width(), screen->Height());
+    else if (screen) {
+        const std::vector<ScreenMonitor> monitors = screen->Monitors();
+        for (size_t i = 0; i < monitors.size(); ++i)
+            std::printf("  %zu  %s\n", i, MonitorText(monitors[i]).c_str());
+        if (monitors.size() > 1)
+            std::printf("  all  %dx%d+0+0\n", screen->Width(), screen->Height());
+    }
     else
         std::printf("  none (%s)\n", error.c_str());
     const SoundDevices sound = ListSoundDevices();
@@ -257,6 +262,18 @@ int RunRecorder(const std::vector<std::string>& arguments) {
     if (!MakeRecordingPlan(*options, stored, sound.speakers, sound.mics, cameras, plan, &error))
         return Fail(error, kExitUsage);
     std::string notice;
+    if (!options->screen.empty() && plan.mode == RecordMode::Desktop) {
+        // A Wayland desktop's own dialog chooses the monitor it lends.
+        if (WaylandSession() && ScreenCastPortal::Available())
+            return Fail("--screen: on this Wayland desktop its own dialog chooses the screen",
+                        kExitUsage);
+        const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, &error);
+        if (!screen)
+            return Fail(error);
+        if (!ChooseScreen(plan, options->screen, screen->Monitors(), screen->Width(),
+                          screen->Height(), &error))
+            return Fail(error, kExitUsage);
+    }
     if (!CheckRegionOnScreen(plan, &error, &notice))
         return Fail(error, kExitUsage);
     if (!notice.empty())

@@ -1,5 +1,7 @@
 #include "cli/plan_checks.h"
 
+#include <optional>
+
 #include "platform/screen_rect.h"
 #include "platform/screencast_portal.h"
 #include "platform/x11_screen.h"
@@ -40,6 +42,43 @@ bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, s
     plan.region = RegionRect{};
     plan.regionStored = false;
     plan.screenChosenBy = "the stored region is not on the screen";
+    return true;
+}
+
+std::string MonitorText(const ScreenMonitor& m) {
+    return m.name + "  " + std::to_string(m.rect.width) + "x" + std::to_string(m.rect.height) +
+           "+" + std::to_string(m.rect.x) + "+" + std::to_string(m.rect.y) +
+           (m.primary ? " (primary)" : "");
+}
+
+bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
+                  const std::vector<ScreenMonitor>& monitors, int rootWidth, int rootHeight,
+                  std::string* error) {
+    std::optional<ScreenRect> chosen;
+    if (screen == "all") {
+        chosen = ScreenRect{0, 0, rootWidth, rootHeight};
+    } else {
+        for (size_t i = 0; i < monitors.size() && !chosen; ++i) {
+            const ScreenMonitor& m = monitors[i];
+            if (m.name == screen || std::to_string(i) == screen || (screen == "primary" && m.primary))
+                chosen = m.rect;
+        }
+    }
+    if (!chosen) {
+        if (error) {
+            *error = "no screen '" + screen + "'; the screens are:";
+            for (size_t i = 0; i < monitors.size(); ++i)
+                error->append(" ").append(std::to_string(i)).append(" ").append(
+                    MonitorText(monitors[i])).append(";");
+            *error += " and 'all'";
+        }
+        return false;
+    }
+    const ScreenRect& r = *chosen;
+    const bool wholeRoot = r.x == 0 && r.y == 0 && r.width == rootWidth && r.height == rootHeight;
+    plan.region = wholeRoot ? RegionRect{} : RegionRect{r.x, r.y, r.x + r.width, r.y + r.height};
+    plan.regionStored = false;
+    plan.screenChosenBy = "--screen " + screen;
     return true;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/recording_plan.h"
+#include "platform/x11_screen.h"
 
 namespace orvane {
 
@@ -23,6 +25,16 @@ bool CheckRegionOnScreen(RecordingPlan& plan, std::string* error, std::string* n
 // 1920x1080 screen (default)", "the region 100,50,640,480 (--region)". A screen of size 0 is
 // the one a Wayland desktop lends when the recording starts.
 std::string ScreenChoiceText(const RecordingPlan& plan, int screenWidth, int screenHeight);
+
+// --screen on a desktop of `monitors` (the root window `rootWidth` × `rootHeight`): the
+// monitor it names by name or by its place in the list, "primary", or "all" (the whole root).
+// False, with `error` listing the monitors, when it names none.
+bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
+                  const std::vector<ScreenMonitor>& monitors, int rootWidth, int rootHeight,
+                  std::string* error);
+
+// A monitor as --list-devices shows it: "DP-1  1920x1080+1280+0 (primary)".
+std::string MonitorText(const ScreenMonitor& monitor);
 
 // The X display's screen size; false on a Wayland desktop that lends its screen through the
 // portal, or without a display.

@@ -41,7 +41,8 @@ bool ParseRegion(const std::string& text, RegionRect& region) {
 
 const char* RecorderUsage() {
     return "Usage: orvane-record [--mode desktop|audio|camera] [--seconds N] [--output DIR]\n"
-           "                     [--region X,Y,W,H | --whole-screen] [--fps N] [--no-cursor]\n"
+           "                     [--screen NAME | --region X,Y,W,H | --whole-screen]\n"
+           "                     [--fps N] [--no-cursor]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
@@ -65,6 +66,8 @@ const char* RecorderUsage() {
            "  --camera-format F      one of the camera's modes, e.g. 1280x720@30\n"
            "  --region X,Y,W,H       record only this rectangle of the screen (clipped to it)\n"
            "  --whole-screen         record the whole screen, whatever region the window stored\n"
+           "  --screen NAME          record one monitor: its name or number as --list-devices\n"
+           "                         shows them, 'primary', or 'all' for every monitor together\n"
            "  --fps N                pictures per second, 1 to 60 (stored default 20)\n"
            "  --no-cursor            leave the mouse cursor out\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
@@ -112,6 +115,10 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             o.recover = value;
         } else if (name == "--whole-screen") {
             o.wholeScreen = true;
+        } else if (name == "--screen") {
+            if (!needValue() || value.empty())
+                return fail("--screen needs a monitor's name or number, 'primary' or 'all'");
+            o.screen = value;
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;
@@ -184,8 +191,8 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             return fail("unknown option '" + args[i] + "' (see --help)");
         }
     }
-    if (o.wholeScreen && o.region)
-        return fail("--whole-screen and --region cannot be given together");
+    if (int(o.wholeScreen) + int(o.region.has_value()) + int(!o.screen.empty()) > 1)
+        return fail("only one of --screen, --region and --whole-screen can be given");
     return o;
 }
 

@@ -20,6 +20,7 @@ struct RecorderOptions {
     std::string outputDir;             // empty: the default folder
     std::optional<RegionRect> region;  // right and bottom exclusive
     bool wholeScreen = false;          // --whole-screen: no region, whatever was stored
+    std::string screen;                // --screen: a monitor's name or place, "primary" or "all"
     int fps = 20;
     bool recordMouse = true;
     int videoQuality = 55;

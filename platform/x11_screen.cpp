@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -39,6 +41,7 @@ struct X11Screen::Impl {
     uint8_t xfixesEventBase = 0;
     uint8_t randrEventBase = 0;
     bool randrAvailable = false;
+    bool randrMonitors = false;  // the server speaks RandR 1.5
 };
 
 X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -90,8 +93,10 @@ std::unique_ptr<X11Screen> X11Screen::Open(const char* displayName, std::string*
     ext = xcb_get_extension_data(c, &xcb_randr_id);
     if (ext && ext->present) {
         Reply<xcb_randr_query_version_reply_t> v(
-            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 2), nullptr));
+            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
         screen->impl_->randrAvailable = v != nullptr;
+        screen->impl_->randrMonitors =
+            v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
         screen->impl_->randrEventBase = ext->first_event;
     }
     return screen;
@@ -105,6 +110,42 @@ X11Screen::~X11Screen() {
         xcb_xfixes_destroy_region(c, impl_->region);
     DetachShm();
     xcb_disconnect(c);
+}
+
+std::vector<ScreenMonitor> X11Screen::Monitors() {
+    std::vector<ScreenMonitor> monitors;
+    xcb_connection_t* c = impl_->connection;
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        impl_->randrMonitors
+            ? xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, impl_->root, 1), nullptr)
+            : nullptr);
+    if (reply) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+             xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t& m = *it.data;
+            ScreenMonitor monitor;
+            monitor.rect = {m.x, m.y, m.width, m.height};
+            monitor.primary = m.primary != 0;
+            Reply<xcb_get_atom_name_reply_t> name(
+                xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m.name), nullptr));
+            if (name) {
+                monitor.name.assign(xcb_get_atom_name_name(name.get()),
+                                    size_t(xcb_get_atom_name_name_length(name.get())));
+            }
+            if (monitor.name.empty())
+                monitor.name = "monitor-" + std::to_string(monitors.size());
+            if (!monitor.rect.Empty())
+                monitors.push_back(std::move(monitor));
+        }
+    }
+    if (monitors.empty()) {
+        RefreshGeometry();
+        monitors.push_back({"screen", {0, 0, width_, height_}, true});
+    }
+    // A desktop that names no primary monitor: the first one is.
+    if (std::none_of(monitors.begin(), monitors.end(), [](const auto& m) { return m.primary; }))
+        monitors.front().primary = true;
+    return monitors;
 }
 
 bool X11Screen::RefreshGeometry() {

@@ -21,6 +21,13 @@ struct CursorImage {
     std::vector<uint32_t> argb;  // premultiplied ARGB, top-down
 };
 
+// A monitor as the desktop arranges it on the root window.
+struct ScreenMonitor {
+    std::string name;  // "DP-1", "HDMI-0" …; "screen" for the root window itself
+    ScreenRect rect;
+    bool primary = false;
+};
+
 // What WaitForEvents found.
 struct ScreenEvents {
     std::vector<ScreenRect> damage;  // areas of the root window drawn since the last call
@@ -41,6 +48,9 @@ class X11Screen {
     int Height() const { return height_; }
     // Re-reads the root window's size (after a screen change).
     bool RefreshGeometry();
+    // The monitors RandR reports (1.5), the primary one marked; without RandR monitors, the
+    // root window alone, as the primary.
+    std::vector<ScreenMonitor> Monitors();
     // True once the connection broke (server gone); a new X11Screen is needed.
     bool ConnectionLost() const;
 

@@ -256,6 +256,11 @@ TEST(OrvaneRecord, RefusesBadInputWithOneLineAndAFailingExitCode) {
         {{"--region", "1,2,3"}, {}, 2, "--region"},
         {{"--seconds", "-1"}, {}, 2, "--seconds"},
         {{"--frobnicate"}, {}, 2, "unknown option"},
+        {{"--screen", "HDMI-9"},
+         {},
+         2,
+         "no screen 'HDMI-9'; the screens are: 0 screen  " + std::to_string(x.ScreenWidth()) + "x" +
+             std::to_string(x.ScreenHeight()) + "+0+0 (primary)"},
         {{"--mode", "camera", "--seconds", "1"}, {}, 1, "camera"},
         {{"--camera-format", "big"}, {}, 2, "--camera-format"},
         {{"--speaker", "no-such-speaker", "--seconds", "1"},
@@ -526,6 +531,12 @@ TEST(OrvaneRecord, ClipsARegionToTheScreenAndDropsAStoredOneOffIt) {
          w,
          h,
          false},
+        {"--screen primary wins over the stored one",
+         {"--screen", "primary"},
+         BinaryValue{0, 0, 319, 239},
+         w,
+         h,
+         false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -586,7 +597,8 @@ TEST(OrvaneRecord, ListsScreensSoundDevicesAndCameras) {
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string out = run.Stdout();
     for (const char* expected :
-         {"screen  1920x1080", "speaker1  Speaker 1 (default)", "mic1", "Desk Cam", "320x240@15"}) {
+         {"0  screen  1920x1080+0+0 (primary)", "speaker1  Speaker 1 (default)", "mic1",
+          "default-output", "Desk Cam", "320x240@15"}) {
         EXPECT_NE(out.find(expected), std::string::npos) << expected << " missing from:\n" << out;
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace orvane {
 namespace {
 
@@ -55,6 +58,45 @@ TEST(FitRegionToScreen, ClipsOverlappingRegionsAndRefusesOrDropsOthers) {
         EXPECT_EQ(plan.region.top, c.result.top) << label;
         EXPECT_EQ(plan.region.right, c.result.right) << label;
         EXPECT_EQ(plan.region.bottom, c.result.bottom) << label;
+    }
+}
+
+// --screen on two monitors side by side, the primary one on the right: by name, by place, the
+// primary, all of them; a name that is no monitor is refused with the monitors listed.
+TEST(ChooseScreen, TakesAMonitorByNameOrPlaceOrAllAndListsThemWhenNoneMatches) {
+    const std::vector<ScreenMonitor> monitors = {{"DP-2", {0, 0, 1280, 1024}, false},
+                                                 {"DP-1", {1280, 0, 1920, 1080}, true}};
+    struct Case {
+        const char* screen;
+        bool accepted;
+        RegionRect region;
+    };
+    const Case cases[] = {
+        {"DP-2", true, {0, 0, 1280, 1024}},
+        {"1", true, {1280, 0, 3200, 1080}},
+        {"primary", true, {1280, 0, 3200, 1080}},
+        {"all", true, {}},
+        {"2", false, {}},
+        {"HDMI-1", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        RecordingPlan plan;
+        plan.region = {1, 1, 2, 2};
+        plan.regionStored = true;
+        std::string error;
+        ASSERT_EQ(ChooseScreen(plan, c.screen, monitors, 3200, 1080, &error), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(error, std::string("no screen '") + c.screen +
+                                 "'; the screens are: 0 DP-2  1280x1024+0+0; 1 DP-1  "
+                                 "1920x1080+1280+0 (primary); and 'all'");
+            continue;
+        }
+        EXPECT_EQ(plan.region.left, c.region.left);
+        EXPECT_EQ(plan.region.right, c.region.right);
+        EXPECT_EQ(plan.region.bottom, c.region.bottom);
+        EXPECT_FALSE(plan.regionStored) << "the option wins over a stored region";
+        EXPECT_EQ(plan.screenChosenBy, std::string("--screen ") + c.screen);
     }
 }
 

@@ -53,6 +53,8 @@ TEST(RecorderOptions, RejectsValuesOutOfRangeOrMalformed) {
         {"--region", "1,2,3,4,5"},
         {"--region", "-1,2,3,4"},
         {"--whole-screen", "--region", "0,0,320,240"},
+        {"--screen", "0", "--whole-screen"},
+        {"--screen"},
         {"--mode", "screen"},
         {"--audio-quality", "0"},
         {"--output", ""},
