@@ -228,11 +228,12 @@ void CModePanel::ShowSoundRow(SoundRows& kind, SoundRow& row, const SoundDeviceR
     row.volumeText->SetEnabled(device.ticked);
     row.volume->SetValue(device.volume);
     row.volumeText->SetText(QString::number(device.volume));
-    const bool firstShow = !row.shown;
     row.shown = device;
     const auto tag = kind.tags.try_emplace(device.device.id, int(kind.tags.size())).first;
     row.tag = SoundRowTag(kind.kind, tag->second);
-    if (firstShow) {
+    // Once per row: the first row shows no device at times, and comes back to this.
+    if (!row.handled) {
+        row.handled = true;
         SoundRow* r = &row;
         row.check->AddNotifyDelegate([this, r](TNotifyUI& msg) {
             if (msg.sType == notify::kSelectChanged && msg.pSender == r->check)

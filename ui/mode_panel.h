@@ -85,6 +85,7 @@ class CModePanel : public CVerticalLayoutUI {
         std::optional<SoundDeviceRow> shown;
         // Its device's tag in a recording (AudioDeviceRequest::row).
         int tag = 0;
+        bool handled = false;  // its controls' handlers are connected
     };
 
     RecordMode Mode() const { return mode_; }
