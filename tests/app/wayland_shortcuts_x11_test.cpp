@@ -124,15 +124,16 @@ TEST_F(WaylandShortcuts, TheActionsAreBoundAtStartAndRunWhenTheDesktopPressesThe
     ASSERT_TRUE(desktop_->PressShortcut("pause-continue"));
     ASSERT_TRUE(WaitForState(1));
     ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
-    QTest::qWait(1000);
+    // Long enough for the desktop's new picture to reach the recording on a loaded machine.
+    QTest::qWait(2500);
     ASSERT_TRUE(desktop_->PressShortcut("start-stop"));
     ASSERT_TRUE(WaitForState(0));
     ASSERT_TRUE(test::WaitFor([&] { return Files().size() == files + 1; }, kTimeoutMs));
     const std::string file = Files().back();
     ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(file); }, kTimeoutMs));
-    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 100);
-    ASSERT_FALSE(pictures.empty());
-    const test::DecodedPicture& last = pictures.back();
+    const std::optional<test::DecodedPicture> picture = test::DecodeLastPicture(file);
+    ASSERT_TRUE(picture);
+    const test::DecodedPicture& last = *picture;
     EXPECT_TRUE(test::ColorsClose(last.Rgb(last.width / 2, last.height / 2), 0x0000ff))
         << std::hex << last.Rgb(last.width / 2, last.height / 2);
 

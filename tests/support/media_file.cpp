@@ -1,4 +1,6 @@
 #include "tests/support/media_file.h"
+
+#include <optional>
 #include "tests/support/media_decode.h"
 
 #include <algorithm>
@@ -111,31 +113,48 @@ bool DecodeVideo(const std::string& path,
 
 }  // namespace
 
+namespace {
+
+DecodedPicture ToPicture(AVFrame* frame, AVRational tb) {
+    DecodedPicture picture;
+    picture.seconds = frame->pts == AV_NOPTS_VALUE ? 0 : double(frame->pts) * av_q2d(tb);
+    picture.width = frame->width;
+    picture.height = frame->height;
+    // swscale's vector code writes whole blocks of pixels: for many widths (120, 1000…) it
+    // writes up to 32 bytes past the last row. Room for that, dropped afterwards (shrinking
+    // keeps the memory, so nothing moves).
+    constexpr size_t kScalerSlackBytes = 16 * 4;
+    const size_t bytes = size_t(frame->width) * frame->height * 4;
+    picture.bgra.resize(bytes + kScalerSlackBytes);
+    SwsContext* sws =
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    uint8_t* planes[1] = {picture.bgra.data()};
+    const int strides[1] = {frame->width * 4};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(sws);
+    picture.bgra.resize(bytes);
+    return picture;
+}
+
+}  // namespace
+
 std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPictures) {
     std::vector<DecodedPicture> pictures;
     DecodeVideo(path, [&](AVFrame* frame, AVRational tb) {
-        DecodedPicture picture;
-        picture.seconds = frame->pts == AV_NOPTS_VALUE ? 0 : double(frame->pts) * av_q2d(tb);
-        picture.width = frame->width;
-        picture.height = frame->height;
-        // swscale's vector code writes whole blocks of pixels: for many widths (120, 1000…) it
-        // writes up to 32 bytes past the last row. Room for that, dropped afterwards (shrinking
-        // keeps the memory, so nothing moves).
-        constexpr size_t kScalerSlackBytes = 16 * 4;
-        const size_t bytes = size_t(frame->width) * frame->height * 4;
-        picture.bgra.resize(bytes + kScalerSlackBytes);
-        SwsContext* sws =
-            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                           frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-        uint8_t* planes[1] = {picture.bgra.data()};
-        const int strides[1] = {frame->width * 4};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
-        sws_freeContext(sws);
-        picture.bgra.resize(bytes);
-        pictures.push_back(std::move(picture));
+        pictures.push_back(ToPicture(frame, tb));
         return pictures.size() < maxPictures;
     });
     return pictures;
+}
+
+std::optional<DecodedPicture> DecodeLastPicture(const std::string& path) {
+    std::optional<DecodedPicture> last;
+    DecodeVideo(path, [&](AVFrame* frame, AVRational tb) {
+        last = ToPicture(frame, tb);
+        return true;
+    });
+    return last;
 }
 
 DecodedSound DecodeSound(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct DecodedPicture {
 
 // Decodes up to `maxPictures` pictures of the video stream, in presentation order.
 std::vector<DecodedPicture> DecodePictures(const std::string& path, size_t maxPictures = 64);
+// The last picture of the video stream, however many come before it.
+std::optional<DecodedPicture> DecodeLastPicture(const std::string& path);
 
 // True when two colours differ by at most `tolerance` in every channel (H.264 at 4:2:0 does
 // not give colours back exactly).
