@@ -49,10 +49,11 @@ void CDisplay::RunEncode(CaptureStream& s) {
             RecycleFrame(frame);
         }
     }
-    encoder_->Send(nullptr, nullptr);
-    drain_.Drain(s, false, encoder_.get());
     const AVRational tb = s.stream->time_base;
-    drain_.Finish(s, job.Clock().TicksToUnits(job.Clock().StopTicks(), tb.num, tb.den));
+    const int64_t end =
+        encoder_->EndStream(job.Clock().TicksToUnits(job.Clock().StopTicks(), tb.num, tb.den));
+    drain_.Drain(s, false, encoder_.get());
+    drain_.Finish(s, end);
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     // The encoder's pictures are most of the recording's memory; the stop's copy into a

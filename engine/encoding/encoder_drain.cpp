@@ -60,7 +60,9 @@ bool HeldPacketDrain::Drain(CaptureStream& s, bool onePacket, PictureEncoder* en
             s.owner->Push(s, held_);
         }
         held_ = node;
-        if (onePacket)
+        // Pictures no other picture refers to (the fillers of a constant frame rate) come
+        // beside the encoder's one picture, not instead of it.
+        if (onePacket && !(node->packet.flags & AV_PKT_FLAG_DISPOSABLE))
             return true;
     }
 }

@@ -27,7 +27,7 @@ class HeldPacketDrain {
     HeldPacketDrain& operator=(const HeldPacketDrain&) = delete;
     ~HeldPacketDrain();
 
-    // Receives at most one packet when `onePacket`, else all that are ready: from `encoder`,
+    // Receives at most one packet that others depend on when `onePacket`, else all that are ready: from `encoder`,
     // or when null from the stream's own libavcodec encoder.
     bool Drain(CaptureStream& stream, bool onePacket, PictureEncoder* encoder = nullptr);
     // Queues the held packet with a duration up to `endPts` (stream units).

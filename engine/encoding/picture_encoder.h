@@ -21,6 +21,13 @@ class PictureEncoder {
     virtual int Send(const AVFrame* picture, const ChangedBlocks* changed) = 0;
     // avcodec_receive_packet's results: 0, AVERROR(EAGAIN), AVERROR_EOF or an error.
     virtual int Receive(AVPacket* packet) = 0;
+    // Sends the end of the stream for a recording stopped at `stopPts`, and returns where the
+    // stream's last picture is to end: the stop itself unless the encoder keeps its pictures
+    // on a grid of its own.
+    virtual int64_t EndStream(int64_t stopPts) {
+        Send(nullptr, nullptr);
+        return stopPts;
+    }
 };
 
 // An opened libavcodec encoder, which the caller keeps alive; pictures are uploaded first

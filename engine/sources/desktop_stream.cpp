@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/capture.h"
+#include "engine/encoding/constant_rate_encoder.h"
 #include "platform/log.h"
 
 namespace orvane {
@@ -18,6 +19,24 @@ int DesktopFrameRate(const char* text) {
         return 24;
     return int(value);
 }
+
+namespace {
+
+// Fillers need a stream whose headers we can follow; another encoder's stream keeps the
+// variable rate, and the log says so.
+void UseConstantFrameRate(PictureEncoderSet& encoder) {
+    std::string why;
+    if (std::unique_ptr<PictureEncoder> wrapped =
+            WithConstantFrameRate(encoder.encoder, encoder.context.get(), &why)) {
+        encoder.encoder = std::move(wrapped);
+        Log(LogLevel::Info, "screen: constant frame rate, unchanged periods filled");
+        return;
+    }
+    Log(LogLevel::Warning, "screen: %s encoder, variable frame rate: %s",
+        encoder.context->codec ? encoder.context->codec->name : "this", why.c_str());
+}
+
+}  // namespace
 
 bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, std::string* error,
                            CDisplay** displayOut) {
@@ -37,6 +56,8 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
                            display->Width(), display->Height(), &why);
     if (!encoder)
         return fail(why);
+    if (options.constantFrameRate)
+        UseConstantFrameRate(encoder);
     if (!display->PrepareEncoder(encoder.context.get(), std::move(encoder.encoder)))
         return fail("out of memory for the encoder's pictures");
 

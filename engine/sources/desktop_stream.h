@@ -21,6 +21,8 @@ struct DesktopVideoOptions {
     bool recordMouse = true;
     RegionRect region;  // all zero: the whole screen
     MethodPreference method = MethodPreference::Auto;
+    // A picture every period (fillers where nothing changed) rather than only changes.
+    bool constantFrameRate = false;
 };
 
 // Sets up the screen capture, opens the encoder for its size, and adds the stream with its

@@ -1,0 +1,280 @@
+#include "engine/encoding/constant_rate_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+#include "engine/h264/stream_syntax.h"
+
+namespace orvane {
+
+namespace {
+
+using namespace h264;
+
+// Wide enough that counts of consecutive pictures (two apart) never come near half its range.
+constexpr int kLog2MaxPicOrderLsb = 16;
+
+class ConstantRateEncoder final : public PictureEncoder {
+  public:
+    ConstantRateEncoder(std::unique_ptr<PictureEncoder> inner, AVRational rate, AVRational tb)
+        : inner_(std::move(inner)), period_(av_inv_q(rate)), timeBase_(tb) {}
+
+    void Wrap(std::unique_ptr<PictureEncoder> inner) { inner_ = std::move(inner); }
+
+    ~ConstantRateEncoder() override {
+        for (AVPacket* p : ready_)
+            av_packet_free(&p);
+        av_packet_free(&received_);
+        av_frame_free(&stamped_);
+    }
+
+    // Reads the encoder's headers and returns them rewritten, or nothing with the reason.
+    std::optional<std::vector<uint8_t>> TakeHeaders(std::span<const uint8_t> extradata,
+                                                    std::string* why) {
+        received_ = av_packet_alloc();
+        stamped_ = av_frame_alloc();
+        if (!received_ || !stamped_) {
+            *why = "out of memory";
+            return std::nullopt;
+        }
+        std::vector<uint8_t> out;
+        for (std::span<const uint8_t> nal : SplitAnnexB(extradata)) {
+            if (!TakeParameterSet(nal, out)) {
+                *why = "the encoder's parameter sets are of a kind fillers cannot follow";
+                return std::nullopt;
+            }
+        }
+        if (!sps_ || pps_.empty()) {
+            *why = "the encoder gave no parameter sets";
+            return std::nullopt;
+        }
+        return out;
+    }
+
+    int Send(const AVFrame* picture, const ChangedBlocks* changed) override {
+        if (!picture)
+            return inner_->Send(nullptr, nullptr);
+        // On the grid, and never on a period already taken: a picture that comes early is
+        // shown one period later rather than lost.
+        const int64_t slot = std::max(SlotOf(picture->pts), nextSlot_);
+        nextSlot_ = slot + 1;
+        if (av_frame_ref(stamped_, picture) < 0)
+            return AVERROR(ENOMEM);
+        stamped_->pts = SlotPts(slot);
+        const int rc = inner_->Send(stamped_, changed);
+        av_frame_unref(stamped_);
+        return rc;
+    }
+
+    int64_t EndStream(int64_t stopPts) override {
+        // Whole periods only, so that the rate is exact; the last one ends within half a
+        // period of the stop.
+        endSlot_ = std::max(nextSlot_, SlotOf(stopPts));
+        inner_->Send(nullptr, nullptr);
+        return nextSlot_ > 0 ? SlotPts(endSlot_) : stopPts;
+    }
+
+    int Receive(AVPacket* packet) override {
+        for (;;) {
+            if (!ready_.empty()) {
+                AVPacket* front = ready_.front();
+                ready_.pop_front();
+                av_packet_move_ref(packet, front);
+                av_packet_free(&front);
+                return 0;
+            }
+            if (ended_)
+                return AVERROR_EOF;
+            const int rc = inner_->Receive(received_);
+            if (rc == 0) {
+                const int taken = TakePicture(received_);
+                av_packet_unref(received_);
+                if (taken < 0)
+                    return taken;
+                continue;
+            }
+            if (rc == AVERROR_EOF && endSlot_ >= 0) {
+                const int filled = FillBefore(endSlot_);
+                if (filled < 0)
+                    return filled;
+                ended_ = true;
+                continue;
+            }
+            return rc;
+        }
+    }
+
+  private:
+    int64_t SlotOf(int64_t pts) const {
+        return av_rescale_q_rnd(pts, timeBase_, period_, AV_ROUND_NEAR_INF);
+    }
+    int64_t SlotPts(int64_t slot) const {
+        return av_rescale_q_rnd(slot, period_, timeBase_, AV_ROUND_NEAR_INF);
+    }
+
+    // Keeps a parameter set of the encoder's and appends what replaces it to `out`: the
+    // sequence set with picture order counts, the picture set as it is and ours after it.
+    bool TakeParameterSet(std::span<const uint8_t> nal, std::vector<uint8_t>& out) {
+        switch (NalTypeOf(nal)) {
+        case kNalSps: {
+            const std::optional<Sps> sps = ParseSps(nal);
+            if (!sps || sps->picOrderCntType != 2)
+                return false;
+            original_ = *sps;
+            const std::vector<uint8_t> rewritten = WithPicOrderLsbs(nal, *sps, kLog2MaxPicOrderLsb);
+            sps_ = ParseSps(rewritten);
+            if (!sps_)
+                return false;
+            AppendAnnexB(out, rewritten);
+            return true;
+        }
+        case kNalPps: {
+            const std::optional<Pps> pps = ParsePps(nal);
+            if (!pps)
+                return false;
+            pps_[pps->id] = *pps;
+            fillerPpsId_ = std::max(fillerPpsId_, pps->id + 1);
+            AppendAnnexB(out, nal);
+            AppendAnnexB(out, FillerPps(fillerPpsId_, pps->spsId));
+            return true;
+        }
+        default:
+            AppendAnnexB(out, nal);
+            return true;
+        }
+    }
+
+    // An encoded picture: the periods before it filled, then its slices with their counts.
+    int TakePicture(const AVPacket* in) {
+        const int64_t slot = SlotOf(in->pts);
+        int rc = FillBefore(slot);
+        if (rc < 0)
+            return rc;
+        std::vector<uint8_t> data;
+        data.reserve(size_t(in->size) + 64);
+        for (std::span<const uint8_t> nal : SplitAnnexB({in->data, size_t(in->size)})) {
+            const uint8_t type = NalTypeOf(nal);
+            if (type == kNalSps || type == kNalPps) {
+                if (!TakeParameterSet(nal, data))
+                    return AVERROR_INVALIDDATA;
+                continue;
+            }
+            if (type != kNalSlice && type != kNalIdrSlice) {
+                AppendAnnexB(data, nal);
+                continue;
+            }
+            const std::optional<uint32_t> ppsId = SlicePpsId(nal);
+            const auto pps = ppsId ? pps_.find(*ppsId) : pps_.end();
+            if (pps == pps_.end())
+                return AVERROR_INVALIDDATA;
+            const std::optional<SliceHeader> header = ParseSliceHeader(nal, original_, pps->second);
+            if (!header || header->type == SliceType::B)
+                return AVERROR_INVALIDDATA;
+            if (header->idr)
+                idrSlot_ = slot;
+            if (header->refIdc != 0)
+                lastRefFrameNum_ = header->frameNum;
+            AppendAnnexB(data, SliceWithPicOrderLsb(nal, *header, *sps_, pps->second, LsbOf(slot)));
+        }
+        rc = Queue(data, in->pts, in->flags);
+        lastSlot_ = slot;
+        return rc;
+    }
+
+    int FillBefore(int64_t slot) {
+        // Nothing can be shown again before the first picture.
+        if (lastSlot_ < 0 || idrSlot_ < 0)
+            return 0;
+        const uint32_t frameNum = (lastRefFrameNum_ + 1) % (1u << sps_->log2MaxFrameNum);
+        for (int64_t k = lastSlot_ + 1; k < slot; ++k) {
+            std::vector<uint8_t> data;
+            AppendAnnexB(data, SkippedPicture(*sps_, fillerPpsId_, frameNum, LsbOf(k)));
+            const int rc = Queue(data, SlotPts(k), AV_PKT_FLAG_DISPOSABLE);
+            if (rc < 0)
+                return rc;
+            lastSlot_ = k;
+        }
+        return 0;
+    }
+
+    uint32_t LsbOf(int64_t slot) const {
+        return uint32_t(2 * (slot - idrSlot_)) & ((1u << kLog2MaxPicOrderLsb) - 1);
+    }
+
+    int Queue(const std::vector<uint8_t>& data, int64_t pts, int flags) {
+        AVPacket* p = av_packet_alloc();
+        if (!p || av_new_packet(p, int(data.size())) < 0) {
+            av_packet_free(&p);
+            return AVERROR(ENOMEM);
+        }
+        std::memcpy(p->data, data.data(), data.size());
+        // Pictures are never reordered: each is decoded when it is shown.
+        p->pts = p->dts = pts;
+        p->flags = flags;
+        ready_.push_back(p);
+        return 0;
+    }
+
+    std::unique_ptr<PictureEncoder> inner_;
+    const AVRational period_, timeBase_;
+    std::optional<Sps> sps_;       // as rewritten
+    Sps original_;                 // as the encoder's slices were written for
+    std::map<uint32_t, Pps> pps_;  // the encoder's
+    uint32_t fillerPpsId_ = 0;
+    AVPacket* received_ = nullptr;
+    AVFrame* stamped_ = nullptr;
+    std::deque<AVPacket*> ready_;
+    int64_t nextSlot_ = 0;   // the first period a picture sent now may take
+    int64_t lastSlot_ = -1;  // the period of the last packet made
+    int64_t idrSlot_ = -1;
+    int64_t endSlot_ = -1;
+    uint32_t lastRefFrameNum_ = 0;
+    bool ended_ = false;
+
+};
+
+}  // namespace
+
+std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
+                                                      AVCodecContext* described, std::string* why) {
+    if (described->framerate.num <= 0 || described->framerate.den <= 0) {
+        *why = "the stream has no frame rate";
+        return nullptr;
+    }
+    if (!described->extradata || described->extradata_size <= 0) {
+        *why = "the encoder writes its parameter sets into the pictures";
+        return nullptr;
+    }
+    if (described->max_b_frames > 0) {
+        *why = "the encoder reorders pictures";
+        return nullptr;
+    }
+    auto wrapped = std::make_unique<ConstantRateEncoder>(nullptr, described->framerate,
+                                                         described->time_base);
+    const std::optional<std::vector<uint8_t>> headers =
+        wrapped->TakeHeaders({described->extradata, size_t(described->extradata_size)}, why);
+    if (!headers)
+        return nullptr;
+    auto* extradata =
+        static_cast<uint8_t*>(av_mallocz(headers->size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!extradata) {
+        *why = "out of memory";
+        return nullptr;
+    }
+    std::memcpy(extradata, headers->data(), headers->size());
+    av_freep(&described->extradata);
+    described->extradata = extradata;
+    described->extradata_size = int(headers->size());
+    wrapped->Wrap(std::move(encoder));
+    return wrapped;
+}
+
+}  // namespace orvane

@@ -1,0 +1,31 @@
+// A constant frame rate that costs no encoding: the screen's encoder still gets only the
+// pictures that changed, each stamped on the frame-rate grid, and every period between them
+// is filled with a picture written here whose macroblocks are all skipped. A decoder shows the
+// picture before it again; the file has a picture every period, as video editors expect.
+//
+// The fillers are non-reference pictures, so the encoder's own reference pictures and
+// frame numbers stay exactly what it believes. To allow several non-reference pictures in a
+// row, the stream's sequence parameter set is given explicit picture order counts (type 0)
+// and every slice of the encoder its count; the fillers use a CAVLC picture parameter set of
+// their own beside the encoder's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "engine/encoding/picture_encoder.h"
+
+namespace orvane {
+
+// Wraps `encoder`, whose stream `described` (with global headers) describes, so that its
+// stream gets a picture every period of `described`'s frame rate; `described`'s headers are
+// rewritten for it. When the stream cannot take fillers (headers in another form, pictures
+// reordered), returns null, says why in `why` and leaves `encoder` and `described` as they were.
+std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
+                                                      AVCodecContext* described, std::string* why);
+
+}  // namespace orvane
