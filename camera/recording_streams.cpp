@@ -35,6 +35,7 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
         video.qp = QpFromSlider(streams.videoQuality);
         video.fps = streams.fps;
         video.recordMouse = streams.recordMouse;
+        video.constantFrameRate = streams.constantFrameRate;
         video.region = streams.region;
         return AddDesktopVideoStream(job, video, error, &out.display);
     }

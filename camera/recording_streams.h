@@ -27,6 +27,7 @@ struct RecordingStreams {
     // Desktop mode.
     int fps = 20;
     bool recordMouse = true;
+    bool constantFrameRate = true;
     RegionRect region;  // all zero: the whole screen
     // Camera mode.
     CameraModeOptions camera;

@@ -70,7 +70,8 @@ void LogPlan(const RecordingPlan& plan) {
                                                         : "camera";
     std::string what = mode;
     if (plan.mode == RecordMode::Desktop)
-        what += ", " + plan.screenText + ", " + std::to_string(plan.fps) + " fps";
+        what += ", " + plan.screenText + ", " + std::to_string(plan.fps) +
+                (plan.constantFrameRate ? " fps constant" : " fps variable");
     if (plan.mode == RecordMode::Camera) {
         what += " '" + plan.camera.cameraName + "'";
         if (const auto& f = plan.camera.format) {

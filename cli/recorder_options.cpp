@@ -43,6 +43,7 @@ const char* RecorderUsage() {
     return "Usage: orvane-record [--mode desktop|audio|camera] [--seconds N] [--output DIR]\n"
            "                     [--screen NAME | --region X,Y,W,H | --whole-screen]\n"
            "                     [--fps N] [--no-cursor]\n"
+           "                     [--constant-frame-rate | --variable-frame-rate]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
@@ -70,6 +71,9 @@ const char* RecorderUsage() {
            "                         shows them, 'primary', or 'all' for every monitor together\n"
            "  --fps N                pictures per second, 1 to 60 (stored default 20)\n"
            "  --no-cursor            leave the mouse cursor out\n"
+           "  --constant-frame-rate  a picture every period, what video editors expect (the\n"
+           "                         still periods cost a few bytes each)\n"
+           "  --variable-frame-rate  pictures only where the screen changed\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
            "  --audio-quality Q      1 to 100, default 50\n"
            "  --list-devices         list what can be recorded and exit\n"
@@ -119,6 +123,8 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             if (!needValue() || value.empty())
                 return fail("--screen needs a monitor's name or number, 'primary' or 'all'");
             o.screen = value;
+        } else if (name == "--constant-frame-rate" || name == "--variable-frame-rate") {
+            o.constantFrameRate = name == "--constant-frame-rate";
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;

@@ -23,6 +23,8 @@ struct RecorderOptions {
     std::string screen;                // --screen: a monitor's name or place, "primary" or "all"
     int fps = 20;
     bool recordMouse = true;
+    // --constant-frame-rate / --variable-frame-rate; empty: the stored choice.
+    std::optional<bool> constantFrameRate;
     int videoQuality = 55;
     int audioQuality = 50;
     // --speaker / --mic: device names or descriptions, "default" or "none" (and for speakers

@@ -119,6 +119,7 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
     plan.fps = o.fpsGiven || stored.fps <= 0 ? o.fps : stored.fps;
     plan.recordMouse =
         o.cursorGiven || o.mode != RecordMode::Desktop ? o.recordMouse : stored.recordMouse;
+    plan.constantFrameRate = o.constantFrameRate.value_or(stored.constantFrameRate);
     if (o.region) {
         plan.region = *o.region;
         plan.screenChosenBy = "--region";

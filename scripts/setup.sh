@@ -35,6 +35,10 @@ packages=(
   meson xz-utils libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
   # the tests' own global-shortcuts backend for that desktop (tests/support/wayland)
   python3-dbus python3-gi
+  # what reads our files in the tests besides FFmpeg: an editor's engine (MLT), GStreamer's
+  # player and discoverer, and a browser
+  melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps
+  gstreamer1.0-plugins-good gstreamer1.0-libav chromium
 )
 
 missing=()

@@ -30,6 +30,7 @@ RecorderDefaults LoadRecorderDefaults(SettingsStore& store, RecordMode mode,
         case RecordMode::Desktop:
             defaults.fps = int(settings::ReadDesktopFrames(store));
             defaults.recordMouse = ReadSetting(store, settings::RecordMouse()) != 0;
+            defaults.constantFrameRate = ReadSetting(store, settings::ConstantFrameRate()) != 0;
             defaults.region = store.ReadBinary(settings::kDesktopSelectRgn);
             for (int i = 0; i < devices.cameras; ++i) {
                 if (ReadSetting(store, settings::DesktopCameraSel(i)) != 0) {

@@ -27,6 +27,8 @@ struct RecorderDefaults {
     // the other modes.
     int fps = 0;
     bool recordMouse = false;
+    // Desktop mode: a picture every period rather than only where the screen changed.
+    bool constantFrameRate = false;
     // Desktop mode: the stored capture rectangle (left, top, right, bottom, inclusive);
     // absent means the whole screen.
     std::optional<BinaryValue> region;

@@ -84,6 +84,9 @@ DwordRule CloseTo() {
 DwordRule HideDeskAreaWnd() {
     return Flag("hide_desk_area_wnd", 0);
 }
+DwordRule ConstantFrameRate() {
+    return Flag("constant_frame_rate", 1);
+}
 
 std::optional<DwordRule> VideoQuality(RecordMode mode) {
     const ModeTraits& traits = Traits(mode);

@@ -52,6 +52,10 @@ DwordRule CountDownVal();
 DwordRule RecordHideWnd();
 DwordRule CloseTo();
 DwordRule HideDeskAreaWnd();
+// Whether a screen recording gets a picture every period of its frame rate, the periods
+// without a change filled with pictures that repeat the one before (what video editors
+// expect), rather than pictures only where the screen changed.
+DwordRule ConstantFrameRate();
 // The free space, in MB, a recordings folder needs for a recording to start (a quarter of it
 // is kept free while recording).
 DwordRule DiskFreeMarginMb();

@@ -444,6 +444,14 @@ Not connected</translation>
         <translation>Record pointer</translation>
     </message>
     <message>
+        <source>恒定帧率</source>
+        <translation>Constant frame rate</translation>
+    </message>
+    <message>
+        <source>每一帧的时间都写入画面，画面没有变化时重复上一帧：视频编辑软件按时间对齐画面，文件几乎不变大</source>
+        <translation>A picture for every frame, the one before repeated where nothing changed: video editors place the pictures at their times, and the file grows by almost nothing</translation>
+    </message>
+    <message>
         <source>快捷键：</source>
         <translation>Hot keys:</translation>
     </message>

@@ -27,6 +27,7 @@ RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
     if (mode == RecordMode::Desktop) {
         s.fps = stored.fps;
         s.recordMouse = stored.recordMouse;
+        s.constantFrameRate = stored.constantFrameRate;
         if (stored.region)
             s.region = RegionFromStored(*stored.region).value_or(RegionRect{});
     }

@@ -26,7 +26,7 @@ T* FindAs(CControlUI* page, const char* name) {
 // The options stored as 0 or 1 under their control's own name.
 bool IsPlainCheck(const QString& name) {
     return name == u"record_mouse" || name == u"start_begin_record" || name == u"record_hide_wnd" ||
-           name == u"hide_desk_area_wnd" || name == u"count_down";
+           name == u"hide_desk_area_wnd" || name == u"count_down" || name == u"constant_frame_rate";
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ bool CSettingArea::FindControls() {
     browse_ = FindAs<CButtonUI>(this, "browse_btn");
     frames_ = FindAs<CComboUI>(this, "desktop_frames");
     recordMouse_ = FindAs<CCheckBoxUI>(this, "record_mouse");
+    constantFrameRate_ = FindAs<CCheckBoxUI>(this, "constant_frame_rate");
     bootStart_ = FindAs<CCheckBoxUI>(this, "boot_start_program");
     startBeginRecord_ = FindAs<CCheckBoxUI>(this, "start_begin_record");
     countDown_ = FindAs<CCheckBoxUI>(this, "count_down");
@@ -53,7 +54,7 @@ bool CSettingArea::FindControls() {
     hideDeskAreaWnd_ = FindAs<CCheckBoxUI>(this, "hide_desk_area_wnd");
     closeToExit_ = FindAs<COptionUI>(this, "close_to_exit");
     closeToHide_ = FindAs<COptionUI>(this, "close_to_hide");
-    return outputDir_ && browse_ && frames_ && recordMouse_ && bootStart_ && startBeginRecord_ &&
+    return outputDir_ && browse_ && frames_ && recordMouse_ && constantFrameRate_ && bootStart_ && startBeginRecord_ &&
            countDown_ && countDownVal_ && recordHideWnd_ && hideDeskAreaWnd_ && closeToExit_ &&
            closeToHide_ && hotKeyEditor_.Find(this);
 }
@@ -87,6 +88,7 @@ void CSettingArea::LoadOptions() {
     }
     frames_->SelectItem(std::max(framesItem, 0), false);
     recordMouse_->SetCheck(ReadSetting(store_, settings::RecordMouse()) != 0, false);
+    constantFrameRate_->SetCheck(ReadSetting(store_, settings::ConstantFrameRate()) != 0, false);
     // The entry is read, never written, until the user changes the box.
     bootStart_->SetCheck(host_.startsWithSystem && host_.startsWithSystem(), false);
     startBeginRecord_->SetCheck(ReadSetting(store_, settings::StartBeginRecord()) != 0, false);
@@ -109,6 +111,7 @@ void CSettingArea::AttachHandlers() {
     });
     for (CControlUI* control :
          {static_cast<CControlUI*>(frames_), static_cast<CControlUI*>(recordMouse_),
+          static_cast<CControlUI*>(constantFrameRate_),
           static_cast<CControlUI*>(bootStart_), static_cast<CControlUI*>(startBeginRecord_),
           static_cast<CControlUI*>(countDown_), static_cast<CControlUI*>(countDownVal_),
           static_cast<CControlUI*>(recordHideWnd_), static_cast<CControlUI*>(hideDeskAreaWnd_),

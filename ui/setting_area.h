@@ -106,6 +106,7 @@ class CSettingArea : public CVerticalLayoutUI {
     CButtonUI* browse_ = nullptr;
     CComboUI* frames_ = nullptr;
     CCheckBoxUI* recordMouse_ = nullptr;
+    CCheckBoxUI* constantFrameRate_ = nullptr;
     CCheckBoxUI* bootStart_ = nullptr;
     CCheckBoxUI* startBeginRecord_ = nullptr;
     CCheckBoxUI* countDown_ = nullptr;
