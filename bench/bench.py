@@ -22,6 +22,7 @@ import time
 
 # The scenes, in the order they run. "pictures" is how the analyser counts what arrived.
 SCENES = {
+    "still": "a still desktop, nothing moves",
     "pointer": "still desktop, pointer moving (XTest, 60 Hz)",
     "motion": "full motion 1920x1080 at the frame rate, picture number in the corner",
     "partial": "partial updates: typing (12.5 characters/s) and a clock",
@@ -40,7 +41,12 @@ QUALITY_SCENES = {"pointer": "pointer", "motion": "motion", "sound": "pointer"}
 FLASH = (860, 440, 200)
 BEEP_HZ = 1000
 SPEAKER_HZ, MIC_HZ = 440, 660
-RECORDERS = ("orvane", "ffmpeg")
+# Orvane Recorder with its constant frame rate (filler pictures, the default), with the
+# variable rate (pictures only where the screen changed), and ffmpeg.
+RECORDERS = ("orvane", "orvane-vfr", "ffmpeg")
+# Bytes a filler picture adds to a file: its 7-byte slice with the 4-byte length, and its
+# entries in the sample tables.
+FILLER_BYTES = 24
 # A run counts as quiet when everything else on the machine kept fewer cores than this busy.
 QUIET_LOAD = 0.3
 
@@ -130,11 +136,13 @@ class Bench:
 
     # --- commands --------------------------------------------------------------------------
 
-    def orvane_command(self, scene, seconds):
+    def orvane_command(self, scene, seconds, recorder="orvane"):
         a = self.args
         cmd = [self.recorder, "--seconds", str(seconds), "--output", self.out_dir,
                "--fps", str(a.fps), "--video-quality", str(a.video_quality),
                "--audio-quality", str(a.audio_quality)]
+        if scene not in AUDIO_SCENES:
+            cmd.append("--variable-frame-rate" if recorder == "orvane-vfr" else "--constant-frame-rate")
         if scene in AUDIO_SCENES:
             cmd += ["--mode", "audio"]
         if scene in SOUND_SCENES:
@@ -241,10 +249,10 @@ class Bench:
         seconds = self.seconds_for(scene)
         tag = f"{rep:02d}-{scene}-{recorder}"
         env = dict(os.environ)
-        if recorder == "orvane":
+        if recorder.startswith("orvane"):
             # A home of its own: no stored choices of the user's main window take part.
             env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-            cmd = self.orvane_command(scene, seconds)
+            cmd = self.orvane_command(scene, seconds, recorder)
             output = None
         else:
             output = os.path.join(self.out_dir, f"{tag}.{'m4a' if scene in AUDIO_SCENES else 'mp4'}")
@@ -329,7 +337,7 @@ class Bench:
 
     def run(self):
         scenes = self.args.scenes
-        total = self.args.repeat * len(scenes) * 2
+        total = self.args.repeat * len(scenes) * len(RECORDERS)
         n = 0
         for rep in range(self.args.repeat):
             # Alternate who goes first, so that slow drifts of the machine hit both alike.
@@ -434,6 +442,14 @@ def table(bench, quiet=False):
                     f"**{fmt(ratio(o('size_mb'), f_('size_mb')), '{:.2f}')}** | "
                     f"{fmt(difference(o('psnr_y_db'), f_('psnr_y_db')), '{:+.2f}')} | "
                     f"{fmt(ratio(o('xvfb_cpu_s_per_min'), f_('xvfb_cpu_s_per_min')), '{:.2f}')} | | |")
+        v = lambda k: bench.medians(scene, "orvane-vfr", k, quiet)
+        if scene not in AUDIO_SCENES:
+            rows.append(f"| {scene} | **constant / variable rate** | "
+                        f"**{fmt(ratio(o('cpu_s_per_min'), v('cpu_s_per_min')), '{:.3f}')}** | "
+                        f"**{fmt(ratio(o('peak_rss_mb'), v('peak_rss_mb')), '{:.2f}')}** | | | "
+                        f"**{fmt(ratio(o('size_mb'), v('size_mb')), '{:.3f}')}** | "
+                        f"{fmt(difference(o('psnr_y_db'), v('psnr_y_db')), '{:+.2f}')} | "
+                        f"{fmt(ratio(o('xvfb_cpu_s_per_min'), v('xvfb_cpu_s_per_min')), '{:.2f}')} | | |")
     return "\n".join(rows)
 
 
@@ -450,6 +466,22 @@ def targets(bench):
         out.append(f"| {name} | {shown} | {'met' if ok else '**not met**'} |")
 
     scenes = bench.args.scenes
+    v = lambda s, k: bench.medians(s, "orvane-vfr", k)
+    if "still" in scenes:
+        r = ratio(o("still", "cpu_s_per_min"), f_("still", "cpu_s_per_min"))
+        check("still desktop, constant rate: CPU ≤ 0.05 × ffmpeg", r, 0.05, f"{fmt(r, '{:.3f}')} ×")
+    for scene in [s for s in ("still", "pointer", "partial", "sync", "motion") if s in scenes]:
+        r = ratio(o(scene, "cpu_s_per_min"), v(scene, "cpu_s_per_min"))
+        check(f"{scene}: constant rate CPU ≤ 1.05 × variable rate", r, 1.05, f"{fmt(r, '{:.3f}')} ×")
+        size, vsize = o(scene, "size_mb"), v(scene, "size_mb")
+        pics, vpics = o(scene, "pictures"), v(scene, "pictures")
+        if None not in (size, vsize, pics, vpics):
+            allowed = 1.02 * vsize + max(0, pics - vpics) * FILLER_BYTES / 1e6
+            check(f"{scene}: constant rate size ≤ 1.02 × variable + {FILLER_BYTES} B a filler",
+                  size / allowed, 1.0, f"{size:.3f} MB against {allowed:.3f} MB")
+        d = difference(o(scene, "psnr_y_db"), v(scene, "psnr_y_db"))
+        if d is not None:
+            check(f"{scene}: constant rate PSNR within 0.1 dB of variable", abs(d), 0.1, f"{d:+.2f} dB")
     if "pointer" in scenes:
         r = ratio(o("pointer", "cpu_s_per_min"), f_("pointer", "cpu_s_per_min"))
         check("still desktop + pointer: CPU ≤ 0.1 × ffmpeg", r, 0.1, f"{fmt(r, '{:.3f}')} ×")
@@ -495,11 +527,16 @@ def raw_runs(bench):
 
 def command_text(bench, scene):
     seconds = bench.seconds_for(scene)
-    o = bench.orvane_command(scene, seconds)
-    o[0] = "orvane-record"
-    o[o.index("--output") + 1] = "OUTDIR"
-    f = bench.ffmpeg_command(scene, seconds, "OUT.mp4")
-    return " ".join(shlex.quote(x) for x in o), " ".join(shlex.quote(x) for x in f)
+    commands = []
+    for recorder in RECORDERS:
+        if recorder == "ffmpeg":
+            c = bench.ffmpeg_command(scene, seconds, "OUT.mp4")
+        else:
+            c = bench.orvane_command(scene, seconds, recorder)
+            c[0] = "orvane-record"
+            c[c.index("--output") + 1] = "OUTDIR"
+        commands.append(" ".join(shlex.quote(x) for x in c))
+    return commands
 
 
 def source_commit():
@@ -559,8 +596,10 @@ def write_results(bench, path, sessions):
         table(bench),
         "",
         "- CPU: user + system time of the recorder process (wait4), per minute of recording.",
-        "- Pictures: pictures in the file against frame rate × duration. Orvane Recorder writes a",
-        "  picture only when something changed, so on still content fewer pictures are the point.",
+        "- Pictures: pictures in the file against frame rate × duration. With the variable rate",
+        "  (orvane-vfr) Orvane Recorder writes a picture only when something changed; with the",
+        "  constant rate (orvane, the default) the periods between are filled with pictures of a few",
+        "  bytes that repeat the one before, so the file has every picture without encoding them.",
         "- Distinct pictures (full motion): different picture numbers decoded from the file against",
         "  frame rate × duration.",
         "- X server CPU: what Xvfb spent during the run; it serves the recorder's screen copies and",
@@ -578,7 +617,8 @@ def write_results(bench, path, sessions):
         lines += [
             f"## Medians over the quiet runs only (other processes below {QUIET_LOAD} cores)",
             "",
-            "Runs per scene (orvane, ffmpeg): " + ", ".join(f"{s} {c[0]}/{c[1]}" for s, c in counts.items()) + ".",
+            f"Runs per scene ({', '.join(RECORDERS)}): "
+            + ", ".join(f"{s} {'/'.join(map(str, c))}" for s, c in counts.items()) + ".",
             "",
             table(bench, quiet=True),
             "",
@@ -588,8 +628,7 @@ def write_results(bench, path, sessions):
         "",
     ]
     for scene in a.scenes:
-        o, f = command_text(bench, scene)
-        lines += [f"{scene} ({SCENES[scene]}):", "", "```sh", o, f, "```", ""]
+        lines += [f"{scene} ({SCENES[scene]}):", "", "```sh", *command_text(bench, scene), "```", ""]
     lines += ["DISPLAY and PULSE_SERVER point at the bench's own devices; orvane-record runs with a",
               "private HOME, so no stored settings take part.", "",
               "## All runs", "", raw_runs(bench), ""]

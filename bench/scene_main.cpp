@@ -19,6 +19,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "bench/scene_texture.h"
@@ -106,6 +107,15 @@ unsigned long ShowWallpaper(XCanvas& canvas) {
 void ParkPointer(XCanvas& canvas) {
     canvas.MovePointer(canvas.Width() - 8, canvas.Height() - 8);
     canvas.Sync();
+}
+
+// A still desktop: nothing moves, the pointer is parked. What a recorder costs doing nothing.
+void RunStill(SceneStats& stats) {
+    Announce();
+    while (!gStop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stats.frames.fetch_add(1);
+    }
 }
 
 // (a) A still desktop; only the pointer moves, along a Lissajous path over most of it.
@@ -241,7 +251,7 @@ void RunSync(SceneStats& stats, int flashes) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: orvane-bench-scene --scene pointer|motion|partial|sound|sync [--fps N] "
+                 "usage: orvane-bench-scene --scene still|pointer|motion|partial|sound|sync [--fps N] "
                  "[--flashes N]\n");
     return 2;
 }
@@ -264,8 +274,8 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    if (scene != "pointer" && scene != "motion" && scene != "partial" && scene != "sound" &&
-        scene != "sync") {
+    if (scene != "still" && scene != "pointer" && scene != "motion" && scene != "partial" &&
+        scene != "sound" && scene != "sync") {
         return Usage();
     }
 
@@ -289,7 +299,9 @@ int main(int argc, char** argv) {
     SceneStats stats;
     const int64_t start = NowNs();
     std::thread worker([&] {
-        if (scene == "pointer")
+        if (scene == "still")
+            RunStill(stats);
+        else if (scene == "pointer")
             RunPointer(canvas, stats);
         else if (scene == "motion")
             RunMotion(canvas, stats, fps);

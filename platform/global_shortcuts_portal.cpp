@@ -224,23 +224,15 @@ struct GlobalShortcutsPortal::Impl {
             return 0;
         }
         event.kind = ShortcutsEvent::Kind::kAssigned;
-        if ((r = sd_bus_message_enter_container(m, 'a', "{sv}")) < 0)
-            return 0;
-        while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-            const char* key = nullptr;
-            if (sd_bus_message_read(m, "s", &key) < 0)
-                return 0;
-            if (std::strcmp(key, "shortcuts") == 0) {
-                r = sd_bus_message_enter_container(m, 'v', "a(sa{sv})");
-                if (r >= 0 && (r = ReadShortcutList(m, event.shortcuts)) >= 0)
-                    r = sd_bus_message_exit_container(m);
-            } else {
-                r = sd_bus_message_skip(m, "v");
-            }
-            if (r < 0 || sd_bus_message_exit_container(m) < 0)
-                return 0;
-        }
-        impl.events.push_back(std::move(event));
+        r = ReadPortalResults(m,
+                              {{"shortcuts", [&](sd_bus_message* v) {
+                                    int rv = sd_bus_message_enter_container(v, 'v', "a(sa{sv})");
+                                    if (rv >= 0 && (rv = ReadShortcutList(v, event.shortcuts)) >= 0)
+                                        rv = sd_bus_message_exit_container(v);
+                                    return rv;
+                                }}});
+        if (r >= 0)
+            impl.events.push_back(std::move(event));
         return 0;
     }
 
@@ -256,34 +248,15 @@ struct GlobalShortcutsPortal::Impl {
         if (!created.impl->FromPortal(m))
             return 0;
         created.arrived = true;
-        if (sd_bus_message_read(m, "u", &created.code) < 0 || created.code != 0 ||
-            sd_bus_message_enter_container(m, 'a', "{sv}") < 0)
+        if (sd_bus_message_read(m, "u", &created.code) < 0 || created.code != 0)
             return 0;
-        while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
-            const char* key = nullptr;
-            if (sd_bus_message_read(m, "s", &key) < 0)
-                return 0;
-            int r;
-            if (std::strcmp(key, "session_handle") == 0) {
-                // A string by the interface's description; some portals send an object path.
-                char type = 0;
-                const char* contents = nullptr;
-                const char* value = nullptr;
-                r = sd_bus_message_peek_type(m, &type, &contents);
-                if (r >= 0 && contents &&
-                    (std::strcmp(contents, "s") == 0 || std::strcmp(contents, "o") == 0)) {
-                    r = sd_bus_message_read(m, "v", contents, &value);
-                    if (r >= 0 && value)
-                        created.session = Bounded(value);
-                } else if (r >= 0) {
-                    r = sd_bus_message_skip(m, "v");
-                }
-            } else {
-                r = sd_bus_message_skip(m, "v");
-            }
-            if (r < 0 || sd_bus_message_exit_container(m) < 0)
-                return 0;
-        }
+        ReadPortalResults(m, {{"session_handle", [&](sd_bus_message* v) {
+                                   const char* value = nullptr;
+                                   const int r = ReadHandleVariant(v, &value);
+                                   if (r >= 0 && value)
+                                       created.session = Bounded(value);
+                                   return r;
+                               }}});
         return 0;
     }
 

@@ -27,6 +27,40 @@ std::string PortalBusError(const char* portal, const char* what, int r, const sd
     return text;
 }
 
+int ReadPortalResults(sd_bus_message* m, std::initializer_list<PortalResult> fields) {
+    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
+    if (r < 0)
+        return r;
+    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
+        const char* key = nullptr;
+        if ((r = sd_bus_message_read(m, "s", &key)) < 0)
+            return r;
+        const PortalResult* field = nullptr;
+        for (const PortalResult& f : fields) {
+            if (std::strcmp(f.key, key) == 0)
+                field = &f;
+        }
+        r = field ? field->read(m) : sd_bus_message_skip(m, "v");
+        if (r < 0 || (r = sd_bus_message_exit_container(m)) < 0)
+            return r;
+    }
+    if (r < 0)
+        return r;
+    return sd_bus_message_exit_container(m);
+}
+
+int ReadHandleVariant(sd_bus_message* m, const char** value) {
+    *value = nullptr;
+    char type = 0;
+    const char* contents = nullptr;
+    int r = sd_bus_message_peek_type(m, &type, &contents);
+    if (r < 0)
+        return r;
+    if (contents && (std::strcmp(contents, "s") == 0 || std::strcmp(contents, "o") == 0))
+        return sd_bus_message_read(m, "v", contents, value);
+    return sd_bus_message_skip(m, "v");
+}
+
 PortalBus::~PortalBus() {
     if (bus)
         sd_bus_flush_close_unref(bus);

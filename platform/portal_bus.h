@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace orvane {
@@ -22,6 +23,18 @@ uint64_t MonotonicUs();
 
 // "the <portal>: <what> failed: <the bus's message>".
 std::string PortalBusError(const char* portal, const char* what, int r, const sd_bus_error* e);
+
+// A field of the results (a{sv}) a Response carries: its key, and what reads its variant.
+struct PortalResult {
+    const char* key;
+    std::function<int(sd_bus_message*)> read;
+};
+// Reads the results of a Response whose code has been read: each listed key's variant with
+// its reader, any other key's skipped. A negative sd-bus error when the message is malformed.
+int ReadPortalResults(sd_bus_message* m, std::initializer_list<PortalResult> fields);
+// Reads a variant that holds a string or an object path (portals send handles as either)
+// into `value`; a variant of another type is skipped and leaves `value` null.
+int ReadHandleVariant(sd_bus_message* m, const char** value);
 
 struct PortalBus {
     sd_bus* bus = nullptr;

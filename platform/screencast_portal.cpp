@@ -89,40 +89,30 @@ int ReadStreams(sd_bus_message* m, Answer& a) {
 int OnResponse(sd_bus_message* m, void* userdata, sd_bus_error*) {
     Answer& a = *static_cast<Answer*>(userdata);
     a.arrived = true;
-    int r = sd_bus_message_read(m, "u", &a.code);
-    if (r < 0 || a.code != 0)
+    if (sd_bus_message_read(m, "u", &a.code) < 0 || a.code != 0)
         return 0;
-    if ((r = sd_bus_message_enter_container(m, 'a', "{sv}")) < 0)
-        return 0;
-    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-        const char* key = nullptr;
-        if (sd_bus_message_read(m, "s", &key) < 0)
-            return 0;
-        if (std::strcmp(key, "session_handle") == 0) {
-            // A string by the interface's description; some portals send an object path.
-            char type = 0;
-            const char* contents = nullptr;
-            const char* value = nullptr;
-            if (sd_bus_message_peek_type(m, &type, &contents) < 0 || !contents)
-                return 0;
-            r = sd_bus_message_read(m, "v", contents, &value);
-            if (r >= 0 && value)
-                a.sessionHandle = value;
-        } else if (std::strcmp(key, "restore_token") == 0) {
-            const char* value = nullptr;
-            r = sd_bus_message_read(m, "v", "s", &value);
-            if (r >= 0 && value)
-                a.restoreToken = value;
-        } else if (std::strcmp(key, "streams") == 0) {
-            r = sd_bus_message_enter_container(m, 'v', "a(ua{sv})");
-            if (r >= 0 && (r = ReadStreams(m, a)) >= 0)
-                r = sd_bus_message_exit_container(m);
-        } else {
-            r = sd_bus_message_skip(m, "v");
-        }
-        if (r < 0 || sd_bus_message_exit_container(m) < 0)
-            return 0;
-    }
+    ReadPortalResults(m, {{"session_handle",
+                           [&](sd_bus_message* v) {
+                               const char* value = nullptr;
+                               const int r = ReadHandleVariant(v, &value);
+                               if (r >= 0 && value)
+                                   a.sessionHandle = value;
+                               return r;
+                           }},
+                          {"restore_token",
+                           [&](sd_bus_message* v) {
+                               const char* value = nullptr;
+                               const int r = sd_bus_message_read(v, "v", "s", &value);
+                               if (r >= 0 && value)
+                                   a.restoreToken = value;
+                               return r;
+                           }},
+                          {"streams", [&](sd_bus_message* v) {
+                               int r = sd_bus_message_enter_container(v, 'v', "a(ua{sv})");
+                               if (r >= 0 && (r = ReadStreams(v, a)) >= 0)
+                                   r = sd_bus_message_exit_container(v);
+                               return r;
+                           }}});
     return 0;
 }
 

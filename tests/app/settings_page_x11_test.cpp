@@ -96,6 +96,7 @@ TEST_F(SettingsPage, AnEmptyStoreShowsTheDefaultsAndMakesTheDefaultFolder) {
     OpenPage();
     EXPECT_EQ(Control<CComboUI>("desktop_frames")->GetSelectedText(), "20");
     EXPECT_TRUE(Control<CCheckBoxUI>("record_mouse")->GetCheck());
+    EXPECT_TRUE(Control<CCheckBoxUI>("constant_frame_rate")->GetCheck());
     EXPECT_TRUE(Control<CCheckBoxUI>("count_down")->GetCheck());
     EXPECT_EQ(Control<CComboUI>("count_down_val")->GetSelectedText(), "3");
     EXPECT_EQ(Stored("count_down"), 1) << "the page writes what its countdown box shows";
@@ -133,6 +134,8 @@ TEST_F(SettingsPage, StoredValuesLoadByTheirRules) {
         {"desktop_frames", 30, "desktop_frames", "30"},
         {"record_mouse", 0, "record_mouse", "0"},
         {"record_mouse", 2, "record_mouse", "1"},  // not 0 or 1: the default
+        {"constant_frame_rate", 0, "constant_frame_rate", "0"},
+        {"constant_frame_rate", 3, "constant_frame_rate", "1"},
         {"record_hide_wnd", 1, "record_hide_wnd", "1"},
         {"hide_desk_area_wnd", 1, "hide_desk_area_wnd", "1"},
         {"count_down", 0, "count_down", "0"},
@@ -163,6 +166,9 @@ TEST_F(SettingsPage, StoredValuesLoadByTheirRules) {
     ASSERT_TRUE(test::WaitFor([&] { return Stored("count_down") == 1; }, 3000));
     EXPECT_TRUE(Control<CComboUI>("count_down_val")->IsEnabled());
     EXPECT_EQ(CSettingArea::Instance()->CountDownSeconds(), 3);
+    // The frame-rate box stores what it shows.
+    Click("constant_frame_rate");
+    ASSERT_TRUE(test::WaitFor([&] { return Stored("constant_frame_rate") == 0; }, 3000));
     Close();
 
     // A stored folder that is a file, or gone, gives way to the default folder.

@@ -81,6 +81,26 @@ TEST(RecordingPlan, StoredChoicesApplyUnlessAnOptionOverridesThem) {
         EXPECT_EQ(plan.fps, c.fps) << c.name;
         EXPECT_EQ(plan.outputDir, "/rec/") << c.name;
     }
+    // The stored kind of frame rate, unless an option names one.
+    struct RateCase {
+        bool stored;
+        std::vector<std::string> args;
+        bool constant;
+    };
+    const RateCase rates[] = {{true, {}, true},
+                              {false, {}, false},
+                              {true, {"--variable-frame-rate"}, false},
+                              {false, {"--constant-frame-rate"}, true}};
+    for (const RateCase& c : rates) {
+        std::string error;
+        auto options = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(options) << error;
+        RecorderDefaults stored = Stored(RecordMode::Desktop);
+        stored.constantFrameRate = c.stored;
+        RecordingPlan plan;
+        ASSERT_TRUE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, {}, plan, &error));
+        EXPECT_EQ(plan.constantFrameRate, c.constant) << c.stored << " " << c.args.size();
+    }
 }
 
 TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
@@ -95,6 +115,7 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     EXPECT_EQ(plan.videoQuality, 30);
     EXPECT_EQ(plan.audioQuality, 70);
     EXPECT_FALSE(plan.recordMouse);
+    EXPECT_FALSE(plan.constantFrameRate) << "as stored";
     EXPECT_EQ(plan.region.right, 650) << "stored edges are inclusive";
     EXPECT_EQ(plan.region.bottom, 500);
     EXPECT_TRUE(plan.regionStored);

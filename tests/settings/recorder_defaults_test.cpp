@@ -60,6 +60,7 @@ TEST(RecorderDefaults, AnEmptyStoreGivesEachModeItsOwnDefaults) {
         EXPECT_TRUE(std::filesystem::is_directory(d.outputDir));
         EXPECT_EQ(d.fps, c.fps);
         EXPECT_EQ(d.recordMouse, c.recordMouse);
+        EXPECT_EQ(d.constantFrameRate, c.mode == RecordMode::Desktop);
         EXPECT_EQ(d.videoQuality, c.videoQuality);
         EXPECT_EQ(d.audioQuality, c.audioQuality);
         // The speakers' first row is the default output.
@@ -79,6 +80,7 @@ TEST(RecorderDefaults, StoredChoicesOfTheModeAreUsed) {
     ASSERT_TRUE(store.OpenFile(dir.Str() + "/OrvaneRecorder.conf"));
     store.WriteDword("desktop_frames", 5);
     store.WriteDword("record_mouse", 0);
+    store.WriteDword("constant_frame_rate", 0);
     store.WriteBinary("desktop_select_rgn", {100, 50, 739, 529});
     store.WriteDword("desktop_video_quality", 80);
     store.WriteDword("desktop_speaker_0_sel", 0);
@@ -95,6 +97,7 @@ TEST(RecorderDefaults, StoredChoicesOfTheModeAreUsed) {
     EXPECT_EQ(desktop.outputDir, dir.Str());
     EXPECT_EQ(desktop.fps, 5);
     EXPECT_FALSE(desktop.recordMouse);
+    EXPECT_FALSE(desktop.constantFrameRate);
     EXPECT_EQ(desktop.region, BinaryValue({100, 50, 739, 529}));
     EXPECT_EQ(desktop.videoQuality, 80);
     // Stored by an older version without device names: by position.
