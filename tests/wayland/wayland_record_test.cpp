@@ -161,10 +161,12 @@ TEST_F(WaylandRecordTest, PicturesShowTheDesktopAtItsPlaces) {
     }
 }
 
-// Pictures come only when the desktop changed: four still seconds after one change hold a
-// few pictures, not the 80 of a picture every frame period at 20 per second.
+// With the variable frame rate, pictures come only when the desktop changed: four still
+// seconds after one change hold a few pictures, not the 80 of a picture every frame period at
+// 20 per second.
 TEST_F(WaylandRecordTest, StillScreenGivesFewPictures) {
-    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--seconds", "4", "--fps", "20"});
+    const std::unique_ptr<ChildProcess> recorder =
+        StartRecorder({"--seconds", "4", "--fps", "20", "--variable-frame-rate"});
     const std::string file = WaitForRecording();
     ASSERT_FALSE(file.empty()) << recorder->Stderr();
     ASSERT_TRUE(desktop_->SetBackground("#0000ff"));
