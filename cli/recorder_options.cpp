@@ -44,6 +44,7 @@ const char* RecorderUsage() {
            "                     [--screen NAME | --region X,Y,W,H | --whole-screen]\n"
            "                     [--fps N] [--no-cursor]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
+           "                     [--separate-tracks | --mixed-track-only]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
            "       orvane-record --recover FILE|FOLDER\n"
@@ -72,6 +73,9 @@ const char* RecorderUsage() {
            "  --no-cursor            leave the mouse cursor out\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
            "  --audio-quality Q      1 to 100, default 50\n"
+           "  --separate-tracks      beside the mixed sound, a sound track of its own for every\n"
+           "                         speaker and microphone, named after it (for editors)\n"
+           "  --mixed-track-only     the mixed sound alone, whatever the window stored\n"
            "  --list-devices         list what can be recorded and exit\n"
            "  --recover PATH         make recordings a crash interrupted (the file, or those in\n"
            "                         the folder) standard files, print each one, and exit\n"
@@ -119,6 +123,11 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
             if (!needValue() || value.empty())
                 return fail("--screen needs a monitor's name or number, 'primary' or 'all'");
             o.screen = value;
+        } else if (name == "--separate-tracks" || name == "--mixed-track-only") {
+            const bool separate = name == "--separate-tracks";
+            if (o.separateTracks && *o.separateTracks != separate)
+                return fail("only one of --separate-tracks and --mixed-track-only can be given");
+            o.separateTracks = separate;
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;

@@ -52,6 +52,8 @@ DwordRule CountDownVal();
 DwordRule RecordHideWnd();
 DwordRule CloseTo();
 DwordRule HideDeskAreaWnd();
+// Beside the mixed sound, a sound track per recorded device (every mode).
+DwordRule SeparateSoundTracks();
 // The free space, in MB, a recordings folder needs for a recording to start (a quarter of it
 // is kept free while recording).
 DwordRule DiskFreeMarginMb();
