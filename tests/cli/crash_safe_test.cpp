@@ -23,6 +23,7 @@ extern "C" {
 #include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 
@@ -239,6 +240,66 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         EXPECT_NE(again.Stderr().find("no interrupted recording"), std::string::npos) << label;
     }
     x.Destroy(window);
+}
+
+// Killed with its devices on tracks of their own, a recording plays every track up to the
+// kill, each named after its device; --recover keeps all of them, names and default included,
+// and each track still holds its own device's tone.
+TEST(CrashSafeRecording, AKilledRecordingWithDeviceTracksRecoversEveryTrack) {
+    test::TonePlayer speakerTone("speaker1", 440), micTone("micfeed", 1000);
+    ASSERT_TRUE(speakerTone.Ok() && micTone.Ok());
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor") && test::WaitForSound("mic1"));
+    TempDir dir;
+    Home home;
+    ChildProcess run({kRecorder, "--mode", "desktop", "--output", dir.Str(), "--region",
+                      "0,0,320,240", "--speaker", "speaker1", "--mic", "mic1",
+                      "--separate-tracks"},
+                     home.Env());
+    const std::string path = WaitForRecording(dir.Str());
+    ASSERT_FALSE(path.empty()) << run.Stderr();
+    constexpr double kKillAfterSeconds = 3.5;
+    SleepMs(int(kKillAfterSeconds * 1000));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+
+    const std::vector<std::string> codecs{"mp3", "h264", "aac", "aac"};
+    const std::vector<std::string> titles{"Speaker 1", "Microphone 1"};
+    auto check = [&](const test::MediaSummary& media, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(media.opened) << media.error;
+        ASSERT_EQ(media.streams.size(), codecs.size());
+        for (size_t i = 0; i < codecs.size(); ++i) {
+            EXPECT_EQ(media.streams[i].codec, codecs[i]);
+            EXPECT_GE(media.streams[i].endSeconds, kKillAfterSeconds - 1.5) << codecs[i];
+        }
+        EXPECT_TRUE(media.streams[0].isDefault);
+        for (size_t t = 0; t < titles.size(); ++t) {
+            EXPECT_EQ(media.streams[2 + t].title, titles[t]);
+            EXPECT_EQ(media.streams[2 + t].handlerName, titles[t]);
+            EXPECT_FALSE(media.streams[2 + t].isDefault);
+            // A fragment holds every track up to the same time.
+            EXPECT_NEAR(media.streams[2 + t].endSeconds, media.streams[0].endSeconds, 0.3);
+        }
+    };
+    const test::MediaSummary killed = test::ReadMediaFile(path);
+    check(killed, "killed");
+    EXPECT_EQ(DecodeErrors(path), "");
+
+    ChildProcess recover({kRecorder, "--recover", path}, home.Env());
+    recover.CloseInput();
+    ASSERT_EQ(recover.Wait(), 0) << recover.Stderr();
+    EXPECT_FALSE(ReadLayout(path).fragmentedMoov);
+    const test::MediaSummary recovered = test::ReadMediaFile(path);
+    check(recovered, "recovered");
+    for (size_t i = 0; i < killed.streams.size() && i < recovered.streams.size(); ++i)
+        EXPECT_EQ(recovered.streams[i].packets, killed.streams[i].packets) << i;
+    const double tones[] = {440, 1000};
+    for (size_t t = 0; t < 2; ++t) {
+        const test::DecodedSound own = test::DecodeSound(path, int(2 + t));
+        EXPECT_GT(test::ToneLevelBetween(own.samples, own.rate, tones[t], 0.5, 1.5), 0.2) << t;
+        EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, tones[1 - t], 0.5, 1.5), 0.005)
+            << t;
+    }
 }
 
 // A recovery run while a recording is still being written (orvane-record --recover beside a
