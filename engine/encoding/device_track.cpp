@@ -100,6 +100,13 @@ std::unique_ptr<DeviceTrack> DeviceTrack::Add(CCapture& job, const char* encoder
     track->frame_.reset(av_frame_alloc());
     if (!track->fifo_ || !track->converted_ || !track->frame_)
         return fail("out of memory");
+    AVFrame* f = track->frame_.get();
+    f->format = c->sample_fmt;
+    f->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+    f->nb_samples = track->frameSize_;
+    if (av_frame_get_buffer(f, 0) < 0)
+        return fail("out of memory");
 
     const AVRational timeBase = c->time_base;
     track->stream_ = job.AddFedStream(std::move(context), timeBase);
@@ -157,13 +164,10 @@ uint64_t DeviceTrack::StopPosition(const RecordingClock& clock) const {
 bool DeviceTrack::SendFrame(int samples) {
     AVCodecContext* c = stream_->codec.get();
     AVFrame* f = frame_.get();
-    av_frame_unref(f);
-    f->format = c->sample_fmt;
-    f->sample_rate = c->sample_rate;
-    av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
-    f->nb_samples = samples;
-    if (av_frame_get_buffer(f, 0) < 0)
+    f->nb_samples = frameSize_;
+    if (!PrepareForOverwrite(f))
         return false;
+    f->nb_samples = samples;
     const int have = av_audio_fifo_read(fifo_, reinterpret_cast<void**>(f->data), samples);
     if (have < 0)
         return false;

@@ -52,8 +52,9 @@ TrackEncoding ChooseTrackEncoding(const AVCodec* codec, const PlacedFormat& devi
 class DeviceTrack {
   public:
     // Opens `encoderName` for a device of `device` format and adds its stream to `job`, named
-    // `title` (handler name and title, what players and editors show) and not played by
-    // default. Null, with `error`, on failure.
+    // `title` (its handler name, which MP4 readers show as the track's name, and its title
+    // where the container keeps one) and not played by default. Null, with `error`, on
+    // failure.
     static std::unique_ptr<DeviceTrack> Add(CCapture& job, const char* encoderName,
                                             int64_t bitRate, int preferredRate,
                                             const PlacedFormat& device, const std::string& title,

@@ -34,7 +34,7 @@ struct AudioDeviceRequest {
     std::string id;    // the sound server's device name
     int volume = 100;  // 0..100
     int row = 0;       // the caller's tag for SetDeviceVolume
-    std::string name;  // what users see, naming the device's own track (empty: `id`)
+    std::string name{};  // what users see, naming the device's own track (empty: `id`)
 };
 
 // A block of one device's samples in the device's format. The first block of each read

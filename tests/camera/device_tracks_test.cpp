@@ -112,7 +112,8 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
             const Track& expected = tracks[t];
             SCOPED_TRACE(expected.title);
             const test::StreamSummary& s = media.streams[first + t];
-            EXPECT_EQ(s.title, expected.title);
+            // (FFmpeg 5.1 keeps a track's title out of an MP4; its handler name is what
+            // players and editors show of it.)
             EXPECT_EQ(s.handlerName, expected.title);
             EXPECT_FALSE(s.isDefault);
             EXPECT_NEAR(s.startSeconds, media.streams[0].startSeconds, kSyncTolerance);

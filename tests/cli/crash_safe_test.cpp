@@ -274,7 +274,6 @@ TEST(CrashSafeRecording, AKilledRecordingWithDeviceTracksRecoversEveryTrack) {
         }
         EXPECT_TRUE(media.streams[0].isDefault);
         for (size_t t = 0; t < titles.size(); ++t) {
-            EXPECT_EQ(media.streams[2 + t].title, titles[t]);
             EXPECT_EQ(media.streams[2 + t].handlerName, titles[t]);
             EXPECT_FALSE(media.streams[2 + t].isDefault);
             // A fragment holds every track up to the same time.

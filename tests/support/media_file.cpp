@@ -45,8 +45,6 @@ MediaSummary ReadMediaFile(const std::string& path) {
         summary.streams[i].width = par->width;
         summary.streams[i].height = par->height;
         const AVDictionary* metadata = input->streams[i]->metadata;
-        if (const AVDictionaryEntry* e = av_dict_get(metadata, "title", nullptr, 0))
-            summary.streams[i].title = e->value;
         if (const AVDictionaryEntry* e = av_dict_get(metadata, "handler_name", nullptr, 0))
             summary.streams[i].handlerName = e->value;
         summary.streams[i].isDefault = input->streams[i]->disposition & AV_DISPOSITION_DEFAULT;

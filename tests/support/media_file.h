@@ -16,8 +16,8 @@ struct StreamSummary {
     double startSeconds = 0;  // earliest packet time
     double endSeconds = 0;    // latest packet time plus its duration
     int width = 0, height = 0;
-    std::string title, handlerName;  // the stream's metadata
-    bool isDefault = false;          // what a player picks of its kind (MP4: the enabled track)
+    std::string handlerName;  // the stream's name, as MP4 keeps it
+    bool isDefault = false;   // what a player picks of its kind (MP4: the enabled track)
 };
 
 struct MediaSummary {
