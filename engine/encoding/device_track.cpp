@@ -41,6 +41,13 @@ TrackEncoding ChooseTrackEncoding(const AVCodec* codec, const PlacedFormat& devi
         if (l->order == AV_CHANNEL_ORDER_NATIVE)
             layouts.push_back(l->u.mask);
     e.channelMask = PickChannelLayout(codec->ch_layouts ? &layouts : nullptr, device.channelMask);
+    // FFmpeg's AAC encoder lists no layouts, which would make every track stereo; it takes 1 to
+    // 6 or 8 channels, so a mono microphone stays mono and a surround speaker keeps its sides.
+    if (!codec->ch_layouts && codec->id == AV_CODEC_ID_AAC) {
+        const int channels = __builtin_popcountll(device.channelMask);
+        if (channels >= 1 && channels <= 8 && channels != 7)
+            e.channelMask = device.channelMask;
+    }
     e.bitRate = bitRate;
     if (codec->id == AV_CODEC_ID_AAC && e.sampleRate > 0) {
         const int64_t most = kAacBitsPerChannelFrame * __builtin_popcountll(e.channelMask) *
