@@ -41,6 +41,7 @@ struct Expected {
     const char* name;
     RecordMode mode;
     bool separate;
+    bool pause;  // paused once after both tones began
     std::vector<std::string> codecs;  // the file's streams in order
 };
 
@@ -53,10 +54,10 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
         {AudioFlow::Render, "speaker1", 100, 0, "Speaker 1"},
         {AudioFlow::Capture, "mic1", 100, 1, "Microphone 1"}};
     const Expected cases[] = {
-        {"screen", RecordMode::Desktop, true, {"mp3", "h264", "aac", "aac"}},
-        {"camera", RecordMode::Camera, true, {"mp3", "h264", "aac", "aac"}},
-        {"sound alone", RecordMode::Audio, true, {"ac3", "aac", "aac"}},
-        {"sound alone, mixed track only", RecordMode::Audio, false, {"ac3"}},
+        {"screen", RecordMode::Desktop, true, false, {"mp3", "h264", "aac", "aac"}},
+        {"camera, paused", RecordMode::Camera, true, true, {"mp3", "h264", "aac", "aac"}},
+        {"sound alone, paused", RecordMode::Audio, true, true, {"ac3", "aac", "aac"}},
+        {"sound alone, mixed track only", RecordMode::Audio, false, false, {"ac3"}},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +79,13 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
         speakerTone.SetAudible(true);
         SleepMs(600);
         micTone.SetAudible(true);
-        SleepMs(1400);
+        SleepMs(600);
+        if (c.pause) {
+            job->Pause();
+            SleepMs(800);
+            job->Resume();
+        }
+        SleepMs(800);
         job->MarkStopped();
         job->Finish();
         ASSERT_TRUE(job->FinishedStandard()) << job->LastError();
@@ -126,6 +133,10 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
             EXPECT_NEAR(Onset(own, expected.tone, 0.3), expected.onset, kSyncTolerance)
                 << "the device's tone starts where it starts in the mix";
             EXPECT_GT(test::ToneLevelBetween(own.samples, own.rate, expected.tone, 2.0, 2.8), 0.2);
+            EXPECT_LT(test::LongestQuiet(own.samples, own.rate, expected.onset + 0.1,
+                                         own.Seconds() - 0.1),
+                      0.01)
+                << "the track has no gap, across the pause too";
             EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, expected.otherTone, 0.3, 2.8),
                       0.005)
                 << "the other device's tone stays out";
