@@ -2,6 +2,7 @@
 
 
 #include "engine/encoding/audio_format.h"
+#include "engine/encoding/device_track.h"
 #include "engine/capture.h"
 #include "engine/sources/desktop_stream.h"
 #include "engine/encoding/video_encoder.h"
@@ -18,8 +19,8 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
                          RecordingSources* sources) {
     RecordingSources unused;
     RecordingSources& out = sources ? *sources : unused;
+    const char* encoder = streams.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
     if (!streams.sound.empty()) {
-        const char* encoder = streams.mode == RecordMode::Audio ? "ac3" : "libmp3lame";
         if (!AddAudioStream(job, encoder, AudioBitRate(encoder, streams.audioQuality),
                             streams.sound, error, &out.audio)) {
             return false;
@@ -28,7 +29,8 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
     if (streams.mode == RecordMode::Camera) {
         CameraModeOptions camera = streams.camera;
         camera.qp = QpFromSlider(streams.videoQuality);
-        return AddCameraModeStream(job, camera, error, &out.camera);
+        if (!AddCameraModeStream(job, camera, error, &out.camera))
+            return false;
     }
     if (streams.mode == RecordMode::Desktop) {
         DesktopVideoOptions video;
@@ -37,7 +39,15 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
         video.recordMouse = streams.recordMouse;
         video.constantFrameRate = streams.constantFrameRate;
         video.region = streams.region;
-        return AddDesktopVideoStream(job, video, error, &out.display);
+        if (!AddDesktopVideoStream(job, video, error, &out.display))
+            return false;
+    }
+    // The devices' tracks come after the pictures, so that the mix and the pictures keep the
+    // places every file has them in. AAC, which every editor reads, at the mix's bit rate.
+    if (streams.separateTracks && out.audio &&
+        !out.audio->AddDeviceTracks(job, kDeviceTrackEncoder,
+                                    AudioBitRate(encoder, streams.audioQuality), error)) {
+        return false;
     }
     return true;
 }

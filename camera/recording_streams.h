@@ -1,5 +1,6 @@
 // The streams of a recording in its mode, added to a job in the order every file has them:
-// the sound first (stream 0 where there are pictures), then the camera or the screen. The
+// the sound first (stream 0 where there are pictures), then the camera or the screen, then
+// the devices' own sound tracks when asked for. The
 // command line and the window prepare their recordings through this one function.
 #pragma once
 
@@ -23,6 +24,8 @@ struct RecordingStreams {
     // Speakers first, then microphones; none records no sound (not in audio mode).
     std::vector<AudioDeviceRequest> sound;
     int audioQuality = 50;  // 1 to 100
+    // Beside the mix, one track per sound device holding that device alone.
+    bool separateTracks = false;
     int videoQuality = 55;  // 1 to 100, desktop and camera
     // Desktop mode.
     int fps = 20;

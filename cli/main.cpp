@@ -81,6 +81,8 @@ void LogPlan(const RecordingPlan& plan) {
     }
     for (const AudioDeviceRequest& r : plan.sound)
         what += (r.kind == AudioFlow::Render ? ", speaker " : ", microphone ") + r.id;
+    if (plan.separateTracks && !plan.sound.empty())
+        what += ", a sound track per device beside the mix";
     Log(LogLevel::Info, "plan: %s; into %s", what.c_str(), plan.outputDir.c_str());
 }
 

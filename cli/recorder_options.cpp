@@ -45,6 +45,7 @@ const char* RecorderUsage() {
            "                     [--fps N] [--no-cursor]\n"
            "                     [--constant-frame-rate | --variable-frame-rate]\n"
            "                     [--video-quality 1-100] [--audio-quality 1-100]\n"
+           "                     [--separate-tracks | --mixed-track-only]\n"
            "                     [--speaker NAME]... [--mic NAME]... [--camera NAME]\n"
            "                     [--camera-format WxH@FPS] [--list-devices] [--help]\n"
            "       orvane-record --recover FILE|FOLDER\n"
@@ -76,6 +77,9 @@ const char* RecorderUsage() {
            "  --variable-frame-rate  pictures only where the screen changed\n"
            "  --video-quality Q      1 (smallest file) to 100 (best picture), default 55\n"
            "  --audio-quality Q      1 to 100, default 50\n"
+           "  --separate-tracks      beside the mixed sound, a sound track of its own for every\n"
+           "                         speaker and microphone, named after it (for editors)\n"
+           "  --mixed-track-only     the mixed sound alone, whatever the window stored\n"
            "  --list-devices         list what can be recorded and exit\n"
            "  --recover PATH         make recordings a crash interrupted (the file, or those in\n"
            "                         the folder) standard files, print each one, and exit\n"
@@ -124,7 +128,15 @@ std::optional<RecorderOptions> ParseRecorderOptions(const std::vector<std::strin
                 return fail("--screen needs a monitor's name or number, 'primary' or 'all'");
             o.screen = value;
         } else if (name == "--constant-frame-rate" || name == "--variable-frame-rate") {
-            o.constantFrameRate = name == "--constant-frame-rate";
+            const bool constant = name == "--constant-frame-rate";
+            if (o.constantFrameRate && *o.constantFrameRate != constant)
+                return fail("only one of --constant-frame-rate and --variable-frame-rate can be given");
+            o.constantFrameRate = constant;
+        } else if (name == "--separate-tracks" || name == "--mixed-track-only") {
+            const bool separate = name == "--separate-tracks";
+            if (o.separateTracks && *o.separateTracks != separate)
+                return fail("only one of --separate-tracks and --mixed-track-only can be given");
+            o.separateTracks = separate;
         } else if (name == "--no-cursor") {
             o.recordMouse = false;
             o.cursorGiven = true;

@@ -27,6 +27,9 @@ struct RecorderOptions {
     std::optional<bool> constantFrameRate;
     int videoQuality = 55;
     int audioQuality = 50;
+    // --separate-tracks / --mixed-track-only: a sound track per device beside the mix, or the
+    // mix alone; nothing when neither was given (the stored choice applies).
+    std::optional<bool> separateTracks;
     // --speaker / --mic: device names or descriptions, "default" or "none" (and for speakers
     // kDefaultOutputName); empty when not given (the stored choice applies).
     std::vector<std::string> speakers;

@@ -21,11 +21,21 @@ bool ChooseDevices(AudioFlow kind, const std::vector<std::string>& names,
             *error = std::move(why);
         return false;
     };
+    // The description the window shows for a device, which names its own sound track.
+    auto nameOf = [&](const std::string& id) {
+        for (const SoundDeviceRow& row : rows)
+            if (row.device.id == id && !row.device.name.empty())
+                return row.device.name;
+        for (const AudioEndpoint& e : endpoints)
+            if (e.id == id)
+                return e.name;
+        return std::string();
+    };
     auto add = [&](const std::string& id, int volume) {
         for (const AudioDeviceRequest& r : out)
             if (r.kind == kind && r.id == id)
                 return;  // named twice
-        out.push_back({kind, id, volume, int(out.size())});
+        out.push_back({kind, id, volume, int(out.size()), nameOf(id)});
     };
     // The volume the window's row of a device has.
     auto volumeOf = [&rows](const std::string& id) {
@@ -133,6 +143,7 @@ bool MakeRecordingPlan(const RecorderOptions& o, const RecorderDefaults& stored,
             plan.screenChosenBy = "stored by the main window; --whole-screen records it all";
         }
     }
+    plan.separateTracks = o.separateTracks.value_or(stored.separateTracks);
     plan.videoQuality =
         o.videoQualityGiven || stored.videoQuality <= 0 ? o.videoQuality : stored.videoQuality;
     plan.audioQuality =

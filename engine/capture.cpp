@@ -115,6 +115,31 @@ bool CCapture::AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> so
     return true;
 }
 
+CaptureStream* CCapture::AddFedStream(CodecContextPtr codec, AVRational timeBase) {
+    if (clock_.Started() || finished_) {
+        Fail("streams cannot be added to a started recording");
+        return nullptr;
+    }
+    auto record = std::make_unique<CaptureStream>();
+    CaptureStream& s = *record;
+    s.owner = this;
+    s.codec = std::move(codec);
+    streams_.push_back(std::move(record));
+    s.stream = avformat_new_stream(formatContext_, s.codec->codec);
+    if (!s.stream) {
+        Fail("cannot add a stream to " + fileName_);
+        return nullptr;
+    }
+    s.stream->id = int(formatContext_->nb_streams) - 1;
+    s.stream->time_base = timeBase;
+    if (int rc = avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()); rc < 0) {
+        Fail("cannot copy the encoder's parameters: " + AvErrorText(rc));
+        return nullptr;
+    }
+    // Nothing to wait for at the start gate: it has no capture thread.
+    return &s;
+}
+
 void CCapture::MarkReady(CaptureStream& stream) {
     if (!stream.reachedGate.exchange(true))
         readyCount_.fetch_add(1);

@@ -65,6 +65,9 @@ class CCapture {
     // before its threads start; its failure fails the call.
     bool AddStream(CodecContextPtr codec, std::unique_ptr<StreamSource> source, AVRational timeBase,
                    const std::function<bool(CaptureStream&)>& beforeThreads = {});
+    // Adds a stream without threads of its own, encoded by another stream's encode thread
+    // (which pushes its packets through Push like its own). Null on failure.
+    CaptureStream* AddFedStream(CodecContextPtr codec, AVRational timeBase);
 
     // Why a recording could not start or stopped by itself.
     enum class StopCause { None, DiskFull, WriteFailed, SoundServerLost, CameraLost, DisplayLost };

@@ -24,6 +24,7 @@ RecorderDefaults LoadRecorderDefaults(SettingsStore& store, RecordMode mode,
         defaults.videoQuality = int(ReadSetting(store, *video));
     }
     defaults.audioQuality = int(ReadSetting(store, settings::AudioQuality(mode)));
+    defaults.separateTracks = ReadSetting(store, settings::SeparateSoundTracks()) != 0;
     defaults.speakerRows = SoundRows(store, mode, AudioFlow::Render, devices.speakers);
     defaults.micRows = SoundRows(store, mode, AudioFlow::Capture, devices.mics);
     switch (mode) {

@@ -35,6 +35,8 @@ struct RecorderDefaults {
     // 1 to 100; the video quality is 0 in audio mode.
     int videoQuality = 0;
     int audioQuality = 0;
+    // Every mode: a sound track per device beside the mix (separate_sound_tracks).
+    bool separateTracks = false;
     // The panel's sound rows as the window would show them for these devices: ticks and
     // volumes follow the devices; a ticked device that is gone is there, not connected.
     std::vector<SoundDeviceRow> speakerRows;

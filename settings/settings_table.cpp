@@ -75,6 +75,9 @@ DwordRule CountDownVal() {
 DwordRule RecordHideWnd() {
     return Flag("record_hide_wnd", 0);
 }
+DwordRule SeparateSoundTracks() {
+    return Flag("separate_sound_tracks", 0);
+}
 DwordRule DiskFreeMarginMb() {
     return {"disk_free_margin_mb", 0, 1u << 20, 200};
 }

@@ -56,6 +56,8 @@ DwordRule HideDeskAreaWnd();
 // without a change filled with pictures that repeat the one before (what video editors
 // expect), rather than pictures only where the screen changed.
 DwordRule ConstantFrameRate();
+// Beside the mixed sound, a sound track per recorded device (every mode).
+DwordRule SeparateSoundTracks();
 // The free space, in MB, a recordings folder needs for a recording to start (a quarter of it
 // is kept free while recording).
 DwordRule DiskFreeMarginMb();

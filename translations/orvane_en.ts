@@ -508,6 +508,18 @@ Not connected</translation>
         <translation>Hide region frame</translation>
     </message>
     <message>
+        <source>声音：</source>
+        <translation>Sound:</translation>
+    </message>
+    <message>
+        <source>每个声音设备另存一条音轨</source>
+        <translation>A sound track per device</translation>
+    </message>
+    <message>
+        <source>混音之外，每个扬声器和麦克风各有一条以其命名的音轨，便于视频编辑</source>
+        <translation>Besides the mixed sound, every speaker and microphone gets a track of its own, named after it, for video editors</translation>
+    </message>
+    <message>
         <source>关闭按钮：</source>
         <translation>Close button:</translation>
     </message>

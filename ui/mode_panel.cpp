@@ -295,7 +295,8 @@ RecordingStreams CModePanel::StreamSettings() const {
         for (const auto& row : kind->rows) {
             if (row->shown && row->shown->ticked && row->shown->connected) {
                 s.sound.push_back({kind->kind, row->shown->device.id,
-                                   std::min(row->volume->GetValue(), 100), row->tag});
+                                   std::min(row->volume->GetValue(), 100), row->tag,
+                                   row->shown->device.name});
             }
         }
     }

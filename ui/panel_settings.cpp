@@ -23,6 +23,7 @@ RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
     RecordingStreams s;
     s.mode = mode;
     s.audioQuality = stored.audioQuality;
+    s.separateTracks = stored.separateTracks;
     s.videoQuality = stored.videoQuality > 0 ? stored.videoQuality : s.videoQuality;
     if (mode == RecordMode::Desktop) {
         s.fps = stored.fps;

@@ -26,7 +26,8 @@ T* FindAs(CControlUI* page, const char* name) {
 // The options stored as 0 or 1 under their control's own name.
 bool IsPlainCheck(const QString& name) {
     return name == u"record_mouse" || name == u"start_begin_record" || name == u"record_hide_wnd" ||
-           name == u"hide_desk_area_wnd" || name == u"count_down" || name == u"constant_frame_rate";
+           name == u"hide_desk_area_wnd" || name == u"count_down" ||
+           name == u"constant_frame_rate" || name == u"separate_sound_tracks";
 }
 
 }  // namespace
@@ -52,11 +53,12 @@ bool CSettingArea::FindControls() {
     countDownVal_ = FindAs<CComboUI>(this, "count_down_val");
     recordHideWnd_ = FindAs<CCheckBoxUI>(this, "record_hide_wnd");
     hideDeskAreaWnd_ = FindAs<CCheckBoxUI>(this, "hide_desk_area_wnd");
+    separateTracks_ = FindAs<CCheckBoxUI>(this, "separate_sound_tracks");
     closeToExit_ = FindAs<COptionUI>(this, "close_to_exit");
     closeToHide_ = FindAs<COptionUI>(this, "close_to_hide");
-    return outputDir_ && browse_ && frames_ && recordMouse_ && constantFrameRate_ && bootStart_ && startBeginRecord_ &&
-           countDown_ && countDownVal_ && recordHideWnd_ && hideDeskAreaWnd_ && closeToExit_ &&
-           closeToHide_ && hotKeyEditor_.Find(this);
+    return outputDir_ && browse_ && frames_ && recordMouse_ && constantFrameRate_ && bootStart_ &&
+           startBeginRecord_ && countDown_ && countDownVal_ && recordHideWnd_ && hideDeskAreaWnd_ &&
+           separateTracks_ && closeToExit_ && closeToHide_ && hotKeyEditor_.Find(this);
 }
 
 bool CSettingArea::Init(SettingAreaHost host) {
@@ -102,6 +104,7 @@ void CSettingArea::LoadOptions() {
         ->Selected(true, false);
     UpdateCloseTooltip();
     hideDeskAreaWnd_->SetCheck(ReadSetting(store_, settings::HideDeskAreaWnd()) != 0, false);
+    separateTracks_->SetCheck(ReadSetting(store_, settings::SeparateSoundTracks()) != 0, false);
 }
 
 void CSettingArea::AttachHandlers() {
@@ -115,6 +118,7 @@ void CSettingArea::AttachHandlers() {
           static_cast<CControlUI*>(bootStart_), static_cast<CControlUI*>(startBeginRecord_),
           static_cast<CControlUI*>(countDown_), static_cast<CControlUI*>(countDownVal_),
           static_cast<CControlUI*>(recordHideWnd_), static_cast<CControlUI*>(hideDeskAreaWnd_),
+          static_cast<CControlUI*>(separateTracks_),
           static_cast<CControlUI*>(closeToExit_), static_cast<CControlUI*>(closeToHide_)}) {
         control->AddNotifyDelegate([this, control](TNotifyUI& msg) {
             if (msg.pSender == control &&

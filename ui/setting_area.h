@@ -113,6 +113,7 @@ class CSettingArea : public CVerticalLayoutUI {
     CComboUI* countDownVal_ = nullptr;
     CCheckBoxUI* recordHideWnd_ = nullptr;
     CCheckBoxUI* hideDeskAreaWnd_ = nullptr;
+    CCheckBoxUI* separateTracks_ = nullptr;  // separate_sound_tracks
     COptionUI* closeToExit_ = nullptr;
     COptionUI* closeToHide_ = nullptr;
     HotKeyEditor hotKeyEditor_;

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "engine/encoding/audio_format.h"
+#include "engine/encoding/device_track.h"
 #include "engine/sources/audio_slot.h"
 #include "engine/capture.h"
 #include "engine/encoding/encoder_drain.h"
@@ -238,6 +239,41 @@ bool CAudio::SetUpMixing(CaptureStream& s, std::string* error) {
     return true;
 }
 
+bool CAudio::AddDeviceTracks(CCapture& job, const char* encoderName, int64_t bitRate,
+                             std::string* error) {
+    // Each track holds what its device gives the mixer at the mix's own rate when it can.
+    const int mixRate = stream_ ? stream_->codec->sample_rate : 0;
+    for (const auto& slot : slots_) {
+        const std::string& title = slot->request.name.empty() ? slot->request.id
+                                                              : slot->request.name;
+        auto track = DeviceTrack::Add(job, encoderName, bitRate, mixRate,
+                                      {slot->sampleFormat, slot->sampleRate, slot->channelMask},
+                                      title, error);
+        if (!track)
+            return false;
+        tracks_.push_back(std::move(track));
+    }
+    if (stream_)
+        stream_->stream->disposition |= AV_DISPOSITION_DEFAULT;
+    return true;
+}
+
+int CAudio::EncodeTracks(int64_t elapsedTicks) {
+    int result = 0;
+    for (auto& track : tracks_)
+        if (!track->Encode(capture_->Clock(), elapsedTicks))
+            result |= kError;
+    return result;
+}
+
+int CAudio::FinishTracks() {
+    int result = 0;
+    for (auto& track : tracks_)
+        if (!track->Finish(capture_->Clock()))
+            result |= kError;
+    return result;
+}
+
 MixedFrame* CAudio::NewMixed() {
     MixedFrame* m = freeMixed_.PopFront();
     if (!m)
@@ -276,6 +312,9 @@ void CAudio::FeedSilence(int d, int64_t samples) {
 int CAudio::MixFrame(int d, AudioChunk* chunk) {
     Slot& slot = *slots_[size_t(d)];
     int result = 0;
+    // Whatever the mixer gets of a device, at the place it gets it, is that device's track.
+    if (!tracks_.empty() && !tracks_[size_t(d)]->Append(*chunk->frame))
+        result |= kError;
     if (slots_.size() == 1) {
         MixedFrame* m = NewMixed();
         if (!m) {
@@ -504,8 +543,10 @@ void CAudio::RunEncode(CaptureStream& s) {
     while (!stop) {
         WaitOne(*s.wakeEvent, kEncodeWait100ns);
         if (!clock.Started()) {
-            if (clock.Stopped() || !job.EncodeRunning())
+            if (clock.Stopped() || !job.EncodeRunning()) {
+                FinishTracks();
                 return;  // stopped before it began
+            }
             continue;
         }
         const int64_t now = job.ElapsedTicks();
@@ -575,9 +616,11 @@ void CAudio::RunEncode(CaptureStream& s) {
         // Nothing left to mix may still leave encoded frames to release as the clock moves.
         if (!stop && (EncodeMixed() & kStopReached))
             stop = true;
+        EncodeTracks(now);
     }
     avcodec_send_frame(s.codec.get(), nullptr);
     DrainEncoder(s);
+    FinishTracks();
 }
 
 }  // namespace orvane

@@ -26,6 +26,7 @@ extern "C" {
 namespace orvane {
 
 class CCapture;
+class DeviceTrack;
 
 // One device to record: speakers first, then microphones, as the panels tick them.
 struct AudioDeviceRequest {
@@ -33,6 +34,7 @@ struct AudioDeviceRequest {
     std::string id;    // the sound server's device name
     int volume = 100;  // 0..100
     int row = 0;       // the caller's tag for SetDeviceVolume
+    std::string name{};  // what users see, naming the device's own track (empty: `id`)
 };
 
 // A block of one device's samples in the device's format. The first block of each read
@@ -75,6 +77,14 @@ class CAudio final : public StreamSource {
     uint64_t WidestDeviceMask() const;
     // Builds the mixing stage for the opened encoder and starts the devices.
     bool SetUpMixing(CaptureStream& stream, std::string* error);
+
+    // Adds, after the streams the file has so far, one track per device holding that device's
+    // sound alone, encoded with `encoderName` at `bitRate` and named after the device; the mix
+    // stays the stream players play. Before the recording starts; false, with `error`, when
+    // a track cannot be made.
+    bool AddDeviceTracks(CCapture& job, const char* encoderName, int64_t bitRate,
+                         std::string* error);
+    size_t TrackCount() const { return tracks_.size(); }
 
     // Changes a device's recording volume (0..100) at once; false when no device has `row`.
     bool SetDeviceVolume(int row, int volume);
@@ -119,6 +129,8 @@ class CAudio final : public StreamSource {
     void FeedSilence(int d, int64_t samples);
     void ReturnMixed(MixedFrame* mixed);
     MixedFrame* NewMixed();
+    int EncodeTracks(int64_t elapsedTicks);
+    int FinishTracks();
 
     std::unique_ptr<PulseConnection> pulse_;
     std::vector<std::unique_ptr<Slot>> slots_;
@@ -131,6 +143,8 @@ class CAudio final : public StreamSource {
     AVFilterGraph* filterGraph_ = nullptr;
     AVFilterContext* filterSink_ = nullptr;
     std::string mixGraph_;
+    // One per device, in slot order, when the devices get tracks of their own.
+    std::vector<std::unique_ptr<DeviceTrack>> tracks_;
     int outputCapacity_ = 0;
     IntrusiveList<MixedFrame> mixed_;
     IntrusiveList<MixedFrame> freeMixed_;  // nodes whose frames are ready for reuse

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/encoding/audio_format.h"
+#include "engine/encoding/device_track.h"
 #include "engine/sources/audio_slot.h"
 #include "engine/capture.h"
 #include "platform/clock.h"

@@ -142,6 +142,12 @@ bool MakeStandardFile(const std::string& path, const ProgressFn& progress, std::
             return fail("cannot copy a stream's parameters", rc);
         to->codecpar->codec_tag = 0;
         to->time_base = from->time_base;
+        // Which track plays by default, and the names of the devices' own tracks.
+        to->disposition = from->disposition;
+        for (const char* key : {"handler_name", "title"}) {
+            if (const AVDictionaryEntry* e = av_dict_get(from->metadata, key, nullptr, 0))
+                av_dict_set(&to->metadata, key, e->value, 0);
+        }
     }
     rc = avio_open(&output->pb, temp.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0)

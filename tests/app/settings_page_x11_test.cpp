@@ -102,6 +102,7 @@ TEST_F(SettingsPage, AnEmptyStoreShowsTheDefaultsAndMakesTheDefaultFolder) {
     EXPECT_EQ(Stored("count_down"), 1) << "the page writes what its countdown box shows";
     EXPECT_FALSE(Control<CCheckBoxUI>("record_hide_wnd")->GetCheck());
     EXPECT_FALSE(Control<CCheckBoxUI>("hide_desk_area_wnd")->GetCheck());
+    EXPECT_FALSE(Control<CCheckBoxUI>("separate_sound_tracks")->GetCheck());
     EXPECT_FALSE(Control<CCheckBoxUI>("boot_start_program")->GetCheck());
     EXPECT_TRUE(Control<COptionUI>("close_to_exit")->IsSelected());
     const char* const keys[] = {"F7", "F8", "F6", "F9"};
@@ -138,6 +139,8 @@ TEST_F(SettingsPage, StoredValuesLoadByTheirRules) {
         {"constant_frame_rate", 3, "constant_frame_rate", "1"},
         {"record_hide_wnd", 1, "record_hide_wnd", "1"},
         {"hide_desk_area_wnd", 1, "hide_desk_area_wnd", "1"},
+        {"separate_sound_tracks", 1, "separate_sound_tracks", "1"},
+        {"separate_sound_tracks", 5, "separate_sound_tracks", "0"},  // not 0 or 1: the default
         {"count_down", 0, "count_down", "0"},
         {"close_to", 0, "close_to_exit", "0"},
     };
@@ -169,6 +172,15 @@ TEST_F(SettingsPage, StoredValuesLoadByTheirRules) {
     // The frame-rate box stores what it shows.
     Click("constant_frame_rate");
     ASSERT_TRUE(test::WaitFor([&] { return Stored("constant_frame_rate") == 0; }, 3000));
+    Close();
+
+    // The sound-track box, clicked as a user clicks it, is stored at once, both ways.
+    ResetSettings();
+    OpenPage();
+    Click("separate_sound_tracks");
+    ASSERT_TRUE(test::WaitFor([&] { return Stored("separate_sound_tracks") == 1; }, 3000));
+    Click("separate_sound_tracks");
+    ASSERT_TRUE(test::WaitFor([&] { return Stored("separate_sound_tracks") == 0; }, 3000));
     Close();
 
     // A stored folder that is a file, or gone, gives way to the default folder.

@@ -159,7 +159,8 @@ TEST_F(Skin, MainWindowLayoutHoldsEveryNamedControlWithItsClassAndGroup) {
                            {"record_hide_wnd", "CheckBoxExUI"},
                            {"close_to_exit", "OptionUI", "close_btn_opt"},
                            {"close_to_hide", "OptionUI", "close_btn_opt"},
-                           {"hide_desk_area_wnd", "CheckBoxExUI"}});
+                           {"hide_desk_area_wnd", "CheckBoxExUI"},
+                           {"separate_sound_tracks", "CheckBoxExUI"}});
     EXPECT_FALSE(manager_.FindControl("start_begin_record")->IsVisible());
     EXPECT_EQ(manager_.FindControl("browse_btn")->GetText(), "浏览(B)...");
     EXPECT_EQ(manager_.FindControl("key_combo")->GetToolTip(), "红色边框表示该热键不可用");

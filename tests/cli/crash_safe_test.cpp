@@ -23,6 +23,7 @@ extern "C" {
 #include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
+#include "tests/support/sound_tools.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_test_client.h"
 
@@ -237,6 +238,87 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         EXPECT_EQ(again.Wait(), 0) << label;
         EXPECT_EQ(again.Stdout(), "") << label;
         EXPECT_NE(again.Stderr().find("no interrupted recording"), std::string::npos) << label;
+    }
+    x.Destroy(window);
+}
+
+// Killed with its devices on tracks of their own, a recording plays every track up to the
+// kill, each named after its device; --recover keeps all of them, names and the mix as the
+// default included, and each track still holds its own device's tone alone.
+TEST(CrashSafeRecording, AKilledRecordingWithDeviceTracksRecoversEveryTrack) {
+    struct Case {
+        const char* mode;
+        std::vector<std::string> codecs;
+    };
+    const Case cases[] = {{"desktop", {"mp3", "h264", "aac", "aac"}},
+                          {"audio", {"ac3", "aac", "aac"}}};
+    test::TonePlayer speakerTone("speaker1", 440), micTone("micfeed", 1000);
+    ASSERT_TRUE(speakerTone.Ok() && micTone.Ok());
+    ASSERT_TRUE(test::WaitForSound("speaker1.monitor") && test::WaitForSound("mic1"));
+    test::X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
+    const std::vector<std::string> names{"Speaker 1", "Microphone 1"};
+    const double tones[] = {440, 1000};
+    constexpr double kKillAfterSeconds = 3.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        Home home;
+        ChildProcess run({kRecorder, "--mode", c.mode, "--output", dir.Str(), "--region",
+                          "0,0,320,240", "--speaker", "speaker1", "--mic", "mic1",
+                          "--separate-tracks"},
+                         home.Env());
+        const std::string path = WaitForRecording(dir.Str());
+        ASSERT_FALSE(path.empty()) << run.Stderr();
+        const Clock& wall = SystemClock();
+        const int64_t began = wall.Now();
+        // A screen that changes all the time, so that pictures keep coming.
+        for (int i = 0; double(wall.Now() - began) / wall.Frequency() < kKillAfterSeconds; ++i) {
+            x.SetColor(window, i % 2 ? 0xFFFFFF : 0x2040C0);
+            SleepMs(40);
+        }
+        run.Signal(SIGKILL);
+        EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+
+        const size_t firstTrack = c.codecs.size() - names.size();
+        auto check = [&](const test::MediaSummary& media, const char* what) {
+            SCOPED_TRACE(what);
+            ASSERT_TRUE(media.opened) << media.error;
+            ASSERT_EQ(media.streams.size(), c.codecs.size());
+            for (size_t i = 0; i < c.codecs.size(); ++i) {
+                EXPECT_EQ(media.streams[i].codec, c.codecs[i]);
+                EXPECT_GE(media.streams[i].endSeconds, kKillAfterSeconds - 1.0) << c.codecs[i];
+                EXPECT_LE(media.streams[i].endSeconds, kKillAfterSeconds + 0.2) << c.codecs[i];
+            }
+            EXPECT_TRUE(media.streams[0].isDefault);
+            for (size_t t = 0; t < names.size(); ++t) {
+                const test::StreamSummary& track = media.streams[firstTrack + t];
+                EXPECT_EQ(track.handlerName, names[t]);
+                EXPECT_FALSE(track.isDefault);
+                // A fragment holds every track up to the same time.
+                EXPECT_NEAR(track.endSeconds, media.streams[0].endSeconds, 0.3);
+            }
+        };
+        const test::MediaSummary killed = test::ReadMediaFile(path);
+        check(killed, "killed");
+        EXPECT_EQ(DecodeErrors(path), "");
+
+        ChildProcess recover({kRecorder, "--recover", path}, home.Env());
+        recover.CloseInput();
+        ASSERT_EQ(recover.Wait(), 0) << recover.Stderr();
+        EXPECT_FALSE(ReadLayout(path).fragmentedMoov);
+        const test::MediaSummary recovered = test::ReadMediaFile(path);
+        check(recovered, "recovered");
+        for (size_t i = 0; i < killed.streams.size() && i < recovered.streams.size(); ++i)
+            EXPECT_EQ(recovered.streams[i].packets, killed.streams[i].packets) << i;
+        for (size_t t = 0; t < names.size(); ++t) {
+            SCOPED_TRACE(names[t]);
+            const test::DecodedSound own = test::DecodeSound(path, int(firstTrack + t));
+            EXPECT_GT(test::ToneLevelBetween(own.samples, own.rate, tones[t], 0.5, 2.0), 0.2);
+            EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, tones[1 - t], 0.5, 2.0),
+                      0.005);
+        }
     }
     x.Destroy(window);
 }

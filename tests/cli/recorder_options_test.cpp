@@ -58,6 +58,9 @@ TEST(RecorderOptions, RejectsValuesOutOfRangeOrMalformed) {
         {"--mode", "screen"},
         {"--audio-quality", "0"},
         {"--output", ""},
+        {"--separate-tracks", "--mixed-track-only"},
+        {"--mixed-track-only", "--separate-tracks"},
+        {"--constant-frame-rate", "--variable-frame-rate"},
         {"-x"},
     };
     for (const auto& args : bad) {
@@ -65,6 +68,28 @@ TEST(RecorderOptions, RejectsValuesOutOfRangeOrMalformed) {
         EXPECT_FALSE(ParseRecorderOptions(args, &error)) << args[0];
         EXPECT_FALSE(error.empty()) << args[0];
     }
+}
+
+// The sound-track choice is given, either way, or left to what the window stored.
+TEST(RecorderOptions, TheSoundTrackChoiceIsEitherFlagOrNone) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<bool> separate;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"--separate-tracks"}, true},
+        {{"--mixed-track-only"}, false},
+        {{"--separate-tracks", "--separate-tracks"}, true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->separateTracks, c.separate) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_NE(std::string(RecorderUsage()).find("--separate-tracks"), std::string::npos);
+    EXPECT_NE(std::string(RecorderUsage()).find("--mixed-track-only"), std::string::npos);
 }
 
 }  // namespace

@@ -152,6 +152,45 @@ TEST(RecordingPlan, TakesStoredVolumesQualitiesAndRegion) {
     }
 }
 
+// The stored choice gives the devices their own tracks unless a flag says otherwise, and every
+// device carries the description the window shows, which names its track.
+TEST(RecordingPlan, SeparateTracksFollowTheStoredChoiceAndTheDevicesKeepTheirNames) {
+    struct Case {
+        bool stored;
+        std::vector<std::string> args;
+        bool separate;
+    };
+    const Case cases[] = {
+        {false, {}, false},
+        {true, {}, true},
+        {false, {"--separate-tracks"}, true},
+        {true, {"--mixed-track-only"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + (c.stored ? " stored on" : " stored off"));
+        RecorderDefaults stored = Stored(RecordMode::Audio);
+        stored.separateTracks = c.stored;
+        std::string error;
+        auto options = ParseRecorderOptions(c.args, &error);
+        ASSERT_TRUE(options) << error;
+        RecordingPlan plan;
+        ASSERT_TRUE(MakeRecordingPlan(*options, stored, kSpeakers, kMics, {}, plan, &error))
+            << error;
+        EXPECT_EQ(plan.separateTracks, c.separate);
+    }
+    std::string error;
+    auto options =
+        ParseRecorderOptions({"--speaker", "default-output", "--mic", "mic2"}, &error);
+    ASSERT_TRUE(options) << error;
+    RecordingPlan plan;
+    ASSERT_TRUE(MakeRecordingPlan(*options, Stored(RecordMode::Desktop), kSpeakers, kMics, {}, plan,
+                                  &error))
+        << error;
+    ASSERT_EQ(plan.sound.size(), 2u);
+    EXPECT_EQ(plan.sound[0].name, "Speaker 1") << "the window's row of the default output";
+    EXPECT_EQ(plan.sound[1].name, "Headset");
+}
+
 TEST(RecordingPlan, RefusesUnknownDevicesAndSoundModeWithoutDevices) {
     struct Case {
         std::vector<std::string> args;

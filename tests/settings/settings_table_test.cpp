@@ -106,6 +106,7 @@ TEST(SettingsTable, DeletingTheFileGivesEveryDefaultAtTheNextStart) {
         {settings::RecordHideWnd(), "record_hide_wnd", 0},
         {settings::CloseTo(), "close_to", 1},
         {settings::HideDeskAreaWnd(), "hide_desk_area_wnd", 0},
+        {settings::SeparateSoundTracks(), "separate_sound_tracks", 0},
         {*settings::VideoQuality(RecordMode::Desktop), "desktop_video_quality", 55},
         {settings::AudioQuality(RecordMode::Desktop), "desktop_audio_quality", 50},
         {settings::AudioQuality(RecordMode::Audio), "audio_audio_quality", 70},

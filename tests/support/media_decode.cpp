@@ -12,14 +12,16 @@ namespace orvane::test {
 
 bool DecodeBestStream(const std::string& path, AVMediaType type, int threads,
                       const std::function<void(AVCodecContext*)>& onOpen,
-                      const std::function<bool(AVFrame*, AVRational)>& onFrame) {
+                      const std::function<bool(AVFrame*, AVRational)>& onFrame, int wanted) {
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0)
         return false;
     const AVCodec* codec = nullptr;
     int index = -1;
     if (avformat_find_stream_info(input, nullptr) >= 0) {
-        index = av_find_best_stream(input, type, -1, -1, &codec, 0);
+        index = av_find_best_stream(input, type, wanted, -1, &codec, 0);
+        if (wanted >= 0 && index != wanted)
+            index = -1;
     }
     AVCodecContext* decoder = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
     bool opened =

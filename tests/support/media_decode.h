@@ -17,12 +17,13 @@ struct SwrContext;
 
 namespace orvane::test {
 
-// Decodes the best stream of `type`: `onOpen` sees the opened decoder first, then `onFrame`
-// each decoded frame with the stream's time base until it returns false. `threads` as for
-// the decoder (0: as many as it likes). False when the file has no such stream.
+// Decodes the best stream of `type` (or stream `wanted` when it is one of that type): `onOpen`
+// sees the opened decoder first, then `onFrame` each decoded frame with the stream's time base
+// until it returns false. `threads` as for the decoder (0: as many as it likes). False when the
+// file has no such stream.
 bool DecodeBestStream(const std::string& path, AVMediaType type, int threads,
                       const std::function<void(AVCodecContext*)>& onOpen,
-                      const std::function<bool(AVFrame*, AVRational)>& onFrame);
+                      const std::function<bool(AVFrame*, AVRational)>& onFrame, int wanted = -1);
 
 // A decoded frame's presentation time in seconds (0 when it has none).
 double FrameSeconds(const AVFrame* frame, AVRational tb);

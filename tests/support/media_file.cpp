@@ -44,6 +44,10 @@ MediaSummary ReadMediaFile(const std::string& path) {
         summary.streams[i].isVideo = par->codec_type == AVMEDIA_TYPE_VIDEO;
         summary.streams[i].width = par->width;
         summary.streams[i].height = par->height;
+        const AVDictionary* metadata = input->streams[i]->metadata;
+        if (const AVDictionaryEntry* e = av_dict_get(metadata, "handler_name", nullptr, 0))
+            summary.streams[i].handlerName = e->value;
+        summary.streams[i].isDefault = input->streams[i]->disposition & AV_DISPOSITION_DEFAULT;
     }
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(input, packet) >= 0) {
@@ -157,7 +161,7 @@ std::optional<DecodedPicture> DecodeLastPicture(const std::string& path) {
     return last;
 }
 
-DecodedSound DecodeSound(const std::string& path) {
+DecodedSound DecodeSound(const std::string& path, int stream) {
     DecodedSound sound;
     MonoMixdown mono;
     DecodeBestStream(
@@ -169,7 +173,8 @@ DecodedSound DecodeSound(const std::string& path) {
         [&](AVFrame* frame, AVRational) {
             mono.Append(*frame, sound.samples);
             return true;
-        });
+        },
+        stream);
     return sound;
 }
 

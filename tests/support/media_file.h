@@ -16,6 +16,8 @@ struct StreamSummary {
     double startSeconds = 0;  // earliest packet time
     double endSeconds = 0;    // latest packet time plus its duration
     int width = 0, height = 0;
+    std::string handlerName;  // the stream's name, as MP4 keeps it
+    bool isDefault = false;   // what a player picks of its kind (MP4: the enabled track)
 };
 
 struct MediaSummary {
@@ -63,7 +65,8 @@ struct DecodedSound {
     std::vector<float> samples;
     double Seconds() const { return rate ? double(samples.size()) / rate : 0; }
 };
-DecodedSound DecodeSound(const std::string& path);
+// `stream`: that sound stream of the file instead of the first.
+DecodedSound DecodeSound(const std::string& path, int stream = -1);
 
 // The first audio stream decoded channel by channel, with its channel layout.
 struct DecodedChannels {
