@@ -63,8 +63,9 @@ class ConstantRateEncoder final : public PictureEncoder {
         if (!picture)
             return inner_->Send(nullptr, nullptr);
         // On the grid, and never on a period already taken: a picture that comes early is
-        // shown one period later rather than lost.
-        const int64_t slot = std::max(SlotOf(picture->pts), nextSlot_);
+        // shown one period later rather than lost. The first picture starts the stream, as
+        // the sound does: a screen that took a moment to arrive shows from the start.
+        const int64_t slot = nextSlot_ == 0 ? 0 : std::max(SlotOf(picture->pts), nextSlot_);
         nextSlot_ = slot + 1;
         if (av_frame_ref(stamped_, picture) < 0)
             return AVERROR(ENOMEM);

@@ -63,7 +63,7 @@ struct Written {
     int64_t endPts = 0;
 };
 
-// Encodes the changes (stamped `jitter` units off their period) and muxes them into an MP4
+// Encodes the changes (stamped about `jitter` units off their period) and muxes them into an MP4
 // as the recorder does: each packet lasting up to the next, the last up to the end.
 Written Record(const std::string& path, bool constantRate, int64_t jitter) {
     const auto x264 = VideoEncoderCandidates().last(1);
@@ -118,8 +118,10 @@ Written Record(const std::string& path, bool constantRate, int64_t jitter) {
         EXPECT_GE(av_frame_make_writable(picture.get()), 0);
         DrawPicture(*picture, int(i));
         changed.MarkAll();
-        const int64_t offset = i % 2 ? jitter : -jitter;
-        picture->pts = slots[i] * kPeriod + (slots[i] > 0 ? offset : 0);
+        // Off the grid by `jitter` either way; the first picture (which a recording's start
+        // waits for) late by most of a period.
+        const int64_t offset = i == 0 ? jitter * 5 / 2 : i % 2 ? jitter : -jitter;
+        picture->pts = slots[i] * kPeriod + offset;
         EXPECT_EQ(set.encoder->Send(picture.get(), &changed), 0);
         changed.Clear();
         drain();
@@ -195,7 +197,8 @@ TEST(ConstantFrameRate, EveryPeriodHasAPictureAndShowsWhatTheVariableRateShows) 
 
     const RateInfo rates = ReadRates(constant.path);
     EXPECT_EQ(rates.packets, kEndSlot);
-    EXPECT_TRUE(rates.everyPeriod) << "a picture every period, each one period long";
+    EXPECT_TRUE(rates.everyPeriod)
+        << "a picture every period from the start, each one period long";
     EXPECT_EQ(av_cmp_q(rates.real, {kFps, 1}), 0) << rates.real.num << "/" << rates.real.den;
     EXPECT_EQ(av_cmp_q(rates.average, {kFps, 1}), 0)
         << rates.average.num << "/" << rates.average.den;
