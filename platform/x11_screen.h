@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_monitor.h"
 #include "platform/screen_rect.h"
 
 namespace orvane {
@@ -19,13 +20,6 @@ struct CursorImage {
     int xhot = 0, yhot = 0;
     uint32_t serial = 0;
     std::vector<uint32_t> argb;  // premultiplied ARGB, top-down
-};
-
-// A monitor as the desktop arranges it on the root window.
-struct ScreenMonitor {
-    std::string name;  // "DP-1", "HDMI-0" …; "screen" for the root window itself
-    ScreenRect rect;
-    bool primary = false;
 };
 
 // What WaitForEvents found.
