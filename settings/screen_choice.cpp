@@ -1,6 +1,7 @@
 #include "settings/screen_choice.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace orvane {
 
@@ -45,6 +46,21 @@ ScreenChoice ResolveScreenChoice(const std::string& stored,
     choice.name = named->name;
     choice.primary = named->primary;
     return choice;
+}
+
+const ScreenMonitor* MonitorHolding(const std::vector<ScreenMonitor>& monitors,
+                                    const ScreenRect& rect) {
+    const ScreenMonitor* best = nullptr;
+    int64_t bestArea = -1;
+    for (const ScreenMonitor& m : monitors) {
+        const ScreenRect common = IntersectRect(m.rect, rect);
+        const int64_t area = int64_t(common.width) * common.height;
+        if (area > bestArea || (area == bestArea && m.primary)) {
+            best = &m;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 std::string ScreenChoiceWords(const ScreenChoice& choice) {

@@ -26,6 +26,12 @@ ScreenChoice ResolveScreenChoice(const std::string& stored,
 // The box around every monitor.
 ScreenRect MonitorsBounds(const std::vector<ScreenMonitor>& monitors);
 
+// The monitor showing the largest part of `rect` (what a recording captures): the one its
+// countdown and floating bar belong on. The primary one when `rect` is on none, or on two
+// equally. Null without monitors.
+const ScreenMonitor* MonitorHolding(const std::vector<ScreenMonitor>& monitors,
+                                    const ScreenRect& rect);
+
 // "the monitor DP-1 (1920x1080+1280+0)", "all monitors (3200x1080+0+0)".
 std::string ScreenChoiceWords(const ScreenChoice& choice);
 

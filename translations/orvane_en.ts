@@ -227,6 +227,21 @@ Connect it, or untick it.</translation>
     </message>
 </context>
 <context>
+    <name>CScreenChooser</name>
+    <message>
+        <source>全屏录制的显示器</source>
+        <translation>The monitor full screen records</translation>
+    </message>
+    <message>
+        <source>所有显示器  %1</source>
+        <translation>All monitors  %1</translation>
+    </message>
+    <message>
+        <source>（主显示器）</source>
+        <translation> (primary)</translation>
+    </message>
+</context>
+<context>
     <name>CSelRgnWnd</name>
     <message>
         <source>Wayland 桌面上无法选择窗口：单击选择整个屏幕，拖动选择一个区域。</source>

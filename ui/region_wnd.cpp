@@ -11,7 +11,9 @@
 
 #include <algorithm>
 
+#include "settings/screen_choice.h"
 #include "toolkit/render_engine.h"
+#include "ui/desktop_monitors.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
 
@@ -19,9 +21,10 @@ namespace orvane {
 
 namespace {
 
-QSize PrimaryScreenSize() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
+// The desktop the region may cover: every monitor, from the screen's origin.
+QSize DesktopSize() {
+    const ScreenRect bounds = MonitorsBounds(DesktopMonitors());
+    return QSize(bounds.x + bounds.width, bounds.y + bounds.height);
 }
 
 void FillBox(QImage& target, const QPoint& origin, const Box& box, const QColor& color) {
@@ -47,7 +50,7 @@ CRegionWnd::CRegionWnd(NotifyFn notify)
 CRegionWnd::~CRegionWnd() = default;
 
 void CRegionWnd::Create(const Region& initial) {
-    screen_ = PrimaryScreenSize();
+    screen_ = DesktopSize();
     closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -63,7 +66,7 @@ void CRegionWnd::Create(const Region& initial) {
 }
 
 void CRegionWnd::SetRegion(const Region& wanted) {
-    screen_ = PrimaryScreenSize();
+    screen_ = DesktopSize();
     const Region r = ClampRegion(wanted, screen_);
     if (r != region_) {
         region_ = r;

@@ -51,5 +51,28 @@ TEST(ScreenChoice, TheStoredMonitorWhileItIsThereElseThePrimaryOne) {
     EXPECT_TRUE(ResolveScreenChoice("DP-1", {}).rect.Empty()) << "no monitors, nothing chosen";
 }
 
+// The countdown and the floating bar go on the monitor that shows most of what is recorded.
+TEST(ScreenChoice, TheMonitorHoldingARectangleIsTheOneWithMostOfIt) {
+    const std::vector<ScreenMonitor> two = {{"DP-2", {0, 0, 1280, 1024}, false},
+                                            {"DP-1", {1280, 0, 1920, 1080}, true}};
+    struct Case {
+        ScreenRect rect;
+        const char* monitor;
+    };
+    const Case cases[] = {
+        {{100, 100, 640, 480}, "DP-2"}, {{1300, 100, 640, 480}, "DP-1"},
+        {{1000, 0, 400, 300}, "DP-2"},  // 280 pixels wide on DP-2, 120 on DP-1
+        {{1180, 0, 200, 300}, "DP-1"},  // as much on each: the primary one
+        {{0, 1030, 200, 40}, "DP-1"},   // below DP-2, on no monitor
+        {{0, 0, 3200, 1080}, "DP-1"},   // all of them: the larger part
+    };
+    for (const Case& c : cases) {
+        const ScreenMonitor* m = MonitorHolding(two, c.rect);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->name, c.monitor) << c.rect.x << "," << c.rect.y;
+    }
+    EXPECT_EQ(MonitorHolding({}, {0, 0, 10, 10}), nullptr);
+}
+
 }  // namespace
 }  // namespace orvane
