@@ -36,6 +36,8 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
         video.fps = streams.fps;
         video.recordMouse = streams.recordMouse;
         video.region = streams.region;
+        video.monitor = streams.monitor;
+        video.followMonitor = streams.followMonitor;
         return AddDesktopVideoStream(job, video, error, &out.display);
     }
     return true;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "camera/camera_mode.h"
+#include "engine/record_mode.h"
 #include "engine/sources/audio.h"
 #include "engine/sources/display.h"
-#include "engine/record_mode.h"
 
 namespace orvane {
 
@@ -28,6 +28,10 @@ struct RecordingStreams {
     int fps = 20;
     bool recordMouse = true;
     RegionRect region;  // all zero: the whole screen
+    // Desktop mode: the monitor recorded and whether it is followed through mode changes
+    // (see DesktopVideoOptions).
+    std::string monitor;
+    bool followMonitor = false;
     // Camera mode.
     CameraModeOptions camera;
 };

@@ -16,6 +16,13 @@ std::string RegionText(const RegionRect& r) {
            std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top);
 }
 
+// A whole monitor is recorded as it changes, and the recording ends when it is gone.
+void FollowMonitor(RecordingPlan& plan, const std::string& name) {
+    const bool all = name == settings::kAllMonitors;
+    plan.monitor = all ? std::string() : name;
+    plan.followMonitor = !all;
+}
+
 }  // namespace
 
 bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, std::string* error,
@@ -94,6 +101,7 @@ bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
                 words.name = m.name;
         }
         plan.monitorText = ScreenChoiceWords(words);
+        FollowMonitor(plan, words.name);
     }
     return true;
 }
@@ -109,8 +117,10 @@ void ApplyStoredScreen(RecordingPlan& plan, const std::string& stored, bool whol
     const bool wholeRoot = r.x == 0 && r.y == 0 && r.width == rootWidth && r.height == rootHeight;
     plan.region = wholeRoot ? RegionRect{} : RegionRect{r.x, r.y, r.x + r.width, r.y + r.height};
     // One monitor, the root window itself: nothing to name beyond the screen.
-    if (monitors.size() > 1)
+    if (monitors.size() > 1) {
         plan.monitorText = ScreenChoiceWords(choice);
+        FollowMonitor(plan, choice.name);
+    }
     if (wholeScreen || plan.screenChosenBy != "default")
         return;
     if (choice.storedMissing) {

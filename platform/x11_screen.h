@@ -26,7 +26,9 @@ struct CursorImage {
 struct ScreenEvents {
     std::vector<ScreenRect> damage;  // areas of the root window drawn since the last call
     bool cursorShapeChanged = false;
-    bool screenChanged = false;  // size or rotation of the root window changed
+    // The root window's size or rotation changed, or a monitor was turned on, off or to
+    // another mode.
+    bool screenChanged = false;
 };
 
 class X11Screen {

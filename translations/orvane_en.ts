@@ -166,6 +166,12 @@ Connect it, or untick it.</translation>
 %1</translation>
     </message>
     <message>
+        <source>录制的显示器已断开，录制已停止。
+%1</source>
+        <translation>The recorded monitor was disconnected: the recording has stopped.
+%1</translation>
+    </message>
+    <message>
         <source>写入录制文件失败，录制已停止。
 %1</source>
         <translation>The recording cannot be written: it has stopped.

@@ -107,6 +107,9 @@ QString SelfStopText(CCapture::StopCause cause) {
         case CCapture::StopCause::DisplayLost:
             return QCoreApplication::translate("CRecordArea",
                                                "与显示服务器的连接已断开，录制已停止。\n%1");
+        case CCapture::StopCause::MonitorLost:
+            return QCoreApplication::translate("CRecordArea",
+                                               "录制的显示器已断开，录制已停止。\n%1");
         case CCapture::StopCause::None:
         case CCapture::StopCause::WriteFailed:
             break;
@@ -305,6 +308,15 @@ void CRecordArea::StartRecording() {
     run->go = Event::Create(Event::Reset::Manual);
     run->stop = Event::Create(Event::Reset::Manual);
     run->streams = PanelSettings();
+    if (mode_ == 0 && screenChooser_->Monitors().size() > 1) {
+        // The recording belongs to its monitor: it ends when that monitor goes, and a whole
+        // monitor is followed through changes of its mode.
+        const ScreenChoice full = screenChooser_->Choice();
+        const bool all = full.name == settings::kAllMonitors;
+        if (!(all && !RegionChosen()))
+            run->streams.monitor = RegionChosen() ? recorded.name : full.name;
+        run->streams.followMonitor = !RegionChosen() && !all;
+    }
     run->folder = settings ? settings->OutputDir().toStdString() : std::string();
     run->diskMarginBytes = int64_t(ReadSetting(*context_.store, settings::DiskFreeMarginMb()))
                            << 20;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wait.h"
+
 #include "tests/cli/recorder_home.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
@@ -193,6 +195,90 @@ TEST(Monitors, AScreenThatNamesNoMonitorIsAUsageErrorListingThem) {
     EXPECT_NE(err.find("no screen 'HDMI-9'"), std::string::npos) << err;
     EXPECT_NE(err.find(Geometry(PrimaryMonitor()) + " (primary)"), std::string::npos) << err;
     EXPECT_NE(err.find(Geometry(SecondMonitor())), std::string::npos) << err;
+}
+
+// Monitors that change while a recording runs, each case ending with the monitors as the
+// display had them.
+class MonitorsChanging : public testing::Test {
+  protected:
+    void TearDown() override { EXPECT_TRUE(test::RestoreMonitors()); }
+};
+
+// A resolution change of the recorded monitor: the recording keeps its picture size and goes
+// on, the monitor's new picture scaled in whole with its shape kept (black bars where it does
+// not fill); the monitor turned off: the recording stops with a finished file and says why.
+TEST_F(MonitorsChanging, ARecordingFollowsItsMonitorAndEndsWhenItIsGone) {
+    X11TestClient x;
+    ASSERT_TRUE(x.Ok());
+    test::PaintMonitors(x);
+    const TestMonitor& primary = PrimaryMonitor();
+    const TestMonitor& second = SecondMonitor();
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    struct Case {
+        const TestMonitor* monitor;
+        std::vector<std::string> change;  // xrandr's arguments, a second into the recording
+        int exitCode;
+        std::string says;         // on stderr
+        std::vector<Probe> last;  // in the last picture
+    };
+    const Case cases[] = {
+        // 1280 × 1024 in 1920 × 1080: 1350 × 1080 in the middle, bars of 284 and 286 pixels.
+        {&primary,
+         {"--output", primary.output, "--mode", "1280x1024"},
+         0,
+         "",
+         {{100, 540, 0x000000},
+          {400, 540, primary.rgb},
+          {960, 540, primary.rgb},
+          {1520, 540, primary.rgb},
+          {1820, 540, 0x000000},
+          {960, 10, primary.rgb},
+          {960, 1070, primary.rgb}}},
+        {&second,
+         {"--output", second.output, "--off"},
+         1,
+         "orvane-record: recording stopped: the recorded monitor DUMMY1 is gone; the file plays "
+         "up to there",
+         {{640, 512, second.rgb}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.back());
+        TempDir dir;
+        Home home;
+        ChildProcess run({kRecorder, "--seconds", "4", "--output", dir.Str(), "--speaker", "none",
+                          "--screen", c.monitor->output},
+                         home.Env());
+        run.CloseInput();
+        // Once the file exists the recording runs.
+        for (int i = 0; i < 300 && test::RecordingsIn(dir.Str()).empty(); ++i)
+            SleepMs(50);
+        SleepMs(1000);
+        std::string out;
+        ASSERT_TRUE(test::RunXrandr(c.change, &out)) << out;
+        ASSERT_EQ(run.Wait(), c.exitCode) << run.Stderr();
+        if (c.says.empty())
+            EXPECT_EQ(run.Stderr(), "");
+        else
+            EXPECT_NE(run.Stderr().find(c.says), std::string::npos) << run.Stderr();
+        const std::string file = test::LastLine(run.Stdout());
+        ASSERT_TRUE(test::IsFinishedRecording(file)) << file;
+        EXPECT_EQ(test::DecodeErrors(file), "");
+        const test::MediaSummary media = test::ReadMediaFile(file);
+        ASSERT_TRUE(media.opened) << media.error;
+        EXPECT_EQ(media.streams[0].width, c.monitor->width) << "the picture keeps its size";
+        EXPECT_EQ(media.streams[0].height, c.monitor->height);
+        const auto picture = test::DecodeLastPicture(file);
+        ASSERT_TRUE(picture);
+        for (const Probe& p : c.last) {
+            EXPECT_TRUE(test::ColorsClose(picture->Rgb(p.x, p.y), p.rgb))
+                << "at " << p.x << "," << p.y << ": " << std::hex << picture->Rgb(p.x, p.y)
+                << " instead of " << p.rgb;
+        }
+        EXPECT_TRUE(test::RestoreMonitors());
+    }
 }
 
 }  // namespace
