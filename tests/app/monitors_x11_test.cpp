@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/log.h"
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
+#include "tests/app/message_boxes.h"
 #include "tests/app/program_skin.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/media_file.h"
@@ -230,6 +231,44 @@ TEST_F(MonitorsFromWindow, FullScreenRecordsTheChosenMonitorWithTheCountdownAndB
             }
         }
     }
+}
+
+// The recorded monitor turned off while recording: the recording stops by itself with a
+// finished file, and the window says why, as for any device that went away.
+TEST_F(MonitorsFromWindow, TheRecordedMonitorGoneStopsTheRecordingAndTheWindowSaysWhy) {
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteString(settings::kDesktopScreen, SecondMonitor().output));
+        ASSERT_TRUE(store.WriteDword("count_down", 0));
+    }
+    test::MessageBoxes boxes;
+    Open();
+    Key("F7");
+    ASSERT_TRUE(test::WaitFor([&] { return Area().State() == 1; }, kTimeoutMs));
+    QTest::qWait(1000);
+    std::string out;
+    const bool turnedOff = test::RunXrandr({"--output", SecondMonitor().output, "--off"}, &out);
+    EXPECT_TRUE(turnedOff) << out;
+    const bool stopped = test::WaitFor(
+        [&] { return Area().State() == 0 && !Area().Busy() && !boxes.Texts().empty(); },
+        kTimeoutMs);
+    EXPECT_TRUE(test::RestoreMonitors());
+    ASSERT_TRUE(stopped) << "the recording did not stop by itself";
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("the recorded monitor DUMMY1 is gone")))
+        << boxes.Texts()[0].toStdString();
+    std::vector<std::string> files;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            files = test::RecordingsIn(folder_.string());
+            return files.size() == 1 && test::IsFinishedRecording(files[0]);
+        },
+        kTimeoutMs));
+    const auto picture = test::DecodeLastPicture(files[0]);
+    ASSERT_TRUE(picture) << "the file plays";
+    EXPECT_EQ(QSize(picture->width, picture->height), QSize(1280, 1024));
+    EXPECT_TRUE(test::ColorsClose(picture->Rgb(640, 100), SecondMonitor().rgb));
 }
 
 }  // namespace
