@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "settings/screen_choice.h"
+
 namespace orvane {
 
 std::vector<ScreenMonitor> DesktopMonitors() {
@@ -24,6 +26,11 @@ QRect MonitorWorkArea(const std::string& name) {
     }
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->availableGeometry() : QRect();
+}
+
+QSize DesktopExtent() {
+    const ScreenRect bounds = MonitorsBounds(DesktopMonitors());
+    return QSize(bounds.x + bounds.width, bounds.y + bounds.height);
 }
 
 QRect ToQRect(const ScreenRect& r) {

@@ -19,4 +19,8 @@ QRect MonitorWorkArea(const std::string& name);
 
 QRect ToQRect(const ScreenRect& r);
 
+// The desktop the region windows cover: every monitor, from the screen's origin (the X
+// screen's own coordinates, in which regions are kept).
+QSize DesktopExtent();
+
 }  // namespace orvane

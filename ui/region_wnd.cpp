@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "settings/screen_choice.h"
 #include "toolkit/render_engine.h"
 #include "ui/desktop_monitors.h"
 #include "ui/region_painting.h"
@@ -20,12 +19,6 @@
 namespace orvane {
 
 namespace {
-
-// The desktop the region may cover: every monitor, from the screen's origin.
-QSize DesktopSize() {
-    const ScreenRect bounds = MonitorsBounds(DesktopMonitors());
-    return QSize(bounds.x + bounds.width, bounds.y + bounds.height);
-}
 
 void FillBox(QImage& target, const QPoint& origin, const Box& box, const QColor& color) {
     QPainter p(&target);
@@ -50,7 +43,7 @@ CRegionWnd::CRegionWnd(NotifyFn notify)
 CRegionWnd::~CRegionWnd() = default;
 
 void CRegionWnd::Create(const Region& initial) {
-    screen_ = DesktopSize();
+    screen_ = DesktopExtent();
     closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -66,7 +59,7 @@ void CRegionWnd::Create(const Region& initial) {
 }
 
 void CRegionWnd::SetRegion(const Region& wanted) {
-    screen_ = DesktopSize();
+    screen_ = DesktopExtent();
     const Region r = ClampRegion(wanted, screen_);
     if (r != region_) {
         region_ = r;

@@ -28,12 +28,14 @@ extern "C" {
 #include "tests/support/test_monitors.h"
 #include "tests/support/x11_test_client.h"
 #include "toolkit/button_ui.h"
+#include "toolkit/label_ui.h"
 #include "toolkit/vertical_layout_ui.h"
 #include "ui/count_down_wnd.h"
 #include "ui/float_wnd.h"
 #include "ui/pop_list_wnd.h"
 #include "ui/record_area.h"
 #include "ui/screen_chooser.h"
+#include "ui/sel_rgn_wnd.h"
 
 namespace orvane {
 namespace {
@@ -269,6 +271,82 @@ TEST_F(MonitorsFromWindow, TheRecordedMonitorGoneStopsTheRecordingAndTheWindowSa
     ASSERT_TRUE(picture) << "the file plays";
     EXPECT_EQ(QSize(picture->width, picture->height), QSize(1280, 1024));
     EXPECT_TRUE(test::ColorsClose(picture->Rgb(640, 100), SecondMonitor().rgb));
+}
+
+// The selection window covers both monitors: a region dragged on the monitor that is not
+// the primary one, and one snapped to a window there, are recorded pixel for pixel. The test
+// window's edges are the region's: a file off by a pixel shows the monitor's colour there.
+TEST_F(MonitorsFromWindow, ARegionOnTheOtherMonitorIsDraggedOrSnappedAndRecordedExactly) {
+    constexpr uint32_t kTarget = 0xC03030;
+    desk_.ShowWindow(200, 200, 800, 600, kTarget);
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        ASSERT_TRUE(store.WriteDword("count_down", 0));
+    }
+    Open();
+    struct Case {
+        const char* how;
+        bool drag;
+    };
+    for (const Case& c : {Case{"dragged", true}, Case{"snapped", false}}) {
+        SCOPED_TRACE(c.how);
+        // The first time the switch button ("to a region"), after that the region button.
+        auto* label = dynamic_cast<CLabelUI*>(
+            window_->Manager().FindControl(QStringLiteral("sel_rgn_btn_info")));
+        ASSERT_NE(label, nullptr);
+        const bool regionChosen =
+            label->GetText() == QCoreApplication::translate("CRecordArea", "区域");
+        test::ClickAt(CentreOf(Button(regionChosen ? "sel_rgn_btn" : "switch_btn")));
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return Area().SelectionWindow() && Area().SelectionWindow()->isVisible(); },
+            kTimeoutMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Area().SelectionWindow()));
+        EXPECT_EQ(Area().SelectionWindow()->geometry(),
+                  QRect(0, 0, test::kMonitorsRootWidth, test::kMonitorsRootHeight))
+            << "over every monitor";
+        if (c.drag) {
+            test::DragPointer({200, 200}, {999, 799});
+        } else {
+            test::MovePointer({600, 500});
+            QTest::qWait(300);
+            ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) +
+                                         "/monitors_selection_snap.png"));
+            test::ClickAt({600, 500});
+        }
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return !Area().SelectionWindow() || !Area().SelectionWindow()->isVisible(); },
+            kTimeoutMs));
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile_));
+        EXPECT_EQ(store.ReadBinary(settings::kDesktopSelectRgn), (BinaryValue{200, 200, 999, 799}));
+
+        const size_t before = test::RecordingsIn(folder_.string()).size();
+        test::MovePointer({2500, 900});
+        Key("F7");
+        ASSERT_TRUE(test::WaitFor([&] { return Area().State() == 1; }, kTimeoutMs));
+        QTest::qWait(1200);
+        ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/monitors_region_" +
+                                     c.how + ".png"));
+        Key("F7");
+        ASSERT_TRUE(
+            test::WaitFor([&] { return Area().State() == 0 && !Area().Busy(); }, kTimeoutMs));
+        std::vector<std::string> files;
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                files = test::RecordingsIn(folder_.string());
+                return files.size() == before + 1 && test::IsFinishedRecording(files.back());
+            },
+            kTimeoutMs));
+        const auto picture = test::DecodeLastPicture(files.back());
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(QSize(picture->width, picture->height), QSize(800, 600));
+        for (const QPoint& p :
+             {QPoint(0, 0), QPoint(799, 0), QPoint(0, 599), QPoint(799, 599), QPoint(400, 300)}) {
+            EXPECT_TRUE(test::ColorsClose(picture->Rgb(p.x(), p.y()), kTarget))
+                << p.x() << "," << p.y() << ": " << std::hex << picture->Rgb(p.x(), p.y());
+        }
+    }
 }
 
 }  // namespace
