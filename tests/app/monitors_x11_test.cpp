@@ -349,5 +349,29 @@ TEST_F(MonitorsFromWindow, ARegionOnTheOtherMonitorIsDraggedOrSnappedAndRecorded
     }
 }
 
+// A pop-up list stays inside the monitor of its button: the monitor list opened near the
+// bottom of the smaller monitor ends at that monitor's bottom (1024), not the primary's (1080).
+TEST_F(MonitorsFromWindow, APopUpListStaysOnTheMonitorOfItsButton) {
+    Open();
+    CButtonUI* button = Button("screen_btn");
+    ASSERT_NE(button, nullptr);
+    const int below = CentreOf(button).y() - window_->y();
+    window_->move(100, SecondMonitor().height - 20 - below);
+    ASSERT_TRUE(test::WaitFor([&] { return CentreOf(button).y() == SecondMonitor().height - 20; },
+                              kTimeoutMs));
+    test::ClickAt(CentreOf(button));
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            CPopListWnd* list = Area().ScreenChooser()->Popup();
+            return list && list->isVisible();
+        },
+        kTimeoutMs));
+    const QRect list = Area().ScreenChooser()->Popup()->geometry();
+    EXPECT_TRUE(Rect(SecondMonitor()).contains(list))
+        << list.x() << "," << list.y() << " " << list.width() << "x" << list.height();
+    ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/monitors_list_low.png"));
+    Key("Escape");
+}
+
 }  // namespace
 }  // namespace orvane
