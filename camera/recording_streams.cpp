@@ -39,6 +39,8 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
         video.recordMouse = streams.recordMouse;
         video.constantFrameRate = streams.constantFrameRate;
         video.region = streams.region;
+        video.monitor = streams.monitor;
+        video.followMonitor = streams.followMonitor;
         if (!AddDesktopVideoStream(job, video, error, &out.display))
             return false;
     }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "camera/camera_mode.h"
+#include "engine/record_mode.h"
 #include "engine/sources/audio.h"
 #include "engine/sources/display.h"
-#include "engine/record_mode.h"
 
 namespace orvane {
 
@@ -32,6 +32,10 @@ struct RecordingStreams {
     bool recordMouse = true;
     bool constantFrameRate = true;
     RegionRect region;  // all zero: the whole screen
+    // Desktop mode: the monitor recorded and whether it is followed through mode changes
+    // (see DesktopVideoOptions).
+    std::string monitor;
+    bool followMonitor = false;
     // Camera mode.
     CameraModeOptions camera;
 };

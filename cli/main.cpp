@@ -281,6 +281,17 @@ int RunRecorder(const std::vector<std::string>& arguments) {
         return Fail(error, kExitUsage);
     if (!notice.empty())
         Notice(notice);
+    if (options->screen.empty() && plan.mode == RecordMode::Desktop &&
+        !(WaylandSession() && ScreenCastPortal::Available())) {
+        // Without a region, "the whole screen" is one monitor: the one the window chose.
+        if (const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, nullptr)) {
+            notice.clear();
+            ApplyStoredScreen(plan, settings::ReadDesktopScreen(store), options->wholeScreen,
+                              screen->Monitors(), screen->Width(), screen->Height(), &notice);
+            if (!notice.empty())
+                Notice(notice);
+        }
+    }
     if (plan.mode == RecordMode::Desktop) {
         int width = 0;
         int height = 0;

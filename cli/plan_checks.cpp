@@ -5,6 +5,7 @@
 #include "platform/screen_rect.h"
 #include "platform/screencast_portal.h"
 #include "platform/x11_screen.h"
+#include "settings/screen_choice.h"
 
 namespace orvane {
 
@@ -13,6 +14,13 @@ namespace {
 std::string RegionText(const RegionRect& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
            std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top);
+}
+
+// A whole monitor is recorded as it changes, and the recording ends when it is gone.
+void FollowMonitor(RecordingPlan& plan, const std::string& name) {
+    const bool all = name == settings::kAllMonitors;
+    plan.monitor = all ? std::string() : name;
+    plan.followMonitor = !all;
 }
 
 }  // namespace
@@ -60,7 +68,8 @@ bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
     } else {
         for (size_t i = 0; i < monitors.size() && !chosen; ++i) {
             const ScreenMonitor& m = monitors[i];
-            if (m.name == screen || std::to_string(i) == screen || (screen == "primary" && m.primary))
+            if (m.name == screen || std::to_string(i) == screen ||
+                (screen == "primary" && m.primary))
                 chosen = m.rect;
         }
     }
@@ -68,8 +77,11 @@ bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
         if (error) {
             *error = "no screen '" + screen + "'; the screens are:";
             for (size_t i = 0; i < monitors.size(); ++i)
-                error->append(" ").append(std::to_string(i)).append(" ").append(
-                    MonitorText(monitors[i])).append(";");
+                error->append(" ")
+                    .append(std::to_string(i))
+                    .append(" ")
+                    .append(MonitorText(monitors[i]))
+                    .append(";");
             *error += " and 'all'";
         }
         return false;
@@ -79,7 +91,49 @@ bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
     plan.region = wholeRoot ? RegionRect{} : RegionRect{r.x, r.y, r.x + r.width, r.y + r.height};
     plan.regionStored = false;
     plan.screenChosenBy = "--screen " + screen;
+    if (monitors.size() > 1) {
+        ScreenChoice words;
+        words.rect = r;
+        words.name = settings::kAllMonitors;
+        for (const ScreenMonitor& m : monitors) {
+            if (screen != "all" && m.rect.x == r.x && m.rect.y == r.y && m.rect.width == r.width &&
+                m.rect.height == r.height)
+                words.name = m.name;
+        }
+        plan.monitorText = ScreenChoiceWords(words);
+        FollowMonitor(plan, words.name);
+    }
     return true;
+}
+
+void ApplyStoredScreen(RecordingPlan& plan, const std::string& stored, bool wholeScreen,
+                       const std::vector<ScreenMonitor>& monitors, int rootWidth, int rootHeight,
+                       std::string* notice) {
+    const RegionRect& region = plan.region;
+    if ((region.left | region.top | region.right | region.bottom) != 0 || monitors.empty())
+        return;
+    const ScreenChoice choice = ResolveScreenChoice(wholeScreen ? std::string() : stored, monitors);
+    const ScreenRect& r = choice.rect;
+    const bool wholeRoot = r.x == 0 && r.y == 0 && r.width == rootWidth && r.height == rootHeight;
+    plan.region = wholeRoot ? RegionRect{} : RegionRect{r.x, r.y, r.x + r.width, r.y + r.height};
+    // One monitor, the root window itself: nothing to name beyond the screen.
+    if (monitors.size() > 1) {
+        plan.monitorText = ScreenChoiceWords(choice);
+        FollowMonitor(plan, choice.name);
+    }
+    if (wholeScreen || plan.screenChosenBy != "default")
+        return;
+    if (choice.storedMissing) {
+        if (notice) {
+            *notice = std::string("the stored monitor ")
+                          .append(stored)
+                          .append(" is not there: recording ")
+                          .append(ScreenChoiceWords(choice));
+        }
+        plan.screenChosenBy = "the stored monitor is not there";
+    } else if (!stored.empty() && monitors.size() > 1) {
+        plan.screenChosenBy = "stored by the main window; --screen chooses another";
+    }
 }
 
 std::string ScreenChoiceText(const RecordingPlan& plan, int screenWidth, int screenHeight) {
@@ -87,7 +141,8 @@ std::string ScreenChoiceText(const RecordingPlan& plan, int screenWidth, int scr
     const std::string screen = screenWidth > 0 ? "the " + std::to_string(screenWidth) + "x" +
                                                      std::to_string(screenHeight) + " screen"
                                                : std::string("the screen the desktop shares");
-    const std::string what = (r.left | r.top | r.right | r.bottom) == 0
+    const std::string what = !plan.monitorText.empty() ? plan.monitorText
+                             : (r.left | r.top | r.right | r.bottom) == 0
                                  ? "the whole of " + screen
                                  : "the region " + RegionText(r) + " of " + screen;
     return what + " (" + plan.screenChosenBy + ")";

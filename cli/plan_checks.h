@@ -33,6 +33,14 @@ bool ChooseScreen(RecordingPlan& plan, const std::string& screen,
                   const std::vector<ScreenMonitor>& monitors, int rootWidth, int rootHeight,
                   std::string* error);
 
+// Desktop mode without --screen and without a region: the monitor the main window's choice
+// names (`stored`, see ReadDesktopScreen), the primary one by default or with `wholeScreen`
+// (--whole-screen). A stored monitor that is gone gives way to the primary one, with `notice`
+// saying so.
+void ApplyStoredScreen(RecordingPlan& plan, const std::string& stored, bool wholeScreen,
+                       const std::vector<ScreenMonitor>& monitors, int rootWidth, int rootHeight,
+                       std::string* notice);
+
 // A monitor as --list-devices shows it: "DP-1  1920x1080+1280+0 (primary)".
 std::string MonitorText(const ScreenMonitor& monitor);
 

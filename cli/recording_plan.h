@@ -26,6 +26,9 @@ struct RecordingPlan : RecordingStreams {
     std::string screenChosenBy = "default";
     // Desktop mode, once checked against the screen: what is recorded, in words.
     std::string screenText;
+    // Desktop mode, when a monitor (or all of them) was chosen rather than a region: which,
+    // in words ("the monitor DP-1 (1920x1080+1280+0)").
+    std::string monitorText;
     // Camera mode: the chosen camera (none when the machine has none).
     std::optional<CameraDeviceInfo> cameraDevice;
     bool cameraFormatGiven = false;  // camera.format is --camera-format's, not the stored one

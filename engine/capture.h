@@ -34,10 +34,10 @@ extern "C" {
 }
 
 #include "engine/capture_stream.h"
-#include "engine/writing/crash_safe_file.h"
-#include "engine/writing/packet_queue.h"
 #include "engine/record_mode.h"
 #include "engine/recording_clock.h"
+#include "engine/writing/crash_safe_file.h"
+#include "engine/writing/packet_queue.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "platform/worker_thread.h"
@@ -70,7 +70,15 @@ class CCapture {
     CaptureStream* AddFedStream(CodecContextPtr codec, AVRational timeBase);
 
     // Why a recording could not start or stopped by itself.
-    enum class StopCause { None, DiskFull, WriteFailed, SoundServerLost, CameraLost, DisplayLost };
+    enum class StopCause {
+        None,
+        DiskFull,
+        WriteFailed,
+        SoundServerLost,
+        CameraLost,
+        DisplayLost,
+        MonitorLost,
+    };
 
     // The free space the folder must have for Start (default 200 MB). While recording, a
     // quarter of it is kept: below that the writer stops the recording by itself.

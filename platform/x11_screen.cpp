@@ -42,6 +42,7 @@ struct X11Screen::Impl {
     uint8_t randrEventBase = 0;
     bool randrAvailable = false;
     bool randrMonitors = false;  // the server speaks RandR 1.5
+    bool screenWatched = false;  // RandR notifications selected
 };
 
 X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -274,8 +275,17 @@ void X11Screen::WatchCursorAndScreen() {
         xcb_xfixes_select_cursor_input(c, impl_->root,
                                        XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
     }
-    if (impl_->randrAvailable) {
-        xcb_randr_select_input(c, impl_->root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+    // Once per connection: selecting again makes the server send a screen change at once
+    // when the screen changed since this client last asked about it, which a recorder
+    // re-initialising after each change would take for a new change, without end.
+    if (impl_->randrAvailable && !impl_->screenWatched) {
+        impl_->screenWatched = true;
+        // A monitor turned on, off or to another mode need not change the root window's
+        // size: its CRTC's notification says so. (Not the outputs': reading the monitors
+        // makes some drivers probe their outputs, which would notify again and again.)
+        xcb_randr_select_input(
+            c, impl_->root,
+            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE);
     }
     xcb_flush(c);
 }
@@ -313,7 +323,8 @@ bool X11Screen::CollectEvents(ScreenEvents& events) {
         } else if (xfixesAvailable_ && type == impl_->xfixesEventBase + XCB_XFIXES_CURSOR_NOTIFY) {
             events.cursorShapeChanged = true;
         } else if (impl_->randrAvailable &&
-                   type == impl_->randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY) {
+                   (type == impl_->randrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                    type == impl_->randrEventBase + XCB_RANDR_NOTIFY)) {
             events.screenChanged = true;
         }
         std::free(e);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen_monitor.h"
 #include "platform/screen_rect.h"
 
 namespace orvane {
@@ -21,18 +22,13 @@ struct CursorImage {
     std::vector<uint32_t> argb;  // premultiplied ARGB, top-down
 };
 
-// A monitor as the desktop arranges it on the root window.
-struct ScreenMonitor {
-    std::string name;  // "DP-1", "HDMI-0" …; "screen" for the root window itself
-    ScreenRect rect;
-    bool primary = false;
-};
-
 // What WaitForEvents found.
 struct ScreenEvents {
     std::vector<ScreenRect> damage;  // areas of the root window drawn since the last call
     bool cursorShapeChanged = false;
-    bool screenChanged = false;  // size or rotation of the root window changed
+    // The root window's size or rotation changed, or a monitor was turned on, off or to
+    // another mode.
+    bool screenChanged = false;
 };
 
 class X11Screen {

@@ -22,6 +22,9 @@ packages=(
   # Wayland desktops: the screen-cast portal over D-Bus, and its PipeWire stream
   libsystemd-dev libpipewire-0.3-dev
   # run and test
+  # the display with several monitors: X.Org's dummy driver has real RandR outputs, and
+  # xrandr arranges and changes them
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xvfb x11-utils pulseaudio pulseaudio-utils ffmpeg fonts-wqy-microhei
   libcpp-httplib-dev clang libclang-rt-14-dev
   xdotool openbox

@@ -200,5 +200,17 @@ BinaryValue ReadSelectRegion(const SettingsStore& store, const BinaryValue& whol
     return store.ReadBinary(kDesktopSelectRgn).value_or(wholeScreen);
 }
 
+std::string ReadDesktopScreen(const SettingsStore& store) {
+    // RandR output names are short ("DP-1", "HDMI-A-0", "eDP-1-1"): anything much longer is
+    // not one.
+    constexpr size_t kLongestName = 64;
+    const std::optional<std::string> stored = store.ReadString(kDesktopScreen);
+    if (!stored || stored->size() > kLongestName)
+        return {};
+    const bool control = std::any_of(stored->begin(), stored->end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return control ? std::string() : *stored;
+}
+
 }  // namespace settings
 }  // namespace orvane

@@ -28,6 +28,10 @@ namespace settings {
 inline constexpr char kOutputDir[] = "output_dir";
 inline constexpr char kDesktopFrames[] = "desktop_frames";
 inline constexpr char kDesktopSelectRgn[] = "desktop_select_rgn";
+// The monitor "the whole screen" records: a monitor's name, kAllMonitors, or empty (the
+// default) for the primary one; see ReadDesktopScreen.
+inline constexpr char kDesktopScreen[] = "desktop_screen";
+inline constexpr char kAllMonitors[] = "all";
 // A Wayland desktop's permission to share its screen again without asking.
 inline constexpr char kScreenCastToken[] = "screencast_restore_token";
 
@@ -95,6 +99,12 @@ uint32_t HotKeyDefault(uint32_t id);
 // Any stored DWORD counts; only the key byte (bits 24-31) and the modifier bits 0-2 are
 // kept.
 uint32_t ReadHotKey(const SettingsStore& store, uint32_t id);
+
+// The stored monitor choice. A value that is not a string, is longer than a monitor's name
+// can be, or holds control characters reads as the default (empty: the primary monitor). A
+// name of a monitor that is not there is left for ResolveScreenChoice, which takes the
+// primary one then.
+std::string ReadDesktopScreen(const SettingsStore& store);
 
 // The stored capture rectangle (inclusive edges), else `wholeScreen`.
 BinaryValue ReadSelectRegion(const SettingsStore& store, const BinaryValue& wholeScreen);

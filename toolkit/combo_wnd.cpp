@@ -97,7 +97,7 @@ void CComboWnd::Open() {
                      qMin(content + inset.top() + inset.bottom(),
                           box.height() > 0 ? box.height() : kDefaultDropHeight));
     const QRect anchor(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
-    setGeometry(PlacePopup(anchor, size, PrimaryWorkArea(), PopupOverflow::kAboveAnchor));
+    setGeometry(PlacePopup(anchor, size, WorkAreaAt(anchor), PopupOverflow::kAboveAnchor));
     layout_->SetItemRect(QRect(QPoint(0, 0), size));
     SetHotIndex(owner_->GetCurSel());
     ScrollIntoView(hot_);

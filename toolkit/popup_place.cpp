@@ -27,8 +27,10 @@ QRect PlacePopup(const QRect& anchor, const QSize& size, const QRect& work,
     return rc;
 }
 
-QRect PrimaryWorkArea() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+QRect WorkAreaAt(const QRect& anchor) {
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
     // Without a screen nothing is clamped.
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
 }

@@ -1,5 +1,6 @@
 // Where a drop-down window goes: under the control that opens it, kept inside the work area
-// of the primary screen. The combo's list and the program's pop-up lists share this rule.
+// of the monitor that shows that control. The combo's list and the program's pop-up lists share
+// this rule.
 #pragma once
 
 #include <QRect>
@@ -17,7 +18,8 @@ enum class PopupOverflow {
 // left to end there; one above or left of the work area starts at its edge.
 QRect PlacePopup(const QRect& anchor, const QSize& size, const QRect& work, PopupOverflow overflow);
 
-// The primary screen's work area (without panels and docks).
-QRect PrimaryWorkArea();
+// The work area (without panels and docks) of the monitor showing the middle of `anchor`
+// (screen coordinates); the primary monitor's when none does.
+QRect WorkAreaAt(const QRect& anchor);
 
 }  // namespace orvane

@@ -166,6 +166,12 @@ Connect it, or untick it.</translation>
 %1</translation>
     </message>
     <message>
+        <source>录制的显示器已断开，录制已停止。
+%1</source>
+        <translation>The recorded monitor was disconnected: the recording has stopped.
+%1</translation>
+    </message>
+    <message>
         <source>写入录制文件失败，录制已停止。
 %1</source>
         <translation>The recording cannot be written: it has stopped.
@@ -224,6 +230,21 @@ Connect it, or untick it.</translation>
     <message>
         <source>桌面拒绝了共享屏幕，无法录制屏幕。请在桌面的询问中允许共享。</source>
         <translation>The desktop refused to share the screen, so it cannot be recorded. Allow sharing when the desktop asks.</translation>
+    </message>
+</context>
+<context>
+    <name>CScreenChooser</name>
+    <message>
+        <source>全屏录制的显示器</source>
+        <translation>The monitor full screen records</translation>
+    </message>
+    <message>
+        <source>所有显示器  %1</source>
+        <translation>All monitors  %1</translation>
+    </message>
+    <message>
+        <source>（主显示器）</source>
+        <translation> (primary)</translation>
     </message>
 </context>
 <context>

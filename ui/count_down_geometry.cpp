@@ -19,9 +19,10 @@ CountDownFrame CountDownFrameAt(int64_t elapsedMs, int64_t durationMs) {
     return frame;
 }
 
-QRect CountDownPlace(const QSize& screen) {
-    return QRect((screen.width() - kCountDownSide) / 2, (screen.height() - kCountDownSide) / 2,
-                 kCountDownSide, kCountDownSide);
+QRect CountDownPlace(const QRect& monitor) {
+    return QRect(monitor.x() + (monitor.width() - kCountDownSide) / 2,
+                 monitor.y() + (monitor.height() - kCountDownSide) / 2, kCountDownSide,
+                 kCountDownSide);
 }
 
 }  // namespace orvane

@@ -23,7 +23,7 @@ struct CountDownFrame {
 // The frame `elapsedMs` after the start of a countdown of `durationMs`.
 CountDownFrame CountDownFrameAt(int64_t elapsedMs, int64_t durationMs);
 
-// The window's rectangle: centred on a screen of `screen` pixels.
-QRect CountDownPlace(const QSize& screen);
+// The window's rectangle: centred on `monitor` (the one recorded).
+QRect CountDownPlace(const QRect& monitor);
 
 }  // namespace orvane

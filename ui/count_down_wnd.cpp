@@ -17,13 +17,13 @@ constexpr int kTickMs = 50;
 
 }  // namespace
 
-CCountDownWnd* CCountDownWnd::Start(int durationMs, int64_t startMs, ScreenSizeFn screenSize,
+CCountDownWnd* CCountDownWnd::Start(int durationMs, int64_t startMs, MonitorFn monitor,
                                     EndFn onEnd) {
     QImage digits = CRenderEngine::LoadImage(QStringLiteral("count_down.png"));
     if (digits.isNull())
         return nullptr;
     auto* window = new CCountDownWnd(std::move(digits), std::min(durationMs, kCountDownLongestMs),
-                                     startMs, std::move(screenSize), std::move(onEnd));
+                                     startMs, std::move(monitor), std::move(onEnd));
     window->Tick();
     window->show();
     window->creating_ = false;
@@ -31,15 +31,15 @@ CCountDownWnd* CCountDownWnd::Start(int durationMs, int64_t startMs, ScreenSizeF
     return window;
 }
 
-CCountDownWnd::CCountDownWnd(QImage digits, int durationMs, int64_t startMs,
-                             ScreenSizeFn screenSize, EndFn onEnd)
+CCountDownWnd::CCountDownWnd(QImage digits, int durationMs, int64_t startMs, MonitorFn monitor,
+                             EndFn onEnd)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                            Qt::X11BypassWindowManagerHint),
       digits_(std::move(digits)),
       durationMs_(durationMs),
       startMs_(startMs),
-      screenSize_(std::move(screenSize)),
+      monitor_(std::move(monitor)),
       onEnd_(std::move(onEnd)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -71,7 +71,7 @@ void CCountDownWnd::Tick() {
         painter.drawImage(QRect(frame.offset, frame.offset, frame.size, frame.size), digits_,
                           QRect(kCountDownSide * frame.cell, 0, kCountDownSide, kCountDownSide));
     }
-    const QRect place = CountDownPlace(screenSize_ ? screenSize_() : QSize());
+    const QRect place = CountDownPlace(monitor_ ? monitor_() : QRect());
     if (geometry() != place)
         setGeometry(place);
     // Without a compositor transparent pixels show black: the window takes the digit's

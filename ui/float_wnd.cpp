@@ -102,6 +102,8 @@ bool CFloatWnd::Create() {
 }
 
 QRect CFloatWnd::WorkArea() const {
+    if (workArea_.isValid())
+        return workArea_;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }

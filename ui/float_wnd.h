@@ -30,6 +30,10 @@ class CFloatWnd : public CWindowWnd, public INotifyUI {
     CFloatWnd(IFloatWndHost& host, IDialogBuilderCallback* factory);
     ~CFloatWnd() override;
 
+    // The work area of the monitor being recorded, where the bar starts and which its drags
+    // keep to; set before Create. Without it, the primary monitor's.
+    void SetWorkArea(const QRect& area) { workArea_ = area; }
+
     // Builds the bar from FloatWnd.xml and places it at the bottom right of the work area,
     // not yet shown. False when the layout or one of its controls is missing.
     bool Create();
@@ -67,6 +71,8 @@ class CFloatWnd : public CWindowWnd, public INotifyUI {
     void StepSlide();
     void SetButtonImages(const char* file);
     QRect WorkArea() const;
+
+    QRect workArea_;
 
     IFloatWndHost& host_;
     IDialogBuilderCallback* factory_;

@@ -57,7 +57,7 @@ bool CPopListWnd::Show(CControlUI* anchor, const std::vector<CControlUI*>& rows,
             QSize(rows.front()->GetFixedWidth(), int(rows.size()) * rows.front()->GetFixedHeight());
     }
     const QSize size(content.width() + extraWidth, content.height() + extraHeight);
-    setGeometry(PlacePopup(base, size, PrimaryWorkArea(), PopupOverflow::kPinToWorkBottom));
+    setGeometry(PlacePopup(base, size, WorkAreaAt(base), PopupOverflow::kPinToWorkBottom));
     layout_->SetItemRect(QRect(QPoint(0, 0), size));
     if (!attributes.isEmpty())
         layout_->ApplyAttributeList(attributes);

@@ -23,8 +23,8 @@ class CPopListWnd : public CWindowWnd {
 
     // Places the pop-up under `anchor` (or under `rect`, in the coordinates of
     // `callerManager`'s window, when there is no anchor), sized for `rows` (width of the
-    // first, height of all) plus the extras, kept inside the primary screen's work area
-    // (opening upwards or leftwards when it would not fit), and moves `rows` into it.
+    // first, height of all) plus the extras, kept inside the work area of the monitor showing the
+    // anchor (opening upwards or leftwards when it would not fit), and moves `rows` into it.
     // `attributes` is applied to its layout. The caller shows it. False when there is
     // neither an anchor nor a caller's window.
     bool Show(CControlUI* anchor, const std::vector<CControlUI*>& rows, const QString& attributes,

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "camera/recording_streams.h"
-#include "engine/sources/audio.h"
 #include "engine/capture.h"
+#include "engine/sources/audio.h"
 #include "platform/log.h"
 #include "platform/screencast_portal.h"
 #include "platform/wait.h"
@@ -27,8 +27,10 @@
 #include "ui/count_down_geometry.h"
 #include "ui/count_down_wnd.h"
 #include "ui/desktop_area.h"
+#include "ui/desktop_monitors.h"
 #include "ui/float_wnd.h"
 #include "ui/region_wnd.h"
+#include "ui/screen_chooser.h"
 #include "ui/sel_rgn_wnd.h"
 #include "ui/setting_area.h"
 #include "ui/tick_count.h"
@@ -75,11 +77,6 @@ void SetButtonImages(CButtonUI* button, const char* file) {
     }
 }
 
-QSize ScreenSize() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
-}
-
 int SettingsCountDown() {
     const CSettingArea* settings = CSettingArea::Instance();
     return settings ? settings->CountDownSeconds() : 0;
@@ -110,6 +107,9 @@ QString SelfStopText(CCapture::StopCause cause) {
         case CCapture::StopCause::DisplayLost:
             return QCoreApplication::translate("CRecordArea",
                                                "与显示服务器的连接已断开，录制已停止。\n%1");
+        case CCapture::StopCause::MonitorLost:
+            return QCoreApplication::translate("CRecordArea",
+                                               "录制的显示器已断开，录制已停止。\n%1");
         case CCapture::StopCause::None:
         case CCapture::StopCause::WriteFailed:
             break;
@@ -154,12 +154,13 @@ bool CRecordArea::Init() {
     selRgnBtn_ = FindIn<CButtonUI>(this, "sel_rgn_btn");
     switchBtn_ = FindIn<CButtonUI>(this, "switch_btn");
     selRgnInfo_ = FindIn<CLabelUI>(this, "sel_rgn_btn_info");
+    auto* screenBtn = FindIn<CButtonUI>(this, "screen_btn");
     pauseContinue_ = FindIn<CButtonUI>(this, "pause_continue_btn");
     startStop_ = FindIn<CButtonUI>(this, "start_stop_btn");
     if (desktop_ == nullptr || audio_ == nullptr || camera_ == nullptr || selRgnArea_ == nullptr ||
         selRgnBtn_ == nullptr || switchBtn_ == nullptr || selRgnInfo_ == nullptr ||
-        pauseContinue_ == nullptr || startStop_ == nullptr || context_.store == nullptr ||
-        context_.devices == nullptr)
+        pauseContinue_ == nullptr || startStop_ == nullptr || screenBtn == nullptr ||
+        context_.store == nullptr || context_.devices == nullptr)
         return false;
     for (CButtonUI* button : {selRgnBtn_, switchBtn_, pauseContinue_, startStop_})
         button->AddNotifyDelegate([this](TNotifyUI& msg) { OnButtonEvent(msg); });
@@ -167,13 +168,16 @@ bool CRecordArea::Init() {
     // A Wayland desktop that was allowed to share its screen once is not asked again.
     if (const std::optional<std::string> token = store.ReadString(settings::kScreenCastToken))
         ScreenCastPortal::SetRestoreToken(*token);
-    // The frame keeps the region from one run to the next; a stored value of another size is
-    // no region and means the whole screen.
-    const QSize screen = ScreenSize();
+    screenChooser_ =
+        std::make_unique<CScreenChooser>(screenBtn, store, [this] { OnFullScreenChanged(); });
+    // The frame keeps the region from one run to the next; without one it is the monitor
+    // "full screen" records.
+    const Region full = FullScreenRegion();
     const BinaryValue stored =
-        settings::ReadSelectRegion(store, {0, 0, screen.width() - 1, screen.height() - 1});
+        settings::ReadSelectRegion(store, {full.left, full.top, full.right, full.bottom});
     regionWnd_ = std::make_unique<CRegionWnd>(
         [this](int event, bool full, const Region& region) { OnRegionEvent(event, full, region); });
+    regionWnd_->SetFullScreenRegion(full);
     regionWnd_->Create({stored[0], stored[1], stored[2], stored[3]});
     const RecordingDevices& devices = *context_.devices;
     return desktop_->Init(store, devices, context_.factory) &&
@@ -290,8 +294,10 @@ void CRecordArea::StartRecording() {
         panel->ClosePopup();
     const int64_t startMs = TickCountMs();
     const CSettingArea* settings = CSettingArea::Instance();
+    const ScreenMonitor recorded = RecordedMonitor();
     if (settings == nullptr || !settings->HideFloatWhileRecording()) {
         float_ = std::make_unique<CFloatWnd>(*this, context_.factory);
+        float_->SetWorkArea(MonitorWorkArea(recorded.name));
         if (!float_->Create()) {
             float_.reset();
             ShowError(QCoreApplication::translate("CRecordArea", "创建录制创建浮动窗口失败！"));
@@ -302,6 +308,15 @@ void CRecordArea::StartRecording() {
     run->go = Event::Create(Event::Reset::Manual);
     run->stop = Event::Create(Event::Reset::Manual);
     run->streams = PanelSettings();
+    if (mode_ == 0 && screenChooser_->Monitors().size() > 1) {
+        // The recording belongs to its monitor: it ends when that monitor goes, and a whole
+        // monitor is followed through changes of its mode.
+        const ScreenChoice full = screenChooser_->Choice();
+        const bool all = full.name == settings::kAllMonitors;
+        if (!(all && !RegionChosen()))
+            run->streams.monitor = RegionChosen() ? recorded.name : full.name;
+        run->streams.followMonitor = !RegionChosen() && !all;
+    }
     run->folder = settings ? settings->OutputDir().toStdString() : std::string();
     run->diskMarginBytes = int64_t(ReadSetting(*context_.store, settings::DiskFreeMarginMb()))
                            << 20;
@@ -323,7 +338,8 @@ void CRecordArea::StartRecording() {
     }
     run_ = run;
     thread_ = std::move(thread);
-    Log(LogLevel::Info, "record: starting, mode %d, countdown %d s", mode_, run->countDownSeconds);
+    Log(LogLevel::Info, "record: starting, mode %d, countdown %d s, on the monitor %s", mode_,
+        run->countDownSeconds, recorded.name.c_str());
 
     if (float_) {
         float_->SetHidden(true);
@@ -340,8 +356,9 @@ void CRecordArea::StartRecording() {
     SetRecordingUi(true);
     const int seconds = std::min(run->countDownSeconds, kCountDownLongestMs / 1000);
     if (seconds > 0) {
-        countDown_ =
-            CCountDownWnd::Start(seconds * 1000, startMs, &ScreenSize, [run] { run->go->Set(); });
+        const QRect monitor = ToQRect(recorded.rect);
+        countDown_ = CCountDownWnd::Start(
+            seconds * 1000, startMs, [monitor] { return monitor; }, [run] { run->go->Set(); });
     }
     if (countDown_.isNull())
         run->go->Set();
@@ -619,13 +636,37 @@ void CRecordArea::OnRegionEvent(int event, bool fullScreen, const Region& region
 void CRecordArea::SwitchFullRegion() {
     if (RegionChosen()) {
         ShowRegionControls(true);
-        const QSize screen = ScreenSize();
-        regionWnd_->SetRegion({0, 0, screen.width() - 1, screen.height() - 1});
+        regionWnd_->SetRegion(FullScreenRegion());
         regionWnd_->ShowOnTop();
     } else {
         ShowRegionControls(false);
         selRgnBtn_->SendNotify(notify::kClick, 0, 0, true);
     }
+}
+
+Region CRecordArea::FullScreenRegion() const {
+    const ScreenRect r = screenChooser_->Choice().rect;
+    return {r.x, r.y, r.x + r.width - 1, r.y + r.height - 1};
+}
+
+void CRecordArea::OnFullScreenChanged() {
+    if (!regionWnd_)
+        return;
+    const bool full = !RegionChosen();
+    regionWnd_->SetFullScreenRegion(FullScreenRegion());
+    // A recording keeps what it records; the frame follows the choice once it is over.
+    if (full && state_ == 0 && !Busy())
+        regionWnd_->SetRegion(FullScreenRegion());
+}
+
+ScreenMonitor CRecordArea::RecordedMonitor() const {
+    const std::vector<ScreenMonitor>& monitors = screenChooser_->Monitors();
+    Region recorded = FullScreenRegion();
+    if (mode_ == 0 && RegionChosen())
+        recorded = regionWnd_->GetRegion();
+    const ScreenRect rect{recorded.left, recorded.top, recorded.Width(), recorded.Height()};
+    const ScreenMonitor* m = MonitorHolding(monitors, rect);
+    return m ? *m : ScreenMonitor{};
 }
 
 void CRecordArea::UpdateButtons() {

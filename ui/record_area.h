@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "engine/spin_lock.h"
+#include "platform/screen_monitor.h"
 #include "toolkit/notify.h"
 #include "toolkit/vertical_layout_ui.h"
 #include "ui/float_wnd_host.h"
@@ -41,6 +42,7 @@ class CDesktopArea;
 class CFloatWnd;
 class CLabelUI;
 class CRegionWnd;
+class CScreenChooser;
 class CSelRgnWnd;
 class IDialogBuilderCallback;
 class SettingsStore;
@@ -122,6 +124,8 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     // For tests: the region frame (from Init on) and the open region selection, or null.
     CRegionWnd* RegionWindow() const { return regionWnd_.get(); }
     CSelRgnWnd* SelectionWindow() const { return selRgnWnd_.get(); }
+    // For tests: the monitor button of the desktop panel.
+    CScreenChooser* ScreenChooser() const { return screenChooser_.get(); }
 
   private:
     struct Run;
@@ -133,6 +137,13 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     // The selection window's outcome: 1 a chosen region, 2 none.
     void OnRegionSelected(int result, const Region& region);
     void ShowRegionControls(bool fullScreen);
+    // The region "full screen" stands for: the chosen monitor, or all of them.
+    Region FullScreenRegion() const;
+    // The monitor "full screen" records changed: the frame follows it when full screen is
+    // chosen.
+    void OnFullScreenChanged();
+    // The monitor showing most of what is recorded, for the countdown and the floating bar.
+    ScreenMonitor RecordedMonitor() const;
     // Whether a region is chosen rather than the whole screen (what the controls show).
     bool RegionChosen() const;
     void CloseSelection();
@@ -173,6 +184,7 @@ class CRecordArea : public CVerticalLayoutUI, public IFloatWndHost {
     std::unique_ptr<CFloatWnd> float_;
     std::unique_ptr<CRegionWnd> regionWnd_;
     std::unique_ptr<CSelRgnWnd> selRgnWnd_;
+    std::unique_ptr<CScreenChooser> screenChooser_;
     QPointer<CCountDownWnd> countDown_;
     std::shared_ptr<Run> run_;
     std::unique_ptr<WorkerThread> thread_;

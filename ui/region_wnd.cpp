@@ -12,17 +12,13 @@
 #include <algorithm>
 
 #include "toolkit/render_engine.h"
+#include "ui/desktop_monitors.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
 
 namespace orvane {
 
 namespace {
-
-QSize PrimaryScreenSize() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize();
-}
 
 void FillBox(QImage& target, const QPoint& origin, const Box& box, const QColor& color) {
     QPainter p(&target);
@@ -47,7 +43,7 @@ CRegionWnd::CRegionWnd(NotifyFn notify)
 CRegionWnd::~CRegionWnd() = default;
 
 void CRegionWnd::Create(const Region& initial) {
-    screen_ = PrimaryScreenSize();
+    screen_ = DesktopExtent();
     closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -63,7 +59,7 @@ void CRegionWnd::Create(const Region& initial) {
 }
 
 void CRegionWnd::SetRegion(const Region& wanted) {
-    screen_ = PrimaryScreenSize();
+    screen_ = DesktopExtent();
     const Region r = ClampRegion(wanted, screen_);
     if (r != region_) {
         region_ = r;

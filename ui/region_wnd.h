@@ -37,7 +37,13 @@ class CRegionWnd : public QWidget {
     // Clamps the region to the screen (at least 100 × 100); tells the owner when it changed.
     void SetRegion(const Region& region);
     Region GetRegion() const { return region_; }
-    bool FullScreen() const { return IsFullScreen(region_, screen_); }
+    // Whether the region is what "full screen" records: the chosen monitor (see
+    // SetFullScreenRegion), else the whole screen.
+    bool FullScreen() const {
+        return fullRegion_ ? region_ == *fullRegion_ : IsFullScreen(region_, screen_);
+    }
+    // The region "full screen" stands for: the monitor it records.
+    void SetFullScreenRegion(const Region& full) { fullRegion_ = full; }
     // Thin and click-through while recording, adjustable otherwise.
     void SetRecording(bool recording);
     bool Recording() const { return recording_; }
@@ -62,7 +68,8 @@ class CRegionWnd : public QWidget {
     void UpdateCursor(const QPoint& at);
 
     NotifyFn notify_;
-    QSize screen_;
+    QSize screen_;  // every monitor, from the screen's origin
+    std::optional<Region> fullRegion_;
     Region region_ = kNoRegion;
     int thickness_ = 6;
     bool recording_ = false;

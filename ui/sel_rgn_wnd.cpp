@@ -16,6 +16,7 @@
 
 #include "platform/log.h"
 #include "platform/x11_window_tree.h"
+#include "ui/desktop_monitors.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
 
@@ -42,7 +43,9 @@ bool CSelRgnWnd::Create() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return false;
-    screen_ = screen->geometry().size();
+    // One window over every monitor: a region may be drawn, and windows snapped to, on any
+    // of them, and across two.
+    screen_ = DesktopExtent();
     throughPortal_ = ScreenThroughPortal();
     screenshot_ = TakeScreenSnapshot(&error_);
     if (screenshot_.isNull()) {

@@ -9,11 +9,12 @@ extern "C" {
 }
 
 #include "engine/capture.h"
-#include "engine/sources/display.h"
 #include "engine/encoding/hw_frames.h"
-#include "engine/sources/pixel_ops.h"
+#include "engine/encoding/letterbox.h"
 #include "engine/encoding/screen_convert.h"
 #include "engine/encoding/video_encoder.h"
+#include "engine/sources/display.h"
+#include "engine/sources/pixel_ops.h"
 
 namespace orvane {
 
@@ -85,8 +86,11 @@ bool CDisplay::SetUpConversion(const AVCodecContext* codec, const ScreenFrame& f
         return true;
     sws_freeContext(scaler_);
     const AVPixelFormat source = IsBgr32(format) ? format : AV_PIX_FMT_BGRA;
-    scaler_ = sws_getContext(frame.width, frame.height, source, codec->width, codec->height, format,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // A screen whose size changed during the recording keeps its shape: stretched to the
+    // recording's size it would be a plainly wrong picture.
+    scaledRect_ = FitKeepingAspect(frame.width, frame.height, codec->width, codec->height);
+    scaler_ = sws_getContext(frame.width, frame.height, source, scaledRect_.width,
+                             scaledRect_.height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     return scaler_ != nullptr;
 }
 
@@ -160,7 +164,11 @@ bool CDisplay::UpdatePicture(const ScreenFrame& frame) {
             return false;
         changed_.MarkAll();
         if (scaler_) {
-            sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, out->data,
+            uint8_t* planes[4];
+            if (scaledRect_.width != out->width || scaledRect_.height != out->height)
+                FillBlack(*out);
+            PlanesAt(*out, scaledRect_, planes);
+            sws_scale(scaler_, &sourceData_, &sourceStride_, 0, frame.height, planes,
                       out->linesize);
         } else {
             av_image_copy_plane(out->data[0], out->linesize[0], sourceData_, sourceStride_,

@@ -48,6 +48,7 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
     };
     auto display = std::make_unique<CDisplay>();
     std::string why;
+    display->SetMonitor(options.monitor, options.followMonitor);
     if (!display->Init(options.recordMouse, options.region, options.method, &why))
         return fail(why);
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/sources/display.h"
 #include "engine/encoding/video_encoder.h"
+#include "engine/sources/display.h"
 
 namespace orvane {
 
@@ -20,6 +20,11 @@ struct DesktopVideoOptions {
     int fps = 20;
     bool recordMouse = true;
     RegionRect region;  // all zero: the whole screen
+    // The monitor recorded (X11): the recording ends when it is gone. With `followMonitor`
+    // (recording the whole monitor) its place and size are recorded as they change; else
+    // `region` stays as it is.
+    std::string monitor;
+    bool followMonitor = false;
     MethodPreference method = MethodPreference::Auto;
     // A picture every period (fillers where nothing changed) rather than only changes.
     bool constantFrameRate = false;

@@ -14,10 +14,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "engine/sources/changed_blocks.h"
 #include "engine/encoding/encoder_drain.h"
-#include "engine/ffmpeg_ptr.h"
 #include "engine/encoding/picture_encoder.h"
+#include "engine/ffmpeg_ptr.h"
+#include "engine/sources/changed_blocks.h"
 #include "engine/sources/screen_frame.h"
 #include "engine/sources/screen_history.h"
 #include "engine/spin_lock.h"
@@ -77,6 +77,12 @@ class CDisplay final : public StreamSource {
     bool Init(bool recordMouse, const RegionRect& requested, MethodPreference preference,
               std::string* error);
 
+    // Before Init: the monitor recorded (see DesktopVideoOptions::monitor).
+    void SetMonitor(const std::string& name, bool follow) {
+        monitor_ = name;
+        followMonitor_ = follow;
+    }
+
     // The capture size: the encoder is opened for it.
     int Width() const { return captureRect_.width; }
     int Height() const { return captureRect_.height; }
@@ -106,6 +112,9 @@ class CDisplay final : public StreamSource {
     void GrabPortal(int timeoutMs);
     bool SelectMethod(std::string* error);
     bool Reinitialise();
+    // Looks the recorded monitor up (X11): false when it is gone; with followMonitor_ the
+    // wanted rectangle becomes its rectangle.
+    bool FindMonitor();
     void GrabPolled(int64_t t);
     void GrabDamage(int timeoutMs);
     bool ReadCursorState(bool shapeMayHaveChanged, CursorState& state);
@@ -141,6 +150,9 @@ class CDisplay final : public StreamSource {
     std::unique_ptr<PipeWireScreen> pipewire_;
     int monitorWidth_ = 0, monitorHeight_ = 0;
     RegionRect requested_;
+    std::string monitor_;
+    bool followMonitor_ = false;
+    bool monitorGone_ = false;
     ScreenRect captureRect_;
     bool recordMouse_ = false;
     MethodPreference preference_ = MethodPreference::Auto;
@@ -182,6 +194,9 @@ class CDisplay final : public StreamSource {
     ChangedBlocks changed_;
     std::unique_ptr<PictureEncoder> encoder_;
     SwsContext* scaler_ = nullptr;
+    // Where the scaler draws in the encoder's picture: all of it, or the part a screen of
+    // another shape fills (the rest black).
+    ScreenRect scaledRect_;
     const uint8_t* sourceData_ = nullptr;
     int sourceStride_ = 0;
     std::vector<uint8_t> background_;

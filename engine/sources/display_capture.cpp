@@ -80,8 +80,27 @@ bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPrefere
     }
     if (!SelectMethod(error))
         return false;
+    if (!FindMonitor()) {
+        if (error)
+            *error = "the monitor " + monitor_ + " is not there";
+        return false;
+    }
     captureRect_ = EffectiveCaptureRect(requested_, screen_->Width(), screen_->Height());
     return true;
+}
+
+bool CDisplay::FindMonitor() {
+    if (monitor_.empty())
+        return true;
+    for (const ScreenMonitor& m : screen_->Monitors()) {
+        if (m.name != monitor_)
+            continue;
+        if (followMonitor_) {
+            requested_ = {m.rect.x, m.rect.y, m.rect.x + m.rect.width, m.rect.y + m.rect.height};
+        }
+        return true;
+    }
+    return false;
 }
 
 bool CDisplay::SelectMethod(std::string* error) {
@@ -114,6 +133,10 @@ bool CDisplay::Reinitialise() {
     }
     if (!SelectMethod(nullptr))
         return false;
+    if (!FindMonitor()) {
+        monitorGone_ = true;
+        return false;
+    }
     generation_ = capture_->displayGeneration.load();
     captureRect_ = EffectiveCaptureRect(requested_, screen_->Width(), screen_->Height());
     needFullCopy_ = true;
@@ -138,6 +161,7 @@ void CDisplay::RunCapture(CaptureStream& s) {
     int64_t prevTicks = 0;
 
     bool displayLost = false;
+    bool stopAsked = false;
     while (job.CaptureRunning()) {
         if (screen_ && screen_->ConnectionLost()) {
             // The X server went away: the session whose screen this recorded has ended, and
@@ -147,6 +171,17 @@ void CDisplay::RunCapture(CaptureStream& s) {
                 displayLost = true;
                 job.StopBySource(CCapture::StopCause::DisplayLost,
                                  "the connection to the X display was lost");
+            }
+            job.PacedWait(kIdleWait100ns);
+            continue;
+        }
+        if (monitorGone_) {
+            // The monitor recorded was unplugged or turned off: what the user wanted in the
+            // picture is no longer anywhere. The recording ends with what it has.
+            if (!stopAsked) {
+                stopAsked = true;
+                job.StopBySource(CCapture::StopCause::MonitorLost,
+                                 "the recorded monitor " + monitor_ + " is gone");
             }
             job.PacedWait(kIdleWait100ns);
             continue;

@@ -602,7 +602,7 @@ TEST_F(RecordFromWindow, UnderAWindowManagerTheBarStaysInPlaceAndTheMainWindowCo
 
 TEST(CountDownWindow, EndsOnceWhenItsTimeIsUpAndNotWhileItIsBeingMade) {
     ASSERT_TRUE(test::UseProgramSkin());
-    const auto screen = [] { return QSize(1920, 1080); };
+    const auto screen = [] { return QRect(0, 0, 1920, 1080); };
     int ends = 0;
     int64_t endedAt = 0, dueAt = 0;
     const int64_t start = TickCountMs();

@@ -100,5 +100,50 @@ TEST(ChooseScreen, TakesAMonitorByNameOrPlaceOrAllAndListsThemWhenNoneMatches) {
     }
 }
 
+// Without --screen or a region, the window's stored monitor choice: the primary monitor by
+// default and with --whole-screen, a stored one while it is there, and a word when it is gone.
+// A region (given or stored) is left alone.
+TEST(ApplyStoredScreen, RecordsTheStoredMonitorOrThePrimaryOne) {
+    const std::vector<ScreenMonitor> monitors = {{"DP-2", {0, 0, 1280, 1024}, false},
+                                                 {"DP-1", {1280, 0, 1920, 1080}, true}};
+    struct Case {
+        const char* stored;
+        bool wholeScreen;
+        RegionRect before;
+        RegionRect after;
+        const char* text;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"", false, {}, {1280, 0, 3200, 1080},
+         "the monitor DP-1 (1920x1080+1280+0) (default)", ""},
+        {"DP-2", false, {}, {0, 0, 1280, 1024},
+         "the monitor DP-2 (1280x1024+0+0) (stored by the main window; --screen chooses another)",
+         ""},
+        {"all", false, {}, {}, "all monitors (3200x1080+0+0) (stored by the main window; --screen "
+         "chooses another)", ""},
+        {"DP-2", true, {}, {1280, 0, 3200, 1080}, "the monitor DP-1 (1920x1080+1280+0) (default)",
+         ""},
+        {"HDMI-1", false, {}, {1280, 0, 3200, 1080},
+         "the monitor DP-1 (1920x1080+1280+0) (the stored monitor is not there)",
+         "the stored monitor HDMI-1 is not there: recording the monitor DP-1 (1920x1080+1280+0)"},
+        {"DP-2", false, {10, 10, 110, 110}, {10, 10, 110, 110},
+         "the region 10,10,100,100 of the 3200x1080 screen (default)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored '") + c.stored + (c.wholeScreen ? "' --whole-screen" : "'"));
+        RecordingPlan plan;
+        plan.region = c.before;
+        std::string notice;
+        ApplyStoredScreen(plan, c.stored, c.wholeScreen, monitors, 3200, 1080, &notice);
+        EXPECT_EQ(plan.region.left, c.after.left);
+        EXPECT_EQ(plan.region.top, c.after.top);
+        EXPECT_EQ(plan.region.right, c.after.right);
+        EXPECT_EQ(plan.region.bottom, c.after.bottom);
+        EXPECT_EQ(ScreenChoiceText(plan, 3200, 1080), c.text);
+        EXPECT_EQ(notice, c.notice);
+    }
+}
+
 }  // namespace
 }  // namespace orvane

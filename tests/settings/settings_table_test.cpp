@@ -42,6 +42,7 @@ TEST(SettingsTable, StoredValuesOutsideTheirRulesReadAsTheRulesSay) {
     const Reader region = [](const SettingsStore& s) {
         return Text(settings::ReadSelectRegion(s, kWholeScreen));
     };
+    const Reader screen = [](const SettingsStore& s) { return settings::ReadDesktopScreen(s); };
     struct Case {
         const char* name;
         QVariant stored;  // written by another program, as it would lie on disk
@@ -69,6 +70,11 @@ TEST(SettingsTable, StoredValuesOutsideTheirRulesReadAsTheRulesSay) {
         {"record_mouse", QString("off"), rule(settings::RecordMouse()), "1"},
         {"camera_sel_index", 5u, rule(settings::CameraSelIndex(2)), "0"},
         {"camera_sel_index", 1u, rule(settings::CameraSelIndex(2)), "1"},
+        {"desktop_screen", QString("DP-1"), screen, "DP-1"},
+        {"desktop_screen", QString("all"), screen, "all"},
+        {"desktop_screen", QString(65, 'x'), screen, ""},
+        {"desktop_screen", QString("DP-1\nall"), screen, ""},
+        {"desktop_screen", QByteArray("\x01\x02", 2), screen, ""},
         {"hotkey_1001", 0x41FF00FFu,
          [](const SettingsStore& s) { return std::to_string(settings::ReadHotKey(s, 1001)); },
          std::to_string(0x41000007u)},

@@ -2,10 +2,15 @@
 # Private virtual devices for tests and benchmarks: an Xvfb display and a PulseAudio server
 # with two null-sink "speakers" and a virtual microphone whose signal the test chooses.
 #
-#   virtual-devices.sh start STATE_DIR [--watch PID|parent]
+#   virtual-devices.sh start STATE_DIR [--watch PID|parent] [--monitors]
 #   virtual-devices.sh stop  STATE_DIR
 #   virtual-devices.sh env   STATE_DIR        prints "export NAME=value" lines for eval
 #   virtual-devices.sh run   STATE_DIR -- CMD [ARGS...]
+#
+# --monitors starts the X.Org server with its dummy video driver instead of Xvfb: Xvfb has one
+# monitor and ignores RandR changes, while the dummy driver has real RandR outputs. The display
+# then has two monitors side by side of different sizes (the outputs below), and tests can
+# change their modes or turn them off with xrandr while a recording runs.
 #
 # Everything the devices need lives in STATE_DIR, so several builds can run their own
 # devices side by side, and nothing touches the user's real desktop session or home.
@@ -15,6 +20,10 @@ SCRIPT_PATH="$(readlink -f "${BASH_SOURCE[0]}")"
 readonly SCRIPT_PATH
 # ORVANE_SCREEN (WIDTHxHEIGHTxDEPTH) gives the display another size, for benchmarks.
 readonly SCREEN="${ORVANE_SCREEN:-1920x1080x24}"
+# The two monitors of --monitors: the primary DUMMY0 1920x1080 at +1280+0 and DUMMY1
+# 1280x1024 at +0+0 on its left, as a laptop beside a smaller external screen.
+readonly PRIMARY_OUTPUT=DUMMY0 PRIMARY_MODE=1920x1080
+readonly SECOND_OUTPUT=DUMMY1 SECOND_MODE=1280x1024
 readonly DISPLAY_FIRST=90
 readonly DISPLAY_LAST=200
 readonly SAMPLE_RATE=48000
@@ -37,7 +46,7 @@ die() {
 
 usage() {
     cat >&2 <<'EOF'
-usage: virtual-devices.sh start STATE_DIR [--watch PID|parent]
+usage: virtual-devices.sh start STATE_DIR [--watch PID|parent] [--monitors]
        virtual-devices.sh stop  STATE_DIR
        virtual-devices.sh env   STATE_DIR
        virtual-devices.sh run   STATE_DIR -- CMD [ARGS...]
@@ -126,12 +135,12 @@ stop_unlocked() {
         sleep 0.1
     done
 
-    # Xvfb removes its lock and socket when terminated, but not when killed.
+    # The X server removes its lock and socket when terminated, but not when killed.
     if [ -f "$state_dir/display" ]; then
         local n xvfb_pid=""
         n="$(cat "$state_dir/display")"
         for i in "${!names[@]}"; do
-            [ "${names[$i]}" != xvfb ] || xvfb_pid="${pids[$i]}"
+            case "${names[$i]}" in xvfb | xorg) xvfb_pid="${pids[$i]}" ;; esac
         done
         if [ -n "$n" ] && [ -n "$xvfb_pid" ] && [ -f "/tmp/.X$n-lock" ] &&
             [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb_pid" ]; then
@@ -164,19 +173,63 @@ do_stop() {
 
 # --- start -----------------------------------------------------------------------------
 
-# Starts Xvfb on the first free display number and sets DISPLAY_NUMBER to it.
+# The dummy driver's configuration: enough video memory and a virtual size for both monitors
+# side by side, refresh ranges wide enough for every standard mode, and no input devices or
+# console switching, so the server runs without a seat, a terminal or udev.
+write_xorg_config() {
+    cat >"$1" <<'EOF'
+# Written by virtual-devices.sh; regenerated on every start.
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual 4096 2160
+    EndSubSection
+EndSection
+EOF
+}
+
+# Starts the X server (Xvfb, or X.Org with the dummy driver when KIND is xorg) on the first
+# free display number and sets DISPLAY_NUMBER to it.
 DISPLAY_NUMBER=""
-start_xvfb() {
-    local state_dir=$1 n pid
+start_x_server() {
+    local state_dir=$1 kind=$2 n pid
     for ((n = DISPLAY_FIRST; n <= DISPLAY_LAST; n++)); do
         if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
             continue
         fi
         : >"$state_dir/xvfb.log"
-        setsid Xvfb ":$n" -screen 0 "$SCREEN" -nolisten tcp -noreset \
-            </dev/null >>"$state_dir/xvfb.log" 2>&1 &
+        if [ "$kind" = xorg ]; then
+            write_xorg_config "$state_dir/xorg.conf"
+            # A -config file and a -logfile of our own, and no console: what the server
+            # needs to run for a user who is not root, outside a seat.
+            setsid Xorg ":$n" -config "$state_dir/xorg.conf" -logfile "$state_dir/xorg.log" \
+                -nolisten tcp -noreset -novtswitch -sharevts \
+                </dev/null >>"$state_dir/xvfb.log" 2>&1 &
+        else
+            setsid Xvfb ":$n" -screen 0 "$SCREEN" -nolisten tcp -noreset \
+                </dev/null >>"$state_dir/xvfb.log" 2>&1 &
+        fi
         pid=$!
-        record_pid "$state_dir" xvfb "$pid"
+        record_pid "$state_dir" "$kind" "$pid"
         echo "$n" >"$state_dir/display"
 
         local deadline=$((SECONDS + READY_TIMEOUT_S))
@@ -195,17 +248,36 @@ start_xvfb() {
                 # Another server may have taken this number between the check and the
                 # start; try the next one. Anything else is a real failure.
                 if grep -q "already active" "$state_dir/xvfb.log"; then
-                    sed -i '/^xvfb /d' "$state_dir/pids"
+                    sed -i "/^$kind /d" "$state_dir/pids"
                     rm -f "$state_dir/display"
                     break
                 fi
-                die "Xvfb :$n exited at start; its log ($state_dir/xvfb.log):$(printf '\n%s' "$(tail -n 20 "$state_dir/xvfb.log")")"
+                die "$kind :$n exited at start; its log ($state_dir/xvfb.log):$(printf '\n%s' "$(tail -n 20 "$state_dir/xvfb.log")")"
             fi
-            [ $SECONDS -lt $deadline ] || die "Xvfb :$n did not answer within ${READY_TIMEOUT_S}s (log: $state_dir/xvfb.log)"
+            [ $SECONDS -lt $deadline ] || die "$kind :$n did not answer within ${READY_TIMEOUT_S}s (log: $state_dir/xvfb.log)"
             sleep 0.1
         done
     done
     die "no free X display number in $DISPLAY_FIRST..$DISPLAY_LAST"
+}
+
+# Arranges the dummy driver's outputs as two monitors: the primary on the right, the second
+# one, smaller, on its left.
+arrange_monitors() {
+    local display=":$1" monitors
+    DISPLAY=$display xrandr --output "$PRIMARY_OUTPUT" --mode "$PRIMARY_MODE" --primary ||
+        die "xrandr could not set $PRIMARY_OUTPUT to $PRIMARY_MODE"
+    DISPLAY=$display xrandr --addmode "$SECOND_OUTPUT" "$SECOND_MODE" ||
+        die "xrandr could not add $SECOND_MODE to $SECOND_OUTPUT"
+    DISPLAY=$display xrandr --output "$SECOND_OUTPUT" --mode "$SECOND_MODE" \
+        --left-of "$PRIMARY_OUTPUT" || die "xrandr could not turn $SECOND_OUTPUT on"
+    DISPLAY=$display xrandr --output "$PRIMARY_OUTPUT" --primary ||
+        die "xrandr could not make $PRIMARY_OUTPUT the primary output"
+    monitors="$(DISPLAY=$display xrandr --listmonitors)"
+    case "$monitors" in
+        "Monitors: 2"*) ;;
+        *) die "the display did not get two monitors: $monitors" ;;
+    esac
 }
 
 write_pulse_config() {
@@ -318,9 +390,13 @@ start_watcher() {
 }
 
 cmd_start() {
-    local state_dir="" watch="" watch_start=""
+    local state_dir="" watch="" watch_start="" server=xvfb
     while [ $# -gt 0 ]; do
         case "$1" in
+            --monitors)
+                server=xorg
+                shift
+                ;;
             --watch)
                 [ $# -ge 2 ] || usage
                 watch=$2
@@ -344,8 +420,9 @@ cmd_start() {
         watch_start="$(proc_starttime "$watch")" || die "process $watch to watch does not exist"
     fi
 
-    local tool
-    for tool in Xvfb xdpyinfo pulseaudio pactl pacat setsid flock; do
+    local tool x_tools=(Xvfb)
+    [ "$server" = xvfb ] || x_tools=(Xorg xrandr)
+    for tool in "${x_tools[@]}" xdpyinfo pulseaudio pactl pacat setsid flock; do
         command -v "$tool" >/dev/null || die "$tool is not installed (run scripts/setup.sh)"
     done
 
@@ -377,7 +454,8 @@ cmd_start() {
     # the user's home stays untouched. The server accepts anonymous clients anyway.
     export PULSE_COOKIE="$state_dir/home/.config/pulse/cookie"
 
-    start_xvfb "$state_dir"
+    start_x_server "$state_dir" "$server"
+    [ "$server" = xvfb ] || arrange_monitors "$DISPLAY_NUMBER"
     start_pulseaudio "$state_dir" "$runtime"
     start_keepalives "$state_dir"
     if [ -n "$watch" ]; then

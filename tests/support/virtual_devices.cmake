@@ -28,3 +28,26 @@ function(orvane_use_virtual_devices test_name)
     set_property(TEST ${test_name} APPEND PROPERTY
         ENVIRONMENT "ORVANE_DEVICES_ENV=${CMAKE_BINARY_DIR}/virtual-devices/env")
 endfunction()
+
+# A second kind of virtual display, for the tests where monitors matter: the X.Org server
+# with its dummy driver, two monitors side by side of different sizes (see the script), with
+# a sound server of its own. Tests change its monitors, so they take turns on it.
+add_test(NAME virtual_monitors_start
+    COMMAND bash ${ORVANE_VIRTUAL_DEVICES_SCRIPT} start ${CMAKE_BINARY_DIR}/virtual-monitors
+            --watch parent --monitors)
+set_tests_properties(virtual_monitors_start PROPERTIES
+    FIXTURES_SETUP virtual_monitors
+    TIMEOUT 120)
+
+add_test(NAME virtual_monitors_stop
+    COMMAND bash ${ORVANE_VIRTUAL_DEVICES_SCRIPT} stop ${CMAKE_BINARY_DIR}/virtual-monitors)
+set_tests_properties(virtual_monitors_stop PROPERTIES
+    FIXTURES_CLEANUP virtual_monitors
+    TIMEOUT 60)
+
+function(orvane_use_virtual_monitors test_name)
+    set_property(TEST ${test_name} APPEND PROPERTY FIXTURES_REQUIRED virtual_monitors)
+    set_property(TEST ${test_name} APPEND PROPERTY RESOURCE_LOCK virtual_monitors)
+    set_property(TEST ${test_name} APPEND PROPERTY
+        ENVIRONMENT "ORVANE_DEVICES_ENV=${CMAKE_BINARY_DIR}/virtual-monitors/env")
+endfunction()

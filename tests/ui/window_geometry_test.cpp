@@ -34,8 +34,11 @@ TEST(CountDownGeometry, EachDigitShrinksCentredDuringItsSecondThenTheCountdownEn
 }
 
 TEST(CountDownGeometry, CentredOnTheScreen) {
-    EXPECT_EQ(CountDownPlace({1920, 1080}), QRect(880, 460, 160, 160));
-    EXPECT_EQ(CountDownPlace({1366, 769}), QRect(603, 304, 160, 160));
+    EXPECT_EQ(CountDownPlace({0, 0, 1920, 1080}), QRect(880, 460, 160, 160));
+    EXPECT_EQ(CountDownPlace({0, 0, 1366, 769}), QRect(603, 304, 160, 160));
+    // A monitor right of another: centred on it, not on the desktop's origin.
+    EXPECT_EQ(CountDownPlace({1280, 0, 1920, 1080}), QRect(2160, 460, 160, 160));
+    EXPECT_EQ(CountDownPlace({0, 56, 1280, 1024}), QRect(560, 488, 160, 160));
 }
 
 // A 1920 × 1080 screen whose work area leaves 40 pixels for a panel at the bottom.
