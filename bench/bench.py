@@ -481,7 +481,7 @@ def targets(bench):
                   size / allowed, 1.0, f"{size:.3f} MB against {allowed:.3f} MB")
         d = difference(o(scene, "psnr_y_db"), v(scene, "psnr_y_db"))
         if d is not None:
-            check(f"{scene}: constant rate PSNR within 0.1 dB of variable", abs(d), 0.1, f"{d:+.2f} dB")
+            check(f"{scene}: constant rate PSNR at most 0.1 dB below variable", d, -0.1, f"{d:+.2f} dB", ">=")
     if "pointer" in scenes:
         r = ratio(o("pointer", "cpu_s_per_min"), f_("pointer", "cpu_s_per_min"))
         check("still desktop + pointer: CPU ≤ 0.1 × ffmpeg", r, 0.1, f"{fmt(r, '{:.3f}')} ×")
