@@ -130,6 +130,23 @@ class MonitorsFromWindow : public testing::Test {
             test::WaitFor([&] { return Area().ScreenChooser()->Popup() == nullptr; }, kTimeoutMs));
     }
 
+    // Stops the recording with F7 and returns the new file once it is finished (empty when
+    // it does not come): `before` recordings were in the folder when it started.
+    std::string StopAndTakeRecording(size_t before) {
+        Key("F7");
+        EXPECT_TRUE(
+            test::WaitFor([&] { return Area().State() == 0 && !Area().Busy(); }, kTimeoutMs));
+        std::vector<std::string> files;
+        const bool arrived = test::WaitFor(
+            [&] {
+                files = test::RecordingsIn(folder_.string());
+                return files.size() == before + 1 && test::IsFinishedRecording(files.back());
+            },
+            kTimeoutMs);
+        EXPECT_TRUE(arrived);
+        return arrived ? files.back() : std::string();
+    }
+
     test::X11TestClient desk_;
     test::TempDir dir_;
     std::string settingsFile_;
@@ -197,17 +214,9 @@ TEST_F(MonitorsFromWindow, FullScreenRecordsTheChosenMonitorWithTheCountdownAndB
         QTest::qWait(1500);
         ASSERT_TRUE(
             test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/" + prefix + "_recording.png"));
-        Key("F7");
-        ASSERT_TRUE(
-            test::WaitFor([&] { return Area().State() == 0 && !Area().Busy(); }, kTimeoutMs));
-        std::vector<std::string> files;
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                files = test::RecordingsIn(folder_.string());
-                return files.size() == before + 1 && test::IsFinishedRecording(files.back());
-            },
-            kTimeoutMs));
-        const test::MediaSummary media = test::ReadMediaFile(files.back());
+        const std::string file = StopAndTakeRecording(before);
+        ASSERT_FALSE(file.empty());
+        const test::MediaSummary media = test::ReadMediaFile(file);
         ASSERT_TRUE(media.opened) << media.error;
         ASSERT_FALSE(media.streams.empty());
         const test::StreamSummary* video = nullptr;
@@ -217,7 +226,7 @@ TEST_F(MonitorsFromWindow, FullScreenRecordsTheChosenMonitorWithTheCountdownAndB
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(QSize(video->width, video->height), c.file);
         // The monitors' colours where each lies in the file: its corners away from the bar.
-        const auto picture = test::DecodeLastPicture(files.back());
+        const auto picture = test::DecodeLastPicture(file);
         ASSERT_TRUE(picture);
         const int dx = c.file.width() == 3200 ? 0 : -monitor.x();
         for (const TestMonitor* m : {&PrimaryMonitor(), &SecondMonitor()}) {
@@ -328,17 +337,9 @@ TEST_F(MonitorsFromWindow, ARegionOnTheOtherMonitorIsDraggedOrSnappedAndRecorded
         QTest::qWait(1200);
         ASSERT_TRUE(test::SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/monitors_region_" +
                                      c.how + ".png"));
-        Key("F7");
-        ASSERT_TRUE(
-            test::WaitFor([&] { return Area().State() == 0 && !Area().Busy(); }, kTimeoutMs));
-        std::vector<std::string> files;
-        ASSERT_TRUE(test::WaitFor(
-            [&] {
-                files = test::RecordingsIn(folder_.string());
-                return files.size() == before + 1 && test::IsFinishedRecording(files.back());
-            },
-            kTimeoutMs));
-        const auto picture = test::DecodeLastPicture(files.back());
+        const std::string file = StopAndTakeRecording(before);
+        ASSERT_FALSE(file.empty());
+        const auto picture = test::DecodeLastPicture(file);
         ASSERT_TRUE(picture);
         ASSERT_EQ(QSize(picture->width, picture->height), QSize(800, 600));
         for (const QPoint& p :

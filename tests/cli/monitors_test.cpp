@@ -47,6 +47,12 @@ TEST(Monitors, ListDevicesShowsEveryMonitorWithThePrimaryMarked) {
     }
 }
 
+// A point of a recorded picture and the colour it must show there.
+struct Probe {
+    int x, y;
+    uint32_t rgb;
+};
+
 // Each --screen gives a file of its monitor's size that holds its colour, edge to edge; "all"
 // gives the box around both, each monitor's colour in its place.
 TEST(Monitors, ScreenRecordsTheChosenMonitorAloneOrAllOfThem) {
@@ -55,10 +61,6 @@ TEST(Monitors, ScreenRecordsTheChosenMonitorAloneOrAllOfThem) {
     test::PaintMonitors(x);
     const TestMonitor& primary = PrimaryMonitor();
     const TestMonitor& second = SecondMonitor();
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
     // Points a few pixels in from each corner of a monitor, in its file's coordinates.
     auto corners = [](const TestMonitor& m, int dx, int dy) {
         const int in = 4;
@@ -213,10 +215,6 @@ TEST_F(MonitorsChanging, ARecordingFollowsItsMonitorAndEndsWhenItIsGone) {
     test::PaintMonitors(x);
     const TestMonitor& primary = PrimaryMonitor();
     const TestMonitor& second = SecondMonitor();
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
     struct Case {
         const TestMonitor* monitor;
         std::vector<std::string> change;  // xrandr's arguments, a second into the recording
