@@ -100,6 +100,7 @@ Written Record(const std::string& path, bool constantRate, int64_t jitter) {
                 held->duration = packet->pts - held->pts;
                 held->stream_index = 0;
                 EXPECT_GE(av_write_frame(out, held), 0);
+                av_packet_unref(held);  // the muxer takes no ownership
             }
             av_packet_move_ref(held, packet);
             holding = true;
