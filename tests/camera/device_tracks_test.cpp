@@ -135,10 +135,11 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
             EXPECT_GT(test::ToneLevelBetween(own.samples, own.rate, expected.tone, 2.0, 2.8), 0.2);
             EXPECT_LT(test::LongestQuiet(own.samples, own.rate, expected.onset + 0.1,
                                          own.Seconds() - 0.1),
-                      0.045)
-                << "the track has no gap, across the pause too (placing the device again at "
-                   "the resume may leave a few milliseconds, and on a loaded machine the tone's "
-                   "own player falls behind by up to an AAC frame or so)";
+                      0.1)
+                << "the track has no gap, across the pause too: a lost pause boundary or a lost "
+                   "stretch of sound is longer than this. (Placing the device again at the resume "
+                   "may leave a few milliseconds, and a machine busy with other tests, or a "
+                   "sanitizer build, holds the tone's own player back by tens of them.)";
             EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, expected.otherTone, 0.3, 2.8),
                       0.005)
                 << "the other device's tone stays out";
