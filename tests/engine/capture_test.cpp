@@ -121,9 +121,11 @@ TEST(CCapture, FileOnTheDiskPlaysWhileRecording) {
         EXPECT_GE(s.endSeconds, copiedAt - 1.0) << s.codec;
         EXPECT_LE(s.endSeconds, copiedAt) << s.codec;
     }
+    // The newest picture on the disk is about a second old: x264 holds 15 pictures (0.75 s at
+    // 20 a second) and the quarter-second fragment being filled is not on the disk yet.
     const std::vector<int64_t> numbers = test::ReadPatternNumbers(copy);
     ASSERT_FALSE(numbers.empty());
-    EXPECT_GE(numbers.back(), int64_t((copiedAt - 1.0) * kFps));
+    EXPECT_GE(numbers.back(), int64_t((copiedAt - 1.1) * kFps));
 }
 
 TEST(CCapture, AudioModeWritesAc3IntoAnM4a) {
