@@ -23,16 +23,16 @@ QRect Local(const Box& b, const QPoint& origin) {
 
 }  // namespace
 
-QFont RegionLabelFont() {
+QFont RegionLabelFont(double scale) {
     QFont font(QStringLiteral("宋体"));
     font.setFamilies(
         {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(13);
+    font.setPixelSize(int(13 * scale + 0.5));
     return font;
 }
 
-QSize RegionTextSize(const QString& text) {
-    const QFontMetrics metrics(RegionLabelFont());
+QSize RegionTextSize(const QString& text, double scale) {
+    const QFontMetrics metrics(RegionLabelFont(scale));
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
@@ -57,14 +57,14 @@ void DrawTripleOutline(QImage& target, const QPoint& origin, const Box& box) {
 }
 
 void DrawRegionLabel(QImage& target, const QPoint& origin, const Box& box, const QString& text,
-                     int rightReserve) {
+                     int rightReserve, double scale) {
     {
         QPainter p(&target);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         const QRect r = Local(box, origin);
         p.fillRect(r, kRegionBackColor);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(RegionLabelFont());
+        p.setFont(RegionLabelFont(scale));
         p.setPen(kRegionTextColor);
         p.drawText(r.adjusted(0, 0, -rightReserve, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
     }

@@ -1,7 +1,6 @@
 #include "ui/region_wnd.h"
 
 #include <QBitmap>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,8 +12,10 @@
 
 #include "toolkit/render_engine.h"
 #include "ui/desktop_monitors.h"
+#include "ui/device_pointer.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
+#include "ui/window_shape.h"
 
 namespace orvane {
 
@@ -44,6 +45,7 @@ CRegionWnd::~CRegionWnd() = default;
 
 void CRegionWnd::Create(const Region& initial) {
     screen_ = DesktopExtent();
+    monitors_ = ScaledDesktopMonitors();
     closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -60,6 +62,7 @@ void CRegionWnd::Create(const Region& initial) {
 
 void CRegionWnd::SetRegion(const Region& wanted) {
     screen_ = DesktopExtent();
+    monitors_ = ScaledDesktopMonitors();
     const Region r = ClampRegion(wanted, screen_);
     if (r != region_) {
         region_ = r;
@@ -86,19 +89,24 @@ void CRegionWnd::Redraw() {
     if (screen_.isEmpty())
         return;
     const QString text = RegionLabelText(region_);
+    // Drawn at the scale of the monitor that holds the region.
+    const ScaledMonitor* at = MonitorAtDevice(
+        {(region_.left + region_.right) / 2, (region_.top + region_.bottom) / 2}, monitors_);
+    scale_ = at ? at->scale : 1;
     label_ = recording_ ? std::nullopt
-                        : FrameLabelBox(region_, RegionTextSize(text), screen_, recording_);
+                        : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_);
     magnifier_ = adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_) : std::nullopt;
     const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_);
-    const QPoint origin(bounds.left, bounds.top);
-    QImage picture(bounds.right - bounds.left, bounds.bottom - bounds.top,
-                   QImage::Format_ARGB32_Premultiplied);
+    place_ = at ? PlaceCovering(bounds, *at) : WindowPlace{bounds.ToQRect(), bounds};
+    const QPoint origin(place_.device.left, place_.device.top);
+    QImage picture(place_.device.right - place_.device.left,
+                   place_.device.bottom - place_.device.top, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return;
     picture.fill(Qt::transparent);
     if (adjusting_ && !screenshot_.isNull()) {
         QPainter p(&picture);
-        p.drawImage(QPoint(0, 0), screenshot_);
+        p.drawImage(-origin, screenshot_);
     }
     if (!recording_) {
         // The handle zones catch the pointer, so they are drawn (see the header).
@@ -111,7 +119,7 @@ void CRegionWnd::Redraw() {
     for (const Box& outline : parts.outlines)
         DrawDottedLoop(picture, origin, outline);
     if (label_) {
-        DrawRegionLabel(picture, origin, *label_, text, 24);
+        DrawRegionLabel(picture, origin, *label_, text, 24, scale_);
         if (!closeImage_.isNull()) {
             QPainter p(&picture);
             p.drawImage(CloseButtonBox(*label_).ToQRect().translated(-origin), closeImage_,
@@ -121,11 +129,12 @@ void CRegionWnd::Redraw() {
     if (magnifier_)
         DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_);
     picture_ = std::move(picture);
-    setGeometry(bounds.ToQRect());
+    setGeometry(place_.logical);
     if (adjusting_)
-        clearMask();
+        ClearWindowShape(*this);
     else
-        setMask(QRegion(QBitmap::fromImage(picture_.createAlphaMask())));
+        SetWindowShape(*this, QRegion(QBitmap::fromImage(picture_.createAlphaMask())), scale_);
+    picture_.setDevicePixelRatio(scale_);
     update();
 }
 
@@ -138,7 +147,7 @@ void CRegionWnd::paintEvent(QPaintEvent*) {
 void CRegionWnd::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || adjusting_ || recording_)
         return;
-    const QPoint at = event->globalPosition().toPoint();
+    const QPoint at = DeviceAt(*event);
     const FrameHit hit = FrameHitAt(region_, at);
     if (hit == FrameHit::kNone && label_ && CloseButtonBox(*label_).Contains(at.x(), at.y())) {
         hide();
@@ -156,7 +165,7 @@ void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
     // The screen is copied with the frame's shape moved off the window (an empty mask would
     // mean no shape at all): the window stays mapped and keeps the pointer, and the frozen
     // picture does not hold the frame itself.
-    setMask(QRegion(-1, -1, 1, 1));
+    SetWindowShape(*this, QRegion(), scale_);
     const QImage shot = TakeScreenSnapshot();
     if (!shot.isNull())
         screenshot_ = shot;
@@ -165,8 +174,12 @@ void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
     grabKeyboard();
 }
 
+QPoint CRegionWnd::DeviceAt(const QMouseEvent& event) const {
+    return DeviceFromLogical(event.globalPosition(), monitors_);
+}
+
 void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->globalPosition().toPoint();
+    const QPoint at = DeviceAt(*event);
     if (!adjusting_) {
         UpdateCursor(at);
         return;
@@ -201,10 +214,11 @@ void CRegionWnd::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::optional<QPoint> p = ArrowKeyStep(event->key(), QCursor::pos(), screen_);
+    const std::optional<QPoint> p =
+        ArrowKeyStep(event->key(), DevicePointerPos(monitors_), screen_);
     if (!p)
         return;
-    QCursor::setPos(*p);  // the pointer's motion drives the drag
+    SetDevicePointerPos(*p, monitors_);  // the pointer's motion drives the drag
 }
 
 void CRegionWnd::UpdateCursor(const QPoint& at) {

@@ -13,6 +13,10 @@
 // Without a compositor X shows no translucency: the window takes the shape of what it draws.
 // The handle zones must catch the pointer, and X only delivers input inside the window's
 // shape, so while adjustable the zones are part of the drawing (dark grey).
+//
+// The region, the frame's drawing and its shape are in the X screen's device pixels, so that
+// at any scale factor the thin line lies just outside the recorded pixels; only the window's
+// place and the pointer's positions go through Qt's logical coordinates.
 #pragma once
 
 #include <QImage>
@@ -22,6 +26,7 @@
 #include <optional>
 
 #include "ui/region_geometry.h"
+#include "ui/scale_geometry.h"
 
 namespace orvane {
 
@@ -66,9 +71,13 @@ class CRegionWnd : public QWidget {
     void BeginDrag(FrameHit hit, const QPoint& at);
     void EndDrag();
     void UpdateCursor(const QPoint& at);
+    QPoint DeviceAt(const QMouseEvent& event) const;
 
     NotifyFn notify_;
-    QSize screen_;  // every monitor, from the screen's origin
+    QSize screen_;  // every monitor, from the screen's origin, in device pixels
+    std::vector<ScaledMonitor> monitors_;
+    WindowPlace place_;
+    double scale_ = 1;
     std::optional<Region> fullRegion_;
     Region region_ = kNoRegion;
     int thickness_ = 6;
