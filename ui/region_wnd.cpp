@@ -145,15 +145,51 @@ void CRegionWnd::paintEvent(QPaintEvent*) {
 }
 
 void CRegionWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || adjusting_ || recording_)
-        return;
-    const QPoint at = DeviceAt(*event);
-    const FrameHit hit = FrameHitAt(region_, at);
-    if (hit == FrameHit::kNone && label_ && CloseButtonBox(*label_).Contains(at.x(), at.y())) {
-        hide();
-        return;
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kPress, event->button(), DeviceAt(*event)});
+}
+
+void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kMotion, Qt::NoButton, DeviceAt(*event)});
+}
+
+void CRegionWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kRelease, event->button(), DeviceAt(*event)});
+}
+
+bool CRegionWnd::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The X server's events name the device pixel; Qt's rounded ones are left to Qt.
+    if (const std::optional<DevicePointerEvent> pointer =
+            ReadDevicePointerEvent(eventType, message))
+        OnPointer(*pointer);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void CRegionWnd::OnPointer(const DevicePointerEvent& event) {
+    const QPoint at = event.root;
+    switch (event.kind) {
+        case DevicePointerEvent::kPress: {
+            if (event.button != Qt::LeftButton || adjusting_ || recording_)
+                return;
+            const FrameHit hit = FrameHitAt(region_, at);
+            if (hit == FrameHit::kNone && label_ &&
+                CloseButtonBox(*label_).Contains(at.x(), at.y())) {
+                hide();
+                return;
+            }
+            BeginDrag(hit, at);
+            return;
+        }
+        case DevicePointerEvent::kMotion:
+            OnMotion(at);
+            return;
+        case DevicePointerEvent::kRelease:
+            if (event.button == Qt::LeftButton)
+                EndDrag();
+            return;
     }
-    BeginDrag(hit, at);
 }
 
 void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
@@ -178,8 +214,7 @@ QPoint CRegionWnd::DeviceAt(const QMouseEvent& event) const {
     return DeviceFromLogical(event.globalPosition(), monitors_);
 }
 
-void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = DeviceAt(*event);
+void CRegionWnd::OnMotion(const QPoint& at) {
     if (!adjusting_) {
         UpdateCursor(at);
         return;
@@ -192,11 +227,6 @@ void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
         notify_(0, FullScreen(), region_);
     }
     Redraw();
-}
-
-void CRegionWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        EndDrag();
 }
 
 void CRegionWnd::EndDrag() {

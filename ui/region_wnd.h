@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+#include "ui/device_pointer.h"
 #include "ui/region_geometry.h"
 #include "ui/scale_geometry.h"
 
@@ -66,12 +67,16 @@ class CRegionWnd : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
     void BeginDrag(FrameHit hit, const QPoint& at);
     void EndDrag();
     void UpdateCursor(const QPoint& at);
     QPoint DeviceAt(const QMouseEvent& event) const;
+    // A press, motion or release of the pointer, from the X server or from Qt.
+    void OnPointer(const DevicePointerEvent& event);
+    void OnMotion(const QPoint& at);
 
     NotifyFn notify_;
     QSize screen_;  // every monitor, from the screen's origin, in device pixels

@@ -198,27 +198,52 @@ void CSelRgnWnd::DrawPortalHint(QImage& picture, QPoint origin) const {
 }
 
 void CSelRgnWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (state_ != kFinished)
-        UpdateAt(DeviceAt(*event));
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kMotion, Qt::NoButton, DeviceAt(*event)});
 }
 
 void CSelRgnWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || state_ == kFinished)
-        return;
-    const QPoint p = DeviceAt(*event);
-    down_ = {std::clamp(p.x(), 0, screen_.width()), std::clamp(p.y(), 0, screen_.height())};
-    state_ = kPressed;
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kPress, event->button(), DeviceAt(*event)});
 }
 
 void CSelRgnWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kRelease, event->button(), DeviceAt(*event)});
+}
+
+bool CSelRgnWnd::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The X server's events name the device pixel; Qt's rounded ones are left to Qt.
+    if (const std::optional<DevicePointerEvent> pointer =
+            ReadDevicePointerEvent(eventType, message))
+        OnPointer(*pointer);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void CSelRgnWnd::OnPointer(const DevicePointerEvent& event) {
+    const QPoint p = event.root;
+    switch (event.kind) {
+        case DevicePointerEvent::kMotion:
+            if (state_ != kFinished)
+                UpdateAt(p);
+            return;
+        case DevicePointerEvent::kPress:
+            if (event.button != Qt::LeftButton || state_ == kFinished)
+                return;
+            down_ = {std::clamp(p.x(), 0, screen_.width()), std::clamp(p.y(), 0, screen_.height())};
+            state_ = kPressed;
+            return;
+        case DevicePointerEvent::kRelease:
+            break;
+    }
+    if (event.button == Qt::RightButton) {
         Cancel();
         return;
     }
-    if (event->button() != Qt::LeftButton)
+    if (event.button != Qt::LeftButton)
         return;
     if (state_ == kPressed || state_ == kDragging) {
-        UpdateAt(DeviceAt(*event));
+        UpdateAt(p);
         const Region sel = Selection();
         sel_[0] = sel.left, sel_[1] = sel.top, sel_[2] = sel.right, sel_[3] = sel.bottom;
         state_ = kFinished;

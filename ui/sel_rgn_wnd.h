@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/device_pointer.h"
 #include "ui/region_geometry.h"
 #include "ui/scale_geometry.h"
 
@@ -54,6 +55,7 @@ class CSelRgnWnd : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +66,8 @@ class CSelRgnWnd : public QWidget {
     // The pointer is at `point` (device pixels): new candidate, label and magnifier.
     void UpdateAt(QPoint point);
     QPoint DeviceAt(const QMouseEvent& event) const;
+    // A press, motion or release of the pointer, from the X server or from Qt.
+    void OnPointer(const DevicePointerEvent& event);
     // Repaints the window's pixels that show the device box.
     void UpdateDevice(const Box& box);
     // Everything drawn for the current selection, label and magnifier.
