@@ -58,28 +58,28 @@ bool Within(const Box& inner, const Box& outer) {
 }
 
 // Rows of a magnifier standing beside the region: from the focus down, kept on the screen.
-void SideRows(const QPoint& focus, const QSize& screen, Box& m) {
+void SideRows(const QPoint& focus, const QSize& screen, int mh, Box& m) {
     m.top = std::max(focus.y(), 0);
-    m.bottom = m.top + kMagnifierHeight;
+    m.bottom = m.top + mh;
     if (m.bottom > screen.height()) {
-        m.top = screen.height() - kMagnifierHeight;
+        m.top = screen.height() - mh;
         m.bottom = screen.height();
     }
 }
 
 // Columns of a magnifier above or below the region: from the focus right, kept on the screen.
-void EndColumns(const QPoint& focus, const QSize& screen, Box& m) {
+void EndColumns(const QPoint& focus, const QSize& screen, int mw, Box& m) {
     m.left = std::max(focus.x(), 0);
-    m.right = m.left + kMagnifierWidth;
+    m.right = m.left + mw;
     if (m.right > screen.width()) {
-        m.left = screen.width() - kMagnifierWidth;
+        m.left = screen.width() - mw;
         m.right = screen.width();
     }
 }
 
 // A magnifier above or below the region that met the label takes the columns beside it.
-void BesideLabel(const Box& label, const QPoint& focus, const QSize& screen, Box& m) {
-    const int w = kMagnifierWidth + kMagLabelGap;
+void BesideLabel(const Box& label, const QPoint& focus, const QSize& screen, int mw, Box& m) {
+    const int w = mw + kMagLabelGap;
     const bool leftFits = label.left - w >= 0;
     const bool rightFits = label.right + w <= screen.width();
     const bool nearerLeft = std::abs(focus.x() - label.left) < std::abs(focus.x() - label.right);
@@ -97,6 +97,10 @@ bool Meets(const std::optional<Box>& label, const Box& m) {
 }
 
 }  // namespace
+
+int MagnifierZoom(double scale) {
+    return std::max(1, int(std::lround(scale)));
+}
 
 Region Region::Normalised() const {
     return {std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -266,16 +270,16 @@ Box SelLabelBox(const Region& r, const QSize& text, const QSize& screen) {
     return b;
 }
 
-Box SelMagnifierBox(const QPoint& c, const QSize& screen) {
-    Box m{c.x() + kMagGap, c.y() + kMagGap, c.x() + kMagnifierWidth + kMagGap,
-          c.y() + kMagnifierHeight + kMagGap};
+Box SelMagnifierBox(const QPoint& c, const QSize& screen, int zoom) {
+    const int mw = kMagnifierWidth * zoom, mh = kMagnifierHeight * zoom, gap = kMagGap * zoom;
+    Box m{c.x() + gap, c.y() + gap, c.x() + mw + gap, c.y() + mh + gap};
     if (screen.width() < m.right) {
-        m.left = c.x() - kMagnifierWidth - kMagGap;
-        m.right = c.x() - kMagGap;
+        m.left = c.x() - mw - gap;
+        m.right = c.x() - gap;
     }
     if (screen.height() < m.bottom) {
-        m.top = c.y() - kMagnifierHeight - kMagGap;
-        m.bottom = c.y() - kMagGap;
+        m.top = c.y() - mh - gap;
+        m.bottom = c.y() - gap;
     }
     return m;
 }
@@ -334,9 +338,9 @@ Box CloseButtonBox(const Box& label) {
 }
 
 std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& label,
-                                     const QPoint& f, const QSize& screen) {
+                                     const QPoint& f, const QSize& screen, int zoom) {
     const int w = screen.width(), h = screen.height();
-    const int mw = kMagnifierWidth, mh = kMagnifierHeight;
+    const int mw = kMagnifierWidth * zoom, mh = kMagnifierHeight * zoom;
     const int fx = f.x(), fy = f.y();
     std::optional<Box> candidates[4];
 
@@ -364,7 +368,7 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            SideRows(f, screen, m);
+            SideRows(f, screen, mh, m);
             sideLabelRule(m);
             candidates[0] = m;
         }
@@ -382,7 +386,7 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            SideRows(f, screen, m);
+            SideRows(f, screen, mh, m);
             sideLabelRule(m);
             candidates[1] = m;
         }
@@ -400,13 +404,13 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            EndColumns(f, screen, m);
+            EndColumns(f, screen, mw, m);
             if (Meets(label, m)) {
                 if (label->top - mh - kMagLabelGap >= 0) {
                     m.top = label->top - mh - kMagLabelGap;
                     m.bottom = label->top - kMagLabelGap;
                 } else {
-                    BesideLabel(*label, f, screen, m);
+                    BesideLabel(*label, f, screen, mw, m);
                 }
             }
             candidates[2] = m;
@@ -425,13 +429,13 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            EndColumns(f, screen, m);
+            EndColumns(f, screen, mw, m);
             if (Meets(label, m)) {
                 if (label->bottom + mh + kMagLabelGap <= h) {
                     m.top = label->bottom + kMagLabelGap;
                     m.bottom = label->bottom + mh + kMagLabelGap;
                 } else {
-                    BesideLabel(*label, f, screen, m);
+                    BesideLabel(*label, f, screen, mw, m);
                 }
             }
             candidates[3] = m;

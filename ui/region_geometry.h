@@ -53,6 +53,9 @@ inline constexpr int kMinRegionSide = 100;
 // with the point's coordinates.
 inline constexpr int kMagnifierWidth = 181;
 inline constexpr int kMagnifierHeight = 213;
+// How many times larger the magnifier is drawn on a screen of `scale` (Qt's device-pixel
+// ratio): the nearest whole number, so that each zoomed pixel stays a square of whole pixels.
+int MagnifierZoom(double scale);
 
 bool IsFullScreen(const Region& r, const QSize& screen);
 
@@ -101,8 +104,8 @@ std::optional<QPoint> ArrowKeyStep(int key, const QPoint& pointer, const QSize& 
 // rectangle near the screen's right edge.
 Box SelLabelBox(const Region& r, const QSize& text, const QSize& screen);
 // The selection window's magnifier: below right of the cursor, flipped left or up near the
-// right or bottom edge.
-Box SelMagnifierBox(const QPoint& cursor, const QSize& screen);
+// right or bottom edge. `zoom` times as large on a scaled screen (see MagnifierZoom).
+Box SelMagnifierBox(const QPoint& cursor, const QSize& screen, int zoom = 1);
 
 // The frame's label box (with its close button's room), or nothing when no place fits.
 std::optional<Box> FrameLabelBox(const Region& r, const QSize& text, const QSize& screen,
@@ -112,7 +115,7 @@ Box CloseButtonBox(const Box& label);
 // The magnifier beside the region during a drag, or inside it when no side has room, or
 // nothing.
 std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& label,
-                                     const QPoint& focus, const QSize& screen);
+                                     const QPoint& focus, const QSize& screen, int zoom = 1);
 // The frame window: the whole screen during a drag, else the region grown by 3 pixels and
 // the label.
 Box FrameWindowBounds(const Region& r, const std::optional<Box>& label, bool dragging,

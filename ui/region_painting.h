@@ -32,9 +32,10 @@ void DrawRegionLabel(QImage& target, const QPoint& origin, const Box& box, const
                      int rightReserve, double scale = 1);
 // The magnifier in `box`: 25 × 25 pixels of `screen` around `point` zoomed seven times (a
 // hatch where they fall off the screen) with a red cross-hair through the point's cell, and
-// the point's coordinates below.
+// the point's coordinates below; `times` as large (the box from SelMagnifierBox or
+// FrameMagnifierBox with the same zoom).
 void DrawMagnifier(QImage& target, const QPoint& origin, const Box& box, const QImage& screen,
-                   const QPoint& point);
+                   const QPoint& point, int times = 1);
 
 // A darker copy of a screen picture: each colour loses 96 (down to 0).
 QImage DimmedPicture(const QImage& screen);

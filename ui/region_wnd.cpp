@@ -95,7 +95,9 @@ void CRegionWnd::Redraw() {
     scale_ = at ? at->scale : 1;
     label_ = recording_ ? std::nullopt
                         : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_);
-    magnifier_ = adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_) : std::nullopt;
+    magnifier_ = adjusting_
+                     ? FrameMagnifierBox(region_, label_, focus_, screen_, MagnifierZoom(scale_))
+                     : std::nullopt;
     const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_);
     place_ = at ? PlaceCovering(bounds, *at) : WindowPlace{bounds.ToQRect(), bounds};
     const QPoint origin(place_.device.left, place_.device.top);
@@ -127,7 +129,7 @@ void CRegionWnd::Redraw() {
         }
     }
     if (magnifier_)
-        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_);
+        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_, MagnifierZoom(scale_));
     picture_ = std::move(picture);
     setGeometry(place_.logical);
     if (adjusting_)

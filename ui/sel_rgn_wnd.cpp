@@ -99,7 +99,7 @@ void CSelRgnWnd::UpdateAt(QPoint point) {
     point.setX(std::clamp(point.x(), 0, screen_.width()));
     point.setY(std::clamp(point.y(), 0, screen_.height()));
     cursor_ = point;
-    magnifier_ = SelMagnifierBox(point, screen_);
+    magnifier_ = SelMagnifierBox(point, screen_, MagnifierZoom(scale_));
     if (state_ == kPressed && point != down_) {
         state_ = kDragging;
         sel_[0] = down_.x();
@@ -158,7 +158,7 @@ void CSelRgnWnd::paintEvent(QPaintEvent* event) {
     }
     if (throughPortal_)
         DrawPortalHint(picture, origin);
-    DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_);
+    DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_, MagnifierZoom(scale_));
     picture.setDevicePixelRatio(scale_);
     QPainter painter(this);
     painter.drawImage(QPointF((clip.left() - place_.device.left) / scale_,

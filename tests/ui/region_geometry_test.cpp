@@ -149,17 +149,32 @@ TEST(RegionGeometry, SelectionLabelAboveOrInsideAndLeftNearTheRightEdge) {
 TEST(RegionGeometry, SelectionMagnifierFlipsNearTheRightAndBottomEdges) {
     struct Case {
         QPoint cursor;
+        int zoom;
         Box box;
     };
+    const QSize screen4k(3840, 2160);
     const Case cases[] = {
-        {{500, 500}, {520, 520, 701, 733}},      {{1719, 847}, {1739, 867, 1920, 1080}},
-        {{1720, 500}, {1519, 520, 1700, 733}},   {{500, 848}, {520, 615, 701, 828}},
-        {{1919, 1079}, {1718, 846, 1899, 1059}},
+        {{500, 500}, 1, {520, 520, 701, 733}},
+        {{1719, 847}, 1, {1739, 867, 1920, 1080}},
+        {{1720, 500}, 1, {1519, 520, 1700, 733}},
+        {{500, 848}, 1, {520, 615, 701, 828}},
+        {{1919, 1079}, 1, {1718, 846, 1899, 1059}},
+        // Twice as large on a screen at 200 %, its gap too, and it flips by its own size.
+        {{500, 500}, 2, {540, 540, 902, 966}},
+        {{3438, 1694}, 2, {3478, 1734, 3840, 2160}},
+        {{3439, 1695}, 2, {3037, 1229, 3399, 1655}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y());
-        EXPECT_EQ(SelMagnifierBox(c.cursor, kScreen), c.box);
+        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y() << " x" << c.zoom);
+        EXPECT_EQ(SelMagnifierBox(c.cursor, c.zoom == 1 ? kScreen : screen4k, c.zoom), c.box);
     }
+}
+
+TEST(RegionGeometry, TheMagnifierGrowsByTheWholeNumberNearestTheScale) {
+    const std::pair<double, int> cases[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2},
+                                            {2, 2}, {2.5, 3},  {3, 3},   {0, 1}};
+    for (const auto& [scale, zoom] : cases)
+        EXPECT_EQ(MagnifierZoom(scale), zoom) << scale;
 }
 
 TEST(RegionGeometry, FrameLabelTakesTheFirstPlaceThatFits) {
