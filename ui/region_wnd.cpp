@@ -46,7 +46,6 @@ CRegionWnd::~CRegionWnd() = default;
 void CRegionWnd::Create(const Region& initial) {
     screen_ = DesktopExtent();
     monitors_ = ScaledDesktopMonitors();
-    closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // A new screen size ends a drag; the region is clamped to the new screen.
@@ -93,12 +92,13 @@ void CRegionWnd::Redraw() {
     const ScaledMonitor* at = MonitorAtDevice(
         {(region_.left + region_.right) / 2, (region_.top + region_.bottom) / 2}, monitors_);
     scale_ = at ? at->scale : 1;
-    label_ = recording_ ? std::nullopt
-                        : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_);
-    magnifier_ = adjusting_
-                     ? FrameMagnifierBox(region_, label_, focus_, screen_, MagnifierZoom(scale_))
-                     : std::nullopt;
-    const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_);
+    zoom_ = MagnifierZoom(scale_);
+    label_ = recording_
+                 ? std::nullopt
+                 : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_, zoom_);
+    magnifier_ =
+        adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_, zoom_) : std::nullopt;
+    const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_, zoom_);
     place_ = at ? PlaceCovering(bounds, *at) : WindowPlace{bounds.ToQRect(), bounds};
     const QPoint origin(place_.device.left, place_.device.top);
     QImage picture(place_.device.right - place_.device.left,
@@ -112,24 +112,28 @@ void CRegionWnd::Redraw() {
     }
     if (!recording_) {
         // The handle zones catch the pointer, so they are drawn (see the header).
-        for (const FrameZone& zone : FrameZones(region_))
+        for (const FrameZone& zone : FrameZones(region_, zoom_))
             FillBox(picture, origin, zone.box, kRegionBackColor);
     }
-    const FrameDrawing parts = FrameParts(region_, thickness_);
+    const FrameDrawing parts = FrameParts(region_, thickness_ * zoom_, zoom_);
     for (const Box& bar : parts.bars)
         FillBox(picture, origin, bar, kRegionBackColor);
     for (const Box& outline : parts.outlines)
         DrawDottedLoop(picture, origin, outline);
     if (label_) {
-        DrawRegionLabel(picture, origin, *label_, text, 24, scale_);
-        if (!closeImage_.isNull()) {
+        DrawRegionLabel(picture, origin, *label_, text, 24 * zoom_, scale_);
+        const QImage close =
+            CRenderEngine::LoadImageFor(QStringLiteral("selclose.png"), double(zoom_));
+        if (!close.isNull()) {
             QPainter p(&picture);
-            p.drawImage(CloseButtonBox(*label_).ToQRect().translated(-origin), closeImage_,
-                        QRect(0, 0, 20, 20));
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            CRenderEngine::DrawPicture(p,
+                                       CloseButtonBox(*label_, zoom_).ToQRect().translated(-origin),
+                                       close, QRectF(0, 0, 20, 20));
         }
     }
     if (magnifier_)
-        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_, MagnifierZoom(scale_));
+        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_, zoom_);
     picture_ = std::move(picture);
     setGeometry(place_.logical);
     if (adjusting_)
@@ -175,9 +179,9 @@ void CRegionWnd::OnPointer(const DevicePointerEvent& event) {
         case DevicePointerEvent::kPress: {
             if (event.button != Qt::LeftButton || adjusting_ || recording_)
                 return;
-            const FrameHit hit = FrameHitAt(region_, at);
+            const FrameHit hit = FrameHitAt(region_, at, zoom_);
             if (hit == FrameHit::kNone && label_ &&
-                CloseButtonBox(*label_).Contains(at.x(), at.y())) {
+                CloseButtonBox(*label_, zoom_).Contains(at.x(), at.y())) {
                 hide();
                 return;
             }
@@ -255,7 +259,7 @@ void CRegionWnd::keyPressEvent(QKeyEvent* event) {
 
 void CRegionWnd::UpdateCursor(const QPoint& at) {
     Qt::CursorShape shape = Qt::SizeAllCursor;
-    switch (FrameHitAt(region_, at)) {
+    switch (FrameHitAt(region_, at, zoom_)) {
         case FrameHit::kLeft:
         case FrameHit::kRight:
             shape = Qt::SizeHorCursor;
@@ -273,7 +277,7 @@ void CRegionWnd::UpdateCursor(const QPoint& at) {
             shape = Qt::SizeBDiagCursor;
             break;
         case FrameHit::kNone:
-            if (label_ && CloseButtonBox(*label_).Contains(at.x(), at.y()))
+            if (label_ && CloseButtonBox(*label_, zoom_).Contains(at.x(), at.y()))
                 shape = Qt::PointingHandCursor;
             break;
     }

@@ -83,9 +83,10 @@ class CRegionWnd : public QWidget {
     std::vector<ScaledMonitor> monitors_;
     WindowPlace place_;
     double scale_ = 1;
+    int zoom_ = 1;  // the frame's ring, label and magnifier grow with the scale
     std::optional<Region> fullRegion_;
     Region region_ = kNoRegion;
-    int thickness_ = 6;
+    int thickness_ = 6;  // at 100 %
     bool recording_ = false;
     bool adjusting_ = false;
     FrameHit dragKind_ = FrameHit::kNone;
@@ -96,7 +97,6 @@ class CRegionWnd : public QWidget {
     std::optional<Box> magnifier_;
     QImage screenshot_;  // only during a drag
     QImage picture_;     // what the window shows
-    QImage closeImage_;
 };
 
 }  // namespace orvane

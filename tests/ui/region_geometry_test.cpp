@@ -239,22 +239,42 @@ TEST(RegionGeometry, FrameBoundsAndPartsStayOutsideTheRegionWhileRecording) {
     EXPECT_EQ(FrameWindowBounds(r, std::nullopt, false, kScreen), (Box{97, 97, 503, 403}));
     EXPECT_EQ(FrameWindowBounds(r, Box{100, 68, 338, 94}, true, kScreen), (Box{0, 0, 1920, 1080}));
 
-    const FrameDrawing thin = FrameParts(r, 3);
-    ASSERT_EQ(thin.bars.size(), 8u);
-    ASSERT_EQ(thin.outlines.size(), 1u);
-    for (const Box& bar : thin.bars) {
-        SCOPED_TRACE(testing::PrintToString(bar));
-        EXPECT_FALSE(bar.Intersects(BoxOf(r)));
-        EXPECT_TRUE(bar.Intersects(BoxOf(r).Grown(3)));
-    }
-    // The line runs on the box's border: one pixel around the region.
-    EXPECT_EQ(thin.outlines[0].Grown(-1), BoxOf(r));
+    // At 200 % and 300 % every part grows by the zoom and still keeps off the recorded pixels.
+    for (const int zoom : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        EXPECT_EQ(FrameWindowBounds(r, std::nullopt, false, kScreen, zoom),
+                  BoxOf(r).Grown(3 * zoom));
+        const FrameDrawing thin = FrameParts(r, 3 * zoom, zoom);
+        ASSERT_EQ(thin.bars.size(), 8u);
+        ASSERT_EQ(thin.outlines.size(), 1u);
+        for (const Box& bar : thin.bars) {
+            SCOPED_TRACE(testing::PrintToString(bar));
+            EXPECT_FALSE(bar.Intersects(BoxOf(r)));
+            EXPECT_TRUE(bar.Intersects(BoxOf(r).Grown(3 * zoom)));
+            EXPECT_EQ(std::min(bar.right - bar.left, bar.bottom - bar.top), 3 * zoom);
+        }
+        // The line runs on the box's border: `zoom` pixels around the region.
+        EXPECT_EQ(thin.outlines[0].Grown(-zoom), BoxOf(r));
 
-    const FrameDrawing thick = FrameParts(r, 6);
-    ASSERT_EQ(thick.outlines.size(), 2u);
-    EXPECT_EQ(thick.outlines[1], BoxOf(r));
-    for (const Box& bar : thick.bars)
-        EXPECT_TRUE(bar.Intersects(BoxOf(r)));
+        const FrameDrawing thick = FrameParts(r, 6 * zoom, zoom);
+        ASSERT_EQ(thick.outlines.size(), 2u);
+        EXPECT_EQ(thick.outlines[1], BoxOf(r));
+        for (const Box& bar : thick.bars)
+            EXPECT_TRUE(bar.Intersects(BoxOf(r)));
+    }
+}
+
+TEST(RegionGeometry, AtAZoomTheRingItsLabelAndCloseButtonGrow) {
+    const Region r{100, 100, 499, 399};
+    // Five pixels left of the region: on the ring at 200 %, outside it at 100 %.
+    EXPECT_EQ(FrameHitAt(r, {95, 250}), FrameHit::kNone);
+    EXPECT_EQ(FrameHitAt(r, {95, 250}, 2), FrameHit::kLeft);
+    EXPECT_EQ(FrameHitAt(r, {95, 95}, 2), FrameHit::kTopLeft);
+    EXPECT_EQ(FrameHitAt(r, {120, 250}, 2), FrameHit::kNone);  // inside
+    // Above the region, a gap of 12 and the close button's 52 to its right.
+    const QSize text(400, 28);
+    EXPECT_EQ(FrameLabelBox(r, text, {3840, 2160}, false, 2), (Box{100, 36, 576, 88}));
+    EXPECT_EQ(CloseButtonBox({100, 36, 576, 88}, 2), (Box{528, 42, 568, 82}));
 }
 
 }  // namespace
