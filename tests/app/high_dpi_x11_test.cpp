@@ -5,14 +5,18 @@
 // window, the selection and the frame at the scale are saved as artifacts, in both languages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/ui_language.h"
 #include "tests/app/region_windows.h"
 #include "tests/support/media_file.h"
+#include "ui/count_down_wnd.h"
+#include "ui/float_wnd.h"
 
 namespace orvane {
 namespace {
@@ -98,6 +102,53 @@ TEST_F(HighDpi, ADraggedRegionIsTheDevicePixelsBetweenThePressAndTheRelease) {
                     {499, 399, kRed},
                     {399, 299, kGreen},
                     {500, 400, kGreen}});
+}
+
+// Where the X server has a window of ours, in device pixels.
+QRect OnScreen(const QWidget& window) {
+    return test::WindowGeometry(std::to_string(window.winId())).value_or(QRect());
+}
+
+// Qt's logical rectangle scaled as Qt places the window on a monitor at the origin.
+QRect Scaled(const QRect& logical, double scale) {
+    return {QPoint(logical.topLeft() * scale), QSize(logical.size() * scale)};
+}
+
+TEST_F(HighDpi, TheCountdownAndTheFloatingBarAreDrawnAtTheScaleOnTheMonitor) {
+    StoreDword("count_down", 1);  // 3 seconds
+    Open(0);
+    const double scale = window_->devicePixelRatioF();
+    test::RunCommand("xdotool key F7");
+    CCountDownWnd* countDown = nullptr;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* c = dynamic_cast<CCountDownWnd*>(w); c && c->isVisible())
+                    countDown = c;
+            }
+            return countDown != nullptr;
+        },
+        kTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(countDown));
+    // 160 logical pixels centred on the monitor: 320 device pixels at 200 %, 240 at 150 %.
+    const QRect digits = OnScreen(*countDown);
+    EXPECT_EQ(digits.size(), QSize(160, 160) * scale);
+    EXPECT_EQ(digits, Scaled(countDown->geometry(), scale));
+    EXPECT_LE(std::abs(digits.center().x() - kScreen.width() / 2), 2);
+    EXPECT_LE(std::abs(digits.center().y() - kScreen.height() / 2), 2);
+    // The floating bar at the bottom right of the monitor, at the window's scale.
+    CFloatWnd* bar = Area()->FloatWindow();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(test::WaitFor([&] { return bar->isVisible(); }, kTimeoutMs));
+    const QRect barOnScreen = OnScreen(*bar);
+    EXPECT_EQ(barOnScreen, Scaled(bar->geometry(), scale));
+    EXPECT_GE(barOnScreen.bottom(), kScreen.height() - 1 - int(8 * scale));
+    EXPECT_GE(barOnScreen.right(), kScreen.width() - 1 - int(16 * scale));
+    QTest::qWait(400);
+    EXPECT_TRUE(SaveArtifact("countdown.png"));
+    ASSERT_TRUE(WaitForState(1));
+    test::RunCommand("xdotool key F7");
+    ASSERT_TRUE(WaitForState(0));
 }
 
 struct Language {
