@@ -15,7 +15,7 @@ packages=(
   libx264-dev
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libzip-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
-  libxcb-randr0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
+  libxcb-randr0-dev libxcb-shape0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
   libpulse-dev libgtest-dev libyuv-dev
   # a FUSE file system of the tests' own whose writes fail on demand
   fuse3 libfuse3-dev

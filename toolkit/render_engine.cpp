@@ -18,13 +18,14 @@ QHash<QString, QImage> g_images;
 const CResourceZip* g_zip = nullptr;
 
 // Nine-slice: the corners keep their size, the edges stretch along one axis, the middle
-// along both.
+// along both. `src` and `c` are in the layout's pixels; the picture may have `k` times as
+// many.
 void DrawNineSlice(QPainter& painter, const QRect& dst, const QImage& image, const QRect& src,
-                   const QMargins& c, bool hole) {
-    const int sx[4] = {src.left(), src.left() + c.left(), src.right() + 1 - c.right(),
-                       src.right() + 1};
-    const int sy[4] = {src.top(), src.top() + c.top(), src.bottom() + 1 - c.bottom(),
-                       src.bottom() + 1};
+                   const QMargins& c, bool hole, int k) {
+    const int sx[4] = {k * src.left(), k * (src.left() + c.left()),
+                       k * (src.right() + 1 - c.right()), k * (src.right() + 1)};
+    const int sy[4] = {k * src.top(), k * (src.top() + c.top()),
+                       k * (src.bottom() + 1 - c.bottom()), k * (src.bottom() + 1)};
     const int dx[4] = {dst.left(), dst.left() + c.left(), dst.right() + 1 - c.right(),
                        dst.right() + 1};
     const int dy[4] = {dst.top(), dst.top() + c.top(), dst.bottom() + 1 - c.bottom(),
@@ -70,16 +71,44 @@ QImage CRenderEngine::LoadImage(const QString& file) {
     return image;
 }
 
+QImage CRenderEngine::LoadImageFor(const QString& file, qreal ratio) {
+    const QImage normal = LoadImage(file);
+    if (ratio <= 1 || normal.isNull())
+        return normal;
+    QString sharper = file;
+    const qsizetype dot = sharper.lastIndexOf(QLatin1Char('.'));
+    sharper.insert(dot < 0 ? sharper.size() : dot, QStringLiteral("@2x"));
+    QImage twice = LoadImage(sharper);
+    // A picture of another shape would put every source rectangle of the layouts elsewhere.
+    if (twice.size() != normal.size() * 2)
+        return normal;
+    twice.setDevicePixelRatio(2);
+    return twice;
+}
+
+void CRenderEngine::DrawPicture(QPainter& painter, const QRectF& target, const QImage& picture,
+                                const QRectF& source) {
+    const qreal k = picture.devicePixelRatio();
+    painter.drawImage(
+        target, picture,
+        QRectF(source.x() * k, source.y() * k, source.width() * k, source.height() * k));
+}
+
 void CRenderEngine::ClearImageCache() {
     std::lock_guard lock(g_cacheMutex);
     g_images.clear();
 }
 
 bool CRenderEngine::DrawImage(QPainter& painter, const QRect& rc, const TDrawInfo& info) {
-    const QImage image = LoadImage(info.file);
+    const QPaintDevice* device = painter.device();
+    const QImage image = LoadImageFor(
+        info.file, device ? device->devicePixelRatioF() * painter.transform().m11() : 1.0);
     if (image.isNull())
         return false;
-    QRect src = info.source.isNull() ? image.rect() : info.source.intersected(image.rect());
+    // The layouts' rectangles are in the 1× picture's pixels.
+    const int k = int(image.devicePixelRatio());
+    const QRect whole(0, 0, image.width() / k, image.height() / k);
+    QRect src = info.source.isNull() ? whole : info.source.intersected(whole);
     QRect dst = rc;
     if (!info.dest.isNull())
         dst = info.dest.translated(rc.topLeft());
@@ -89,9 +118,9 @@ bool CRenderEngine::DrawImage(QPainter& painter, const QRect& rc, const TDrawInf
     painter.setOpacity(painter.opacity() * info.fade / 255.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (info.corner.isNull())
-        painter.drawImage(dst, image, src);
+        DrawPicture(painter, dst, image, src);
     else
-        DrawNineSlice(painter, dst, image, src, info.corner, info.hole);
+        DrawNineSlice(painter, dst, image, src, info.corner, info.hole, k);
     painter.restore();
     return true;
 }

@@ -23,6 +23,14 @@ class CRenderEngine {
 
     // A decoded image of the archive, cached for the process. Null when missing.
     static QImage LoadImage(const QString& file);
+    // The picture to draw `file` with where each logical pixel has `ratio` device pixels: its
+    // twice as large name@2x.png beside it in the archive (with a device-pixel ratio of 2)
+    // when the ratio is above 1 and the archive has one, else the picture itself.
+    static QImage LoadImageFor(const QString& file, qreal ratio);
+    // Draws the part `source` (in the picture's logical pixels, as the layouts give it) of a
+    // picture from LoadImageFor into `target`.
+    static void DrawPicture(QPainter& painter, const QRectF& target, const QImage& picture,
+                            const QRectF& source);
     static void ClearImageCache();
 
     // Draws a description into `rc`. False when the image is missing.

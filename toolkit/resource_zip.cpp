@@ -66,4 +66,17 @@ std::optional<QByteArray> CResourceZip::Read(const QString& name) const {
     return bytes;
 }
 
+QStringList CResourceZip::FileNames() const {
+    std::lock_guard lock(mutex_);
+    QStringList names;
+    if (archive_ == nullptr)
+        return names;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(archive_, zip_uint64_t(i), 0))
+            names.append(QString::fromUtf8(name));
+    }
+    return names;
+}
+
 }  // namespace orvane

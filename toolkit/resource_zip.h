@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@ class CResourceZip {
     bool IsOpen() const;
     // The bytes of one file; nothing when there is no archive or no such file.
     std::optional<QByteArray> Read(const QString& name) const;
+    // The names of the archive's files.
+    QStringList FileNames() const;
 
   private:
     mutable std::mutex mutex_;

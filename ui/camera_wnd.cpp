@@ -169,8 +169,11 @@ bool CCameraWnd::Create(int index, const std::string& name) {
     if (store != nullptr && keys.testFlag(Qt::ControlModifier) && keys.testFlag(Qt::AltModifier))
         store->DeleteValue(settings::CameraWndPosName(valueIndex_));
 
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen != nullptr ? screen->geometry().size() : QSize(1920, 1080);
+    std::vector<QRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors.push_back(screen->geometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect primaryRect = primary != nullptr ? primary->geometry() : QRect(0, 0, 1920, 1080);
     std::optional<CameraShapeRect> saved;
     std::optional<CameraFormatPreference> format;
     if (store != nullptr) {
@@ -183,7 +186,7 @@ bool CCameraWnd::Create(int index, const std::string& name) {
     } else {
         mirror_ = true;
     }
-    const CameraShapeRect shape = PlaceCameraWnd(saved, elliptic_, screenSize);
+    const CameraShapeRect shape = PlaceCameraWnd(saved, elliptic_, monitors, primaryRect);
 
     CameraOwner& owner = camera_->owner;
     owner.deviceName = name;
@@ -667,8 +670,9 @@ void CCameraWnd::OnFormatChosen(size_t index) {
     // be the one the recording takes its pictures from. The window says the camera failed
     // and tries again once the recording has let it go.
     if (camera->HasRecording()) {
-        Log(LogLevel::Warning, "camera window: %s did not restart in its new format; it is "
-                               "opened again after the recording",
+        Log(LogLevel::Warning,
+            "camera window: %s did not restart in its new format; it is "
+            "opened again after the recording",
             camera_->owner.deviceName.c_str());
         ShowResult(kCameraFailed);
         return;

@@ -77,9 +77,7 @@ QRect CameraWndPlace::Local() const {
 }
 
 CameraShapeRect PlaceCameraWnd(const std::optional<CameraShapeRect>& saved, bool elliptic,
-                               const QSize& screen) {
-    const int w = screen.width();
-    const int h = screen.height();
+                               const std::vector<QRect>& monitors, const QRect& primary) {
     if (saved) {
         CameraShapeRect r = *saved;
         if (elliptic) {
@@ -87,13 +85,17 @@ CameraShapeRect PlaceCameraWnd(const std::optional<CameraShapeRect>& saved, bool
             r.right = r.left + side;
             r.bottom = r.top + side;
         }
-        if (r.right > 0 && r.Width() >= kSmallestSavedPx && r.left < w && r.bottom > 0 &&
-            r.Height() >= kSmallestSavedPx && r.top < h) {
+        const bool shown = std::any_of(monitors.begin(), monitors.end(), [&](const QRect& m) {
+            return r.right > m.left() && r.left < m.left() + m.width() && r.bottom > m.top() &&
+                   r.top < m.top() + m.height();
+        });
+        if (shown && r.Width() >= kSmallestSavedPx && r.Height() >= kSmallestSavedPx)
             return r;
-        }
     }
-    const int left = w - w / 3;
-    const int top = (h - h / 3) / 2;
+    const int w = primary.width();
+    const int h = primary.height();
+    const int left = primary.left() + w - w / 3;
+    const int top = primary.top() + (h - h / 3) / 2;
     const int side = std::min(w / 3, h / 3);
     return {left, top, left + side, top + side};
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace orvane {
 
@@ -35,10 +36,10 @@ enum CameraButton {
 };
 
 // The place of a new window: the saved shape rectangle (made square for a round window) when
-// enough of it is on a screen of `screen` pixels, else a square in the right third of the
-// screen, vertically centred.
+// enough of it is on one of the monitors (as Qt places windows), else a square in the right
+// third of the primary monitor, vertically centred.
 CameraShapeRect PlaceCameraWnd(const std::optional<CameraShapeRect>& saved, bool elliptic,
-                               const QSize& screen);
+                               const std::vector<QRect>& monitors, const QRect& primary);
 
 // The system window for a shape rectangle: the shape with its left and top edges held at the
 // screen's, and how far the shape reaches past them.

@@ -1,13 +1,16 @@
 #include "ui/count_down_wnd.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 
 #include "toolkit/render_engine.h"
 #include "ui/count_down_geometry.h"
 #include "ui/tick_count.h"
+#include "ui/window_shape.h"
 
 namespace orvane {
 
@@ -19,7 +22,10 @@ constexpr int kTickMs = 50;
 
 CCountDownWnd* CCountDownWnd::Start(int durationMs, int64_t startMs, MonitorFn monitor,
                                     EndFn onEnd) {
-    QImage digits = CRenderEngine::LoadImage(QStringLiteral("count_down.png"));
+    // Drawn from the sharper picture on a scaled screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QImage digits = CRenderEngine::LoadImageFor(QStringLiteral("count_down.png"),
+                                                screen ? screen->devicePixelRatio() : 1.0);
     if (digits.isNull())
         return nullptr;
     auto* window = new CCountDownWnd(std::move(digits), std::min(durationMs, kCountDownLongestMs),
@@ -62,23 +68,27 @@ void CCountDownWnd::Tick() {
             onEnd();
         return;
     }
-    // A fresh transparent picture each time: nothing of the last, larger digit stays.
-    frame_ = QImage(kCountDownSide, kCountDownSide, QImage::Format_ARGB32_Premultiplied);
+    // A fresh transparent picture each time: nothing of the last, larger digit stays. It has
+    // the screen's device pixels, so that the digit is as sharp as its picture.
+    const qreal ratio = devicePixelRatioF();
+    const int side = int(kCountDownSide * ratio + 0.5);
+    frame_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
     frame_.fill(Qt::transparent);
     if (frame.size > 0) {
         QPainter painter(&frame_);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(frame.offset, frame.offset, frame.size, frame.size), digits_,
-                          QRect(kCountDownSide * frame.cell, 0, kCountDownSide, kCountDownSide));
+        CRenderEngine::DrawPicture(
+            painter, QRectF(frame.offset, frame.offset, frame.size, frame.size), digits_,
+            QRectF(kCountDownSide * frame.cell, 0, kCountDownSide, kCountDownSide));
     }
     const QRect place = CountDownPlace(monitor_ ? monitor_() : QRect());
     if (geometry() != place)
         setGeometry(place);
     // Without a compositor transparent pixels show black: the window takes the digit's
     // outline. An empty mask would mean "no shape", so a vanished digit keeps one pixel.
-    QBitmap shape = QBitmap::fromImage(frame_.createAlphaMask());
-    QRegion region(shape);
-    setMask(region.isEmpty() ? QRegion(kCountDownSide / 2, kCountDownSide / 2, 1, 1) : region);
+    const QRegion region(QBitmap::fromImage(frame_.createAlphaMask()));
+    SetWindowShape(*this, region.isEmpty() ? QRegion(side / 2, side / 2, 1, 1) : region, ratio);
     update();
 }
 

@@ -356,7 +356,7 @@ void CRecordArea::StartRecording() {
     SetRecordingUi(true);
     const int seconds = std::min(run->countDownSeconds, kCountDownLongestMs / 1000);
     if (seconds > 0) {
-        const QRect monitor = ToQRect(recorded.rect);
+        const QRect monitor = LogicalMonitorRect(recorded.rect);
         countDown_ = CCountDownWnd::Start(
             seconds * 1000, startMs, [monitor] { return monitor; }, [run] { run->go->Set(); });
     }

@@ -58,28 +58,28 @@ bool Within(const Box& inner, const Box& outer) {
 }
 
 // Rows of a magnifier standing beside the region: from the focus down, kept on the screen.
-void SideRows(const QPoint& focus, const QSize& screen, Box& m) {
+void SideRows(const QPoint& focus, const QSize& screen, int mh, Box& m) {
     m.top = std::max(focus.y(), 0);
-    m.bottom = m.top + kMagnifierHeight;
+    m.bottom = m.top + mh;
     if (m.bottom > screen.height()) {
-        m.top = screen.height() - kMagnifierHeight;
+        m.top = screen.height() - mh;
         m.bottom = screen.height();
     }
 }
 
 // Columns of a magnifier above or below the region: from the focus right, kept on the screen.
-void EndColumns(const QPoint& focus, const QSize& screen, Box& m) {
+void EndColumns(const QPoint& focus, const QSize& screen, int mw, Box& m) {
     m.left = std::max(focus.x(), 0);
-    m.right = m.left + kMagnifierWidth;
+    m.right = m.left + mw;
     if (m.right > screen.width()) {
-        m.left = screen.width() - kMagnifierWidth;
+        m.left = screen.width() - mw;
         m.right = screen.width();
     }
 }
 
 // A magnifier above or below the region that met the label takes the columns beside it.
-void BesideLabel(const Box& label, const QPoint& focus, const QSize& screen, Box& m) {
-    const int w = kMagnifierWidth + kMagLabelGap;
+void BesideLabel(const Box& label, const QPoint& focus, const QSize& screen, int mw, Box& m) {
+    const int w = mw + kMagLabelGap;
     const bool leftFits = label.left - w >= 0;
     const bool rightFits = label.right + w <= screen.width();
     const bool nearerLeft = std::abs(focus.x() - label.left) < std::abs(focus.x() - label.right);
@@ -97,6 +97,10 @@ bool Meets(const std::optional<Box>& label, const Box& m) {
 }
 
 }  // namespace
+
+int MagnifierZoom(double scale) {
+    return std::max(1, int(std::lround(scale)));
+}
 
 Region Region::Normalised() const {
     return {std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -138,26 +142,28 @@ QString RegionLabelText(const Region& r) {
         .arg(r.bottom + 1);
 }
 
-std::vector<FrameZone> FrameZones(const Region& r) {
-    const int x0 = r.left - kRing, y0 = r.top - kRing, x1 = r.right + kRing, y1 = r.bottom + kRing;
+std::vector<FrameZone> FrameZones(const Region& r, int z) {
+    const int ring = kRing * z, corner = 8 * z, end = 40 * z, side = 6 * z;
+    const int x0 = r.left - ring, y0 = r.top - ring, x1 = r.right + ring, y1 = r.bottom + ring;
     return {
-        {{x0, y0, x0 + 8, y0 + 8}, FrameHit::kTopLeft},
-        {{x0, y0 + 40, x0 + 8, y1 - 40}, FrameHit::kLeft},
-        {{x0, y1 - 8, x0 + 8, y1}, FrameHit::kBottomLeft},
-        {{x0 + 40, y1 - 6, x1 - 40, y1}, FrameHit::kBottom},
-        {{x0 + 40, y0, x1 - 40, y0 + 6}, FrameHit::kTop},
-        {{x1 - 8, y0, x1, y0 + 8}, FrameHit::kTopRight},
-        {{x1 - 8, y1 - 8, x1, y1}, FrameHit::kBottomRight},
-        {{x1 - 6, y0 + 40, x1, y1 - 40}, FrameHit::kRight},
+        {{x0, y0, x0 + corner, y0 + corner}, FrameHit::kTopLeft},
+        {{x0, y0 + end, x0 + corner, y1 - end}, FrameHit::kLeft},
+        {{x0, y1 - corner, x0 + corner, y1}, FrameHit::kBottomLeft},
+        {{x0 + end, y1 - side, x1 - end, y1}, FrameHit::kBottom},
+        {{x0 + end, y0, x1 - end, y0 + side}, FrameHit::kTop},
+        {{x1 - corner, y0, x1, y0 + corner}, FrameHit::kTopRight},
+        {{x1 - corner, y1 - corner, x1, y1}, FrameHit::kBottomRight},
+        {{x1 - side, y0 + end, x1, y1 - end}, FrameHit::kRight},
     };
 }
 
-FrameHit FrameHitAt(const Region& r, const QPoint& p) {
-    const Box inner{r.left + kRing, r.top + kRing, r.right - kRing, r.bottom - kRing};
-    const Box outer{r.left - kRing, r.top - kRing, r.right + kRing, r.bottom + kRing};
+FrameHit FrameHitAt(const Region& r, const QPoint& p, int z) {
+    const int ring = kRing * z;
+    const Box inner{r.left + ring, r.top + ring, r.right - ring, r.bottom - ring};
+    const Box outer{r.left - ring, r.top - ring, r.right + ring, r.bottom + ring};
     if (inner.Contains(p.x(), p.y()) || !outer.Contains(p.x(), p.y()))
         return FrameHit::kNone;
-    for (const FrameZone& zone : FrameZones(r)) {
+    for (const FrameZone& zone : FrameZones(r, z)) {
         if (zone.box.Contains(p.x(), p.y()))
             return zone.hit;
     }
@@ -266,22 +272,24 @@ Box SelLabelBox(const Region& r, const QSize& text, const QSize& screen) {
     return b;
 }
 
-Box SelMagnifierBox(const QPoint& c, const QSize& screen) {
-    Box m{c.x() + kMagGap, c.y() + kMagGap, c.x() + kMagnifierWidth + kMagGap,
-          c.y() + kMagnifierHeight + kMagGap};
+Box SelMagnifierBox(const QPoint& c, const QSize& screen, int zoom) {
+    const int mw = kMagnifierWidth * zoom, mh = kMagnifierHeight * zoom, gap = kMagGap * zoom;
+    Box m{c.x() + gap, c.y() + gap, c.x() + mw + gap, c.y() + mh + gap};
     if (screen.width() < m.right) {
-        m.left = c.x() - kMagnifierWidth - kMagGap;
-        m.right = c.x() - kMagGap;
+        m.left = c.x() - mw - gap;
+        m.right = c.x() - gap;
     }
     if (screen.height() < m.bottom) {
-        m.top = c.y() - kMagnifierHeight - kMagGap;
-        m.bottom = c.y() - kMagGap;
+        m.top = c.y() - mh - gap;
+        m.bottom = c.y() - gap;
     }
     return m;
 }
 
 std::optional<Box> FrameLabelBox(const Region& r, const QSize& text, const QSize& screen,
-                                 bool recording) {
+                                 bool recording, int z) {
+    // The text's padding, the gap to the region and the inset inside it.
+    const int pad = 12 * z, gap = 6 * z, inset = 8 * z;
     const int cx = text.width(), cy = text.height();
     const int w = screen.width(), h = screen.height();
     if (cx <= 0 || cy <= 0)
@@ -289,54 +297,56 @@ std::optional<Box> FrameLabelBox(const Region& r, const QSize& text, const QSize
     Box b;
     auto fromLeft = [&] {
         b.left = r.left;
-        b.right = r.left + cx + 12;
+        b.right = r.left + cx + pad;
         if (b.right > w) {
             b.right = w;
-            b.left = w - cx - 12;
+            b.left = w - cx - pad;
         }
     };
     auto fromTop = [&] {
         b.top = r.top;
-        b.bottom = r.top + cy + 12;
+        b.bottom = r.top + cy + pad;
         if (b.bottom > h) {
             b.bottom = h;
-            b.top = h - cy - 12;
+            b.top = h - cy - pad;
         }
     };
-    if (r.top >= cy + 18) {
-        b.bottom = r.top - 6;
-        b.top = r.top - cy - 18;
+    if (r.top >= cy + pad + gap) {
+        b.bottom = r.top - gap;
+        b.top = r.top - cy - pad - gap;
         fromLeft();
-    } else if (!recording && r.right - r.left >= cx + 28 && r.bottom - r.top >= cy + 28) {
-        b = {r.left + 8, r.top + 8, r.left + cx + 20, r.top + cy + 20};
-    } else if (r.left >= cx + 18) {
-        b.right = r.left - 6;
-        b.left = r.left - cx - 18;
+    } else if (!recording && r.right - r.left >= cx + pad + 2 * inset &&
+               r.bottom - r.top >= cy + pad + 2 * inset) {
+        b = {r.left + inset, r.top + inset, r.left + inset + cx + pad, r.top + inset + cy + pad};
+    } else if (r.left >= cx + pad + gap) {
+        b.right = r.left - gap;
+        b.left = r.left - cx - pad - gap;
         fromTop();
-    } else if (r.bottom + cy + 18 <= h) {
-        b.top = r.bottom + 6;
-        b.bottom = r.bottom + cy + 18;
+    } else if (r.bottom + cy + pad + gap <= h) {
+        b.top = r.bottom + gap;
+        b.bottom = r.bottom + cy + pad + gap;
         fromLeft();
-    } else if (r.right + cx + 18 <= w) {
-        b.left = r.right + 6;
-        b.right = r.right + cx + 18;
+    } else if (r.right + cx + pad + gap <= w) {
+        b.left = r.right + gap;
+        b.right = r.right + cx + pad + gap;
         fromTop();
     } else {
         return std::nullopt;
     }
-    b.right += 26;  // room for the close button
+    b.right += 26 * z;  // room for the close button
     return b;
 }
 
-Box CloseButtonBox(const Box& label) {
-    const int top = label.top + (label.bottom - label.top - 20) / 2;
-    return {label.right - 24, top, label.right - 4, top + 20};
+Box CloseButtonBox(const Box& label, int z) {
+    const int side = 20 * z;
+    const int top = label.top + (label.bottom - label.top - side) / 2;
+    return {label.right - 24 * z, top, label.right - 4 * z, top + side};
 }
 
 std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& label,
-                                     const QPoint& f, const QSize& screen) {
+                                     const QPoint& f, const QSize& screen, int zoom) {
     const int w = screen.width(), h = screen.height();
-    const int mw = kMagnifierWidth, mh = kMagnifierHeight;
+    const int mw = kMagnifierWidth * zoom, mh = kMagnifierHeight * zoom;
     const int fx = f.x(), fy = f.y();
     std::optional<Box> candidates[4];
 
@@ -364,7 +374,7 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            SideRows(f, screen, m);
+            SideRows(f, screen, mh, m);
             sideLabelRule(m);
             candidates[0] = m;
         }
@@ -382,7 +392,7 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            SideRows(f, screen, m);
+            SideRows(f, screen, mh, m);
             sideLabelRule(m);
             candidates[1] = m;
         }
@@ -400,13 +410,13 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            EndColumns(f, screen, m);
+            EndColumns(f, screen, mw, m);
             if (Meets(label, m)) {
                 if (label->top - mh - kMagLabelGap >= 0) {
                     m.top = label->top - mh - kMagLabelGap;
                     m.bottom = label->top - kMagLabelGap;
                 } else {
-                    BesideLabel(*label, f, screen, m);
+                    BesideLabel(*label, f, screen, mw, m);
                 }
             }
             candidates[2] = m;
@@ -425,13 +435,13 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
             ok = false;
         }
         if (ok) {
-            EndColumns(f, screen, m);
+            EndColumns(f, screen, mw, m);
             if (Meets(label, m)) {
                 if (label->bottom + mh + kMagLabelGap <= h) {
                     m.top = label->bottom + kMagLabelGap;
                     m.bottom = label->bottom + mh + kMagLabelGap;
                 } else {
-                    BesideLabel(*label, f, screen, m);
+                    BesideLabel(*label, f, screen, mw, m);
                 }
             }
             candidates[3] = m;
@@ -500,28 +510,30 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
 }
 
 Box FrameWindowBounds(const Region& r, const std::optional<Box>& label, bool dragging,
-                      const QSize& screen) {
+                      const QSize& screen, int z) {
     if (dragging)
         return {0, 0, screen.width(), screen.height()};
-    Box b{r.left - kRing, r.top - kRing, r.right + kRing + 1, r.bottom + kRing + 1};
+    const int ring = kRing * z;
+    Box b{r.left - ring, r.top - ring, r.right + ring + 1, r.bottom + ring + 1};
     if (label)
         b = UnionBox(b, {label->left - 1, label->top - 1, label->right + 2, label->bottom + 2});
     return b;
 }
 
-FrameDrawing FrameParts(const Region& r, int th) {
-    const int x = r.left - kRing, y = r.top - kRing, a = r.right + kRing, b = r.bottom + kRing;
+FrameDrawing FrameParts(const Region& r, int th, int z) {
+    const int ring = kRing * z, from = 8 * z, to = 40 * z;
+    const int x = r.left - ring, y = r.top - ring, a = r.right + ring, b = r.bottom + ring;
     FrameDrawing d;
     d.bars = {
-        {x + 8, y, x + 40, y + th},         {a - 40, y, a - 8, y + th},
-        {a - 40, b - th + 1, a - 8, b + 1}, {x + 8, b - th + 1, x + 40, b + 1},
-        {x, y + 8, x + th, y + 40},         {x, b - 40, x + th, b - 8},
-        {a - th + 1, b - 40, a + 1, b - 8}, {a - th + 1, y + 8, a + 1, y + 40},
+        {x + from, y, x + to, y + th},         {a - to, y, a - from, y + th},
+        {a - to, b - th + 1, a - from, b + 1}, {x + from, b - th + 1, x + to, b + 1},
+        {x, y + from, x + th, y + to},         {x, b - to, x + th, b - from},
+        {a - th + 1, b - to, a + 1, b - from}, {a - th + 1, y + from, a + 1, y + to},
     };
     // A closed line through two corners covers both of them: its box ends one further.
-    d.outlines.push_back({x + 2, y + 2, a - 1, b - 1});
-    if (th >= 6)
-        d.outlines.push_back({x + 3, y + 3, a - 2, b - 2});
+    d.outlines.push_back({x + 2 * z, y + 2 * z, a - 2 * z + 1, b - 2 * z + 1});
+    if (th >= 6 * z)
+        d.outlines.push_back({x + 3 * z, y + 3 * z, a - 3 * z + 1, b - 3 * z + 1});
     return d;
 }
 

@@ -53,6 +53,9 @@ inline constexpr int kMinRegionSide = 100;
 // with the point's coordinates.
 inline constexpr int kMagnifierWidth = 181;
 inline constexpr int kMagnifierHeight = 213;
+// How many times larger the magnifier is drawn on a screen of `scale` (Qt's device-pixel
+// ratio): the nearest whole number, so that each zoomed pixel stays a square of whole pixels.
+int MagnifierZoom(double scale);
 
 bool IsFullScreen(const Region& r, const QSize& screen);
 
@@ -83,8 +86,9 @@ struct FrameZone {
     Box box;
     FrameHit hit;
 };
-std::vector<FrameZone> FrameZones(const Region& r);
-FrameHit FrameHitAt(const Region& r, const QPoint& screenPoint);
+// `zoom` (see MagnifierZoom) makes the ring and its zones that many times as wide and long.
+std::vector<FrameZone> FrameZones(const Region& r, int zoom = 1);
+FrameHit FrameHitAt(const Region& r, const QPoint& screenPoint, int zoom = 1);
 
 // One step of a drag of kind `hit` (kNone moves the whole region) that began on `start`,
 // with the pointer `dx`, `dy` away from where it was pressed.
@@ -101,22 +105,22 @@ std::optional<QPoint> ArrowKeyStep(int key, const QPoint& pointer, const QSize& 
 // rectangle near the screen's right edge.
 Box SelLabelBox(const Region& r, const QSize& text, const QSize& screen);
 // The selection window's magnifier: below right of the cursor, flipped left or up near the
-// right or bottom edge.
-Box SelMagnifierBox(const QPoint& cursor, const QSize& screen);
+// right or bottom edge. `zoom` times as large on a scaled screen (see MagnifierZoom).
+Box SelMagnifierBox(const QPoint& cursor, const QSize& screen, int zoom = 1);
 
 // The frame's label box (with its close button's room), or nothing when no place fits.
 std::optional<Box> FrameLabelBox(const Region& r, const QSize& text, const QSize& screen,
-                                 bool recording);
+                                 bool recording, int zoom = 1);
 // The label's close button.
-Box CloseButtonBox(const Box& label);
+Box CloseButtonBox(const Box& label, int zoom = 1);
 // The magnifier beside the region during a drag, or inside it when no side has room, or
 // nothing.
 std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& label,
-                                     const QPoint& focus, const QSize& screen);
+                                     const QPoint& focus, const QSize& screen, int zoom = 1);
 // The frame window: the whole screen during a drag, else the region grown by 3 pixels and
 // the label.
 Box FrameWindowBounds(const Region& r, const std::optional<Box>& label, bool dragging,
-                      const QSize& screen);
+                      const QSize& screen, int zoom = 1);
 
 // What the frame draws, in screen coordinates: the eight bars and the one or two dotted
 // rectangles (given as their outline's boxes) for a thickness of 6 (adjustable) or 3
@@ -125,6 +129,7 @@ struct FrameDrawing {
     std::vector<Box> bars;
     std::vector<Box> outlines;
 };
-FrameDrawing FrameParts(const Region& r, int thickness);
+// At `zoom` the thickness is given already multiplied (6 × zoom or 3 × zoom).
+FrameDrawing FrameParts(const Region& r, int thickness, int zoom = 1);
 
 }  // namespace orvane

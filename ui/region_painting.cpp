@@ -23,16 +23,16 @@ QRect Local(const Box& b, const QPoint& origin) {
 
 }  // namespace
 
-QFont RegionLabelFont() {
+QFont RegionLabelFont(double scale) {
     QFont font(QStringLiteral("宋体"));
     font.setFamilies(
         {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(13);
+    font.setPixelSize(int(13 * scale + 0.5));
     return font;
 }
 
-QSize RegionTextSize(const QString& text) {
-    const QFontMetrics metrics(RegionLabelFont());
+QSize RegionTextSize(const QString& text, double scale) {
+    const QFontMetrics metrics(RegionLabelFont(scale));
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
@@ -57,14 +57,14 @@ void DrawTripleOutline(QImage& target, const QPoint& origin, const Box& box) {
 }
 
 void DrawRegionLabel(QImage& target, const QPoint& origin, const Box& box, const QString& text,
-                     int rightReserve) {
+                     int rightReserve, double scale) {
     {
         QPainter p(&target);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         const QRect r = Local(box, origin);
         p.fillRect(r, kRegionBackColor);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(RegionLabelFont());
+        p.setFont(RegionLabelFont(scale));
         p.setPen(kRegionTextColor);
         p.drawText(r.adjusted(0, 0, -rightReserve, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
     }
@@ -72,9 +72,11 @@ void DrawRegionLabel(QImage& target, const QPoint& origin, const Box& box, const
 }
 
 void DrawMagnifier(QImage& target, const QPoint& origin, const Box& m, const QImage& screen,
-                   const QPoint& point) {
-    const Box zoom{m.left + 3, m.top + 3, m.left + 3 + kZoomSide, m.top + 3 + kZoomSide};
-    const Box strip{m.left + 3, zoom.bottom, m.left + 3 + kZoomSide, m.bottom - 3};
+                   const QPoint& point, int times) {
+    // `times` as large: each screen pixel a square of 7 × times pixels.
+    const int cell = kZoom * times, side = kZoomSide * times, border = 3 * times;
+    const Box zoom{m.left + border, m.top + border, m.left + border + side, m.top + border + side};
+    const Box strip{m.left + border, zoom.bottom, m.left + border + side, m.bottom - border};
     {
         QPainter p(&target);
         p.setRenderHints(NoSmoothing());
@@ -88,20 +90,20 @@ void DrawMagnifier(QImage& target, const QPoint& origin, const Box& m, const QIm
                           sy = point.y() - kZoomCells / 2 + cy;
                 if (sx < 0 || sy < 0 || sx >= screen.width() || sy >= screen.height())
                     continue;
-                p.fillRect(z.x() + cx * kZoom, z.y() + cy * kZoom, kZoom, kZoom,
+                p.fillRect(z.x() + cx * cell, z.y() + cy * cell, cell, cell,
                            QColor::fromRgb(screen.pixel(sx, sy)));
             }
         }
         const QRect s = Local(strip, origin);
         p.fillRect(s, kRegionBackColor);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setFont(RegionLabelFont());
+        p.setFont(RegionLabelFont(times));
         p.setPen(kRegionTextColor);
         p.drawText(s, Qt::AlignCenter | Qt::TextSingleLine,
                    QStringLiteral("x = %1     y = %2").arg(point.x()).arg(point.y()));
     }
     // The cross-hair: the bands through the centre cell, tinted red, their outer lines dotted.
-    const int band = kZoomSide / 2 - kZoom / 2;  // 84: the centre cell's first pixel
+    const int band = side / 2 - cell / 2;  // 84 × times: the centre cell's first pixel
     auto touch = [&](int x, int y, bool edge, int along) {
         const int tx = x - origin.x(), ty = y - origin.y();
         if (tx < 0 || ty < 0 || tx >= target.width() || ty >= target.height())
@@ -115,16 +117,16 @@ void DrawMagnifier(QImage& target, const QPoint& origin, const Box& m, const QIm
         }
         target.setPixel(tx, ty, c);
     };
-    for (int along = 0; along < kZoomSide; ++along) {
-        if (along >= band && along < band + kZoom)
+    for (int along = 0; along < side; ++along) {
+        if (along >= band && along < band + cell)
             continue;  // the centre cell stays as it is
-        for (int across = 0; across < kZoom; ++across) {
-            const bool edge = across == 0 || across == kZoom - 1;
+        for (int across = 0; across < cell; ++across) {
+            const bool edge = across == 0 || across == cell - 1;
             touch(zoom.left + along, zoom.top + band + across, edge, along);
             touch(zoom.left + band + across, zoom.top + along, edge, along);
         }
     }
-    DrawTripleOutline(target, origin, {m.left + 1, m.top + 179, m.right - 1, m.bottom - 1});
+    DrawTripleOutline(target, origin, {m.left + 1, zoom.bottom + 1, m.right - 1, m.bottom - 1});
     DrawTripleOutline(target, origin, {m.left + 1, m.top + 1, m.right - 1, m.bottom - 1});
 }
 

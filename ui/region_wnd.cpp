@@ -1,7 +1,6 @@
 #include "ui/region_wnd.h"
 
 #include <QBitmap>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,8 +12,10 @@
 
 #include "toolkit/render_engine.h"
 #include "ui/desktop_monitors.h"
+#include "ui/device_pointer.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
+#include "ui/window_shape.h"
 
 namespace orvane {
 
@@ -44,7 +45,7 @@ CRegionWnd::~CRegionWnd() = default;
 
 void CRegionWnd::Create(const Region& initial) {
     screen_ = DesktopExtent();
-    closeImage_ = CRenderEngine::LoadImage(QStringLiteral("selclose.png"));
+    monitors_ = ScaledDesktopMonitors();
     winId();  // the native window, so that its input can be switched off later
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // A new screen size ends a drag; the region is clamped to the new screen.
@@ -60,6 +61,7 @@ void CRegionWnd::Create(const Region& initial) {
 
 void CRegionWnd::SetRegion(const Region& wanted) {
     screen_ = DesktopExtent();
+    monitors_ = ScaledDesktopMonitors();
     const Region r = ClampRegion(wanted, screen_);
     if (r != region_) {
         region_ = r;
@@ -86,46 +88,59 @@ void CRegionWnd::Redraw() {
     if (screen_.isEmpty())
         return;
     const QString text = RegionLabelText(region_);
-    label_ = recording_ ? std::nullopt
-                        : FrameLabelBox(region_, RegionTextSize(text), screen_, recording_);
-    magnifier_ = adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_) : std::nullopt;
-    const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_);
-    const QPoint origin(bounds.left, bounds.top);
-    QImage picture(bounds.right - bounds.left, bounds.bottom - bounds.top,
-                   QImage::Format_ARGB32_Premultiplied);
+    // Drawn at the scale of the monitor that holds the region.
+    const ScaledMonitor* at = MonitorAtDevice(
+        {(region_.left + region_.right) / 2, (region_.top + region_.bottom) / 2}, monitors_);
+    scale_ = at ? at->scale : 1;
+    zoom_ = MagnifierZoom(scale_);
+    label_ = recording_
+                 ? std::nullopt
+                 : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_, zoom_);
+    magnifier_ =
+        adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_, zoom_) : std::nullopt;
+    const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_, zoom_);
+    place_ = at ? PlaceCovering(bounds, *at) : WindowPlace{bounds.ToQRect(), bounds};
+    const QPoint origin(place_.device.left, place_.device.top);
+    QImage picture(place_.device.right - place_.device.left,
+                   place_.device.bottom - place_.device.top, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return;
     picture.fill(Qt::transparent);
     if (adjusting_ && !screenshot_.isNull()) {
         QPainter p(&picture);
-        p.drawImage(QPoint(0, 0), screenshot_);
+        p.drawImage(-origin, screenshot_);
     }
     if (!recording_) {
         // The handle zones catch the pointer, so they are drawn (see the header).
-        for (const FrameZone& zone : FrameZones(region_))
+        for (const FrameZone& zone : FrameZones(region_, zoom_))
             FillBox(picture, origin, zone.box, kRegionBackColor);
     }
-    const FrameDrawing parts = FrameParts(region_, thickness_);
+    const FrameDrawing parts = FrameParts(region_, thickness_ * zoom_, zoom_);
     for (const Box& bar : parts.bars)
         FillBox(picture, origin, bar, kRegionBackColor);
     for (const Box& outline : parts.outlines)
         DrawDottedLoop(picture, origin, outline);
     if (label_) {
-        DrawRegionLabel(picture, origin, *label_, text, 24);
-        if (!closeImage_.isNull()) {
+        DrawRegionLabel(picture, origin, *label_, text, 24 * zoom_, scale_);
+        const QImage close =
+            CRenderEngine::LoadImageFor(QStringLiteral("selclose.png"), double(zoom_));
+        if (!close.isNull()) {
             QPainter p(&picture);
-            p.drawImage(CloseButtonBox(*label_).ToQRect().translated(-origin), closeImage_,
-                        QRect(0, 0, 20, 20));
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            CRenderEngine::DrawPicture(p,
+                                       CloseButtonBox(*label_, zoom_).ToQRect().translated(-origin),
+                                       close, QRectF(0, 0, 20, 20));
         }
     }
     if (magnifier_)
-        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_);
+        DrawMagnifier(picture, origin, *magnifier_, screenshot_, focus_, zoom_);
     picture_ = std::move(picture);
-    setGeometry(bounds.ToQRect());
+    setGeometry(place_.logical);
     if (adjusting_)
-        clearMask();
+        ClearWindowShape(*this);
     else
-        setMask(QRegion(QBitmap::fromImage(picture_.createAlphaMask())));
+        SetWindowShape(*this, QRegion(QBitmap::fromImage(picture_.createAlphaMask())), scale_);
+    picture_.setDevicePixelRatio(scale_);
     update();
 }
 
@@ -136,15 +151,51 @@ void CRegionWnd::paintEvent(QPaintEvent*) {
 }
 
 void CRegionWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || adjusting_ || recording_)
-        return;
-    const QPoint at = event->globalPosition().toPoint();
-    const FrameHit hit = FrameHitAt(region_, at);
-    if (hit == FrameHit::kNone && label_ && CloseButtonBox(*label_).Contains(at.x(), at.y())) {
-        hide();
-        return;
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kPress, event->button(), DeviceAt(*event)});
+}
+
+void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kMotion, Qt::NoButton, DeviceAt(*event)});
+}
+
+void CRegionWnd::mouseReleaseEvent(QMouseEvent* event) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kRelease, event->button(), DeviceAt(*event)});
+}
+
+bool CRegionWnd::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The X server's events name the device pixel; Qt's rounded ones are left to Qt.
+    if (const std::optional<DevicePointerEvent> pointer =
+            ReadDevicePointerEvent(eventType, message))
+        OnPointer(*pointer);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void CRegionWnd::OnPointer(const DevicePointerEvent& event) {
+    const QPoint at = event.root;
+    switch (event.kind) {
+        case DevicePointerEvent::kPress: {
+            if (event.button != Qt::LeftButton || adjusting_ || recording_)
+                return;
+            const FrameHit hit = FrameHitAt(region_, at, zoom_);
+            if (hit == FrameHit::kNone && label_ &&
+                CloseButtonBox(*label_, zoom_).Contains(at.x(), at.y())) {
+                hide();
+                return;
+            }
+            BeginDrag(hit, at);
+            return;
+        }
+        case DevicePointerEvent::kMotion:
+            OnMotion(at);
+            return;
+        case DevicePointerEvent::kRelease:
+            if (event.button == Qt::LeftButton)
+                EndDrag();
+            return;
     }
-    BeginDrag(hit, at);
 }
 
 void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
@@ -156,7 +207,7 @@ void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
     // The screen is copied with the frame's shape moved off the window (an empty mask would
     // mean no shape at all): the window stays mapped and keeps the pointer, and the frozen
     // picture does not hold the frame itself.
-    setMask(QRegion(-1, -1, 1, 1));
+    SetWindowShape(*this, QRegion(), scale_);
     const QImage shot = TakeScreenSnapshot();
     if (!shot.isNull())
         screenshot_ = shot;
@@ -165,8 +216,11 @@ void CRegionWnd::BeginDrag(FrameHit hit, const QPoint& at) {
     grabKeyboard();
 }
 
-void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->globalPosition().toPoint();
+QPoint CRegionWnd::DeviceAt(const QMouseEvent& event) const {
+    return DeviceFromLogical(event.globalPosition(), monitors_);
+}
+
+void CRegionWnd::OnMotion(const QPoint& at) {
     if (!adjusting_) {
         UpdateCursor(at);
         return;
@@ -179,11 +233,6 @@ void CRegionWnd::mouseMoveEvent(QMouseEvent* event) {
         notify_(0, FullScreen(), region_);
     }
     Redraw();
-}
-
-void CRegionWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        EndDrag();
 }
 
 void CRegionWnd::EndDrag() {
@@ -201,15 +250,16 @@ void CRegionWnd::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const std::optional<QPoint> p = ArrowKeyStep(event->key(), QCursor::pos(), screen_);
+    const std::optional<QPoint> p =
+        ArrowKeyStep(event->key(), DevicePointerPos(monitors_), screen_);
     if (!p)
         return;
-    QCursor::setPos(*p);  // the pointer's motion drives the drag
+    SetDevicePointerPos(*p, monitors_);  // the pointer's motion drives the drag
 }
 
 void CRegionWnd::UpdateCursor(const QPoint& at) {
     Qt::CursorShape shape = Qt::SizeAllCursor;
-    switch (FrameHitAt(region_, at)) {
+    switch (FrameHitAt(region_, at, zoom_)) {
         case FrameHit::kLeft:
         case FrameHit::kRight:
             shape = Qt::SizeHorCursor;
@@ -227,7 +277,7 @@ void CRegionWnd::UpdateCursor(const QPoint& at) {
             shape = Qt::SizeBDiagCursor;
             break;
         case FrameHit::kNone:
-            if (label_ && CloseButtonBox(*label_).Contains(at.x(), at.y()))
+            if (label_ && CloseButtonBox(*label_, zoom_).Contains(at.x(), at.y()))
                 shape = Qt::PointingHandCursor;
             break;
     }

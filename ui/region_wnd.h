@@ -13,6 +13,10 @@
 // Without a compositor X shows no translucency: the window takes the shape of what it draws.
 // The handle zones must catch the pointer, and X only delivers input inside the window's
 // shape, so while adjustable the zones are part of the drawing (dark grey).
+//
+// The region, the frame's drawing and its shape are in the X screen's device pixels, so that
+// at any scale factor the thin line lies just outside the recorded pixels; only the window's
+// place and the pointer's positions go through Qt's logical coordinates.
 #pragma once
 
 #include <QImage>
@@ -21,7 +25,9 @@
 #include <functional>
 #include <optional>
 
+#include "ui/device_pointer.h"
 #include "ui/region_geometry.h"
+#include "ui/scale_geometry.h"
 
 namespace orvane {
 
@@ -61,17 +67,26 @@ class CRegionWnd : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
     void BeginDrag(FrameHit hit, const QPoint& at);
     void EndDrag();
     void UpdateCursor(const QPoint& at);
+    QPoint DeviceAt(const QMouseEvent& event) const;
+    // A press, motion or release of the pointer, from the X server or from Qt.
+    void OnPointer(const DevicePointerEvent& event);
+    void OnMotion(const QPoint& at);
 
     NotifyFn notify_;
-    QSize screen_;  // every monitor, from the screen's origin
+    QSize screen_;  // every monitor, from the screen's origin, in device pixels
+    std::vector<ScaledMonitor> monitors_;
+    WindowPlace place_;
+    double scale_ = 1;
+    int zoom_ = 1;  // the frame's ring, label and magnifier grow with the scale
     std::optional<Region> fullRegion_;
     Region region_ = kNoRegion;
-    int thickness_ = 6;
+    int thickness_ = 6;  // at 100 %
     bool recording_ = false;
     bool adjusting_ = false;
     FrameHit dragKind_ = FrameHit::kNone;
@@ -82,7 +97,6 @@ class CRegionWnd : public QWidget {
     std::optional<Box> magnifier_;
     QImage screenshot_;  // only during a drag
     QImage picture_;     // what the window shows
-    QImage closeImage_;
 };
 
 }  // namespace orvane

@@ -81,9 +81,13 @@ bool ScreenThroughPortal() {
     return WaylandSession() && ScreenCastPortal::Available();
 }
 
-void SyncWithDisplay() {
+xcb_connection_t* QtXcbConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+void SyncWithDisplay() {
+    xcb_connection_t* connection = QtXcbConnection();
     if (connection == nullptr)
         return;
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

@@ -7,7 +7,12 @@
 
 #include <string>
 
+struct xcb_connection_t;
+
 namespace orvane {
+
+// Qt's own connection to the X server; null without one (a Wayland session).
+xcb_connection_t* QtXcbConnection();
 
 // True when the screen is read through the desktop's screen-cast portal (a Wayland session
 // that offers one): windows cannot be told apart there, and every copy is a portal session.

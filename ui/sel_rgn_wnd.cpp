@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/x11_window_tree.h"
 #include "ui/desktop_monitors.h"
+#include "ui/device_pointer.h"
 #include "ui/region_painting.h"
 #include "ui/screen_snapshot.h"
 
@@ -46,6 +47,12 @@ bool CSelRgnWnd::Create() {
     // One window over every monitor: a region may be drawn, and windows snapped to, on any
     // of them, and across two.
     screen_ = DesktopExtent();
+    monitors_ = ScaledDesktopMonitors();
+    const Box desktop{0, 0, screen_.width(), screen_.height()};
+    const ScaledMonitor* at =
+        MonitorAtDevice({screen_.width() / 2, screen_.height() / 2}, monitors_);
+    place_ = at ? PlaceCovering(desktop, *at) : WindowPlace{desktop.ToQRect(), desktop};
+    scale_ = at ? at->scale : 1;
     throughPortal_ = ScreenThroughPortal();
     screenshot_ = TakeScreenSnapshot(&error_);
     if (screenshot_.isNull()) {
@@ -59,8 +66,8 @@ bool CSelRgnWnd::Create() {
     if (!throughPortal_)
         tree_ = X11WindowTree::Open(nullptr, nullptr);
     connect(screen, &QScreen::geometryChanged, this, [this] { Cancel(); });
-    setGeometry(0, 0, screen_.width(), screen_.height());
-    cursor_ = QCursor::pos();
+    setGeometry(place_.logical);
+    cursor_ = DevicePointerPos(monitors_);
     UpdateAt(cursor_);
     show();
     raise();
@@ -75,7 +82,7 @@ QRect CSelRgnWnd::LabelRect() const {
     const Region sel = Selection();
     if (sel.right < sel.left)
         return {};
-    return SelLabelBox(sel, RegionTextSize(RegionLabelText(sel)), screen_).ToQRect();
+    return SelLabelBox(sel, RegionTextSize(RegionLabelText(sel), scale_), screen_).ToQRect();
 }
 
 Box CSelRgnWnd::DrawnArea() const {
@@ -92,7 +99,7 @@ void CSelRgnWnd::UpdateAt(QPoint point) {
     point.setX(std::clamp(point.x(), 0, screen_.width()));
     point.setY(std::clamp(point.y(), 0, screen_.height()));
     cursor_ = point;
-    magnifier_ = SelMagnifierBox(point, screen_);
+    magnifier_ = SelMagnifierBox(point, screen_, MagnifierZoom(scale_));
     if (state_ == kPressed && point != down_) {
         state_ = kDragging;
         sel_[0] = down_.x();
@@ -118,11 +125,22 @@ void CSelRgnWnd::UpdateAt(QPoint point) {
     }
     const Region sel = Selection();
     notify_(0, IsFullScreen(sel, screen_), sel);
-    update(UnionBox(DrawnArea(), old).Grown(2).ToQRect());
+    UpdateDevice(UnionBox(DrawnArea(), old).Grown(2));
+}
+
+void CSelRgnWnd::UpdateDevice(const Box& box) {
+    update(LocalOfDeviceBox(box, place_, scale_));
+}
+
+QPoint CSelRgnWnd::DeviceAt(const QMouseEvent& event) const {
+    return DeviceFromLogical(event.globalPosition(), monitors_);
 }
 
 void CSelRgnWnd::paintEvent(QPaintEvent* event) {
-    const QRect clip = event->rect().intersected(rect());
+    // Drawn in device pixels, then handed to Qt at the window's scale: 1:1 on the screen.
+    const QRect clip = DeviceBoxOfLocal(event->rect().intersected(rect()), place_, scale_)
+                           .ToQRect()
+                           .intersected(place_.device.ToQRect());
     QImage picture = dimmed_.copy(clip);
     const QPoint origin = clip.topLeft();
     const Region sel = Selection();
@@ -136,17 +154,27 @@ void CSelRgnWnd::paintEvent(QPaintEvent* event) {
         const QRect label = LabelRect();
         DrawRegionLabel(picture, origin,
                         {label.left(), label.top(), label.right() + 1, label.bottom() + 1},
-                        RegionLabelText(sel), 0);
+                        RegionLabelText(sel), 0, scale_);
     }
     if (throughPortal_)
         DrawPortalHint(picture, origin);
-    DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_);
+    DrawMagnifier(picture, origin, magnifier_, screenshot_, cursor_, MagnifierZoom(scale_));
+    picture.setDevicePixelRatio(scale_);
     QPainter painter(this);
-    painter.drawImage(clip.topLeft(), picture);
+    painter.drawImage(QPointF((clip.left() - place_.device.left) / scale_,
+                              (clip.top() - place_.device.top) / scale_),
+                      picture);
+}
+
+QFont CSelRgnWnd::HintFont() const {
+    // The window's font, in the device pixels the picture is drawn in.
+    QFont hint = font();
+    hint.setPixelSize(int(QFontInfo(font()).pixelSize() * scale_ + 0.5));
+    return hint;
 }
 
 QRect CSelRgnWnd::PortalHintRect() const {
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(HintFont());
     const int width = metrics.horizontalAdvance(PortalHintText()) + 2 * kHintPadding;
     const int height = metrics.height() + 2 * kHintPadding;
     return {(screen_.width() - width) / 2, kHintTop, width, height};
@@ -165,32 +193,57 @@ void CSelRgnWnd::DrawPortalHint(QImage& picture, QPoint origin) const {
     p.setBrush(QColor(0x20, 0x20, 0x20, 0xE0));
     p.drawRoundedRect(box, 6, 6);
     p.setPen(Qt::white);
-    p.setFont(font());
+    p.setFont(HintFont());
     p.drawText(box, Qt::AlignCenter, PortalHintText());
 }
 
 void CSelRgnWnd::mouseMoveEvent(QMouseEvent* event) {
-    if (state_ != kFinished)
-        UpdateAt(event->globalPosition().toPoint());
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kMotion, Qt::NoButton, DeviceAt(*event)});
 }
 
 void CSelRgnWnd::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || state_ == kFinished)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    down_ = {std::clamp(p.x(), 0, screen_.width()), std::clamp(p.y(), 0, screen_.height())};
-    state_ = kPressed;
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kPress, event->button(), DeviceAt(*event)});
 }
 
 void CSelRgnWnd::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
+    if (!PointerEventsFromX())
+        OnPointer({DevicePointerEvent::kRelease, event->button(), DeviceAt(*event)});
+}
+
+bool CSelRgnWnd::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The X server's events name the device pixel; Qt's rounded ones are left to Qt.
+    if (const std::optional<DevicePointerEvent> pointer =
+            ReadDevicePointerEvent(eventType, message))
+        OnPointer(*pointer);
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+void CSelRgnWnd::OnPointer(const DevicePointerEvent& event) {
+    const QPoint p = event.root;
+    switch (event.kind) {
+        case DevicePointerEvent::kMotion:
+            if (state_ != kFinished)
+                UpdateAt(p);
+            return;
+        case DevicePointerEvent::kPress:
+            if (event.button != Qt::LeftButton || state_ == kFinished)
+                return;
+            down_ = {std::clamp(p.x(), 0, screen_.width()), std::clamp(p.y(), 0, screen_.height())};
+            state_ = kPressed;
+            return;
+        case DevicePointerEvent::kRelease:
+            break;
+    }
+    if (event.button == Qt::RightButton) {
         Cancel();
         return;
     }
-    if (event->button() != Qt::LeftButton)
+    if (event.button != Qt::LeftButton)
         return;
     if (state_ == kPressed || state_ == kDragging) {
-        UpdateAt(event->globalPosition().toPoint());
+        UpdateAt(p);
         const Region sel = Selection();
         sel_[0] = sel.left, sel_[1] = sel.top, sel_[2] = sel.right, sel_[3] = sel.bottom;
         state_ = kFinished;
@@ -204,12 +257,13 @@ void CSelRgnWnd::keyPressEvent(QKeyEvent* event) {
         Cancel();
         return;
     }
-    const std::optional<QPoint> p = ArrowKeyStep(event->key(), QCursor::pos(), screen_);
+    const std::optional<QPoint> p =
+        ArrowKeyStep(event->key(), DevicePointerPos(monitors_), screen_);
     if (!p) {
         QWidget::keyPressEvent(event);
         return;
     }
-    QCursor::setPos(*p);
+    SetDevicePointerPos(*p, monitors_);
     if (state_ != kFinished)
         UpdateAt(*p);
 }

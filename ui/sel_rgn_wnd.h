@@ -10,6 +10,11 @@
 //   2  it closed without a choice ((0, 0, -1, -1), not full screen).
 // It closes itself after 1 or 2 (Esc, right click, a screen change, losing the keyboard);
 // the owner deletes the object. UI thread only.
+//
+// Everything it keeps (the picture, the pointer, the selection) is in the X screen's device
+// pixels: the frozen screen is drawn 1:1 at any scale factor, and the rectangle dragged is
+// the rectangle recorded. Qt's logical coordinates are turned into device pixels as they
+// come in (pointer positions) and go out (the window's place, repaints).
 #pragma once
 
 #include <QImage>
@@ -19,7 +24,9 @@
 #include <memory>
 #include <string>
 
+#include "ui/device_pointer.h"
 #include "ui/region_geometry.h"
+#include "ui/scale_geometry.h"
 
 namespace orvane {
 
@@ -48,6 +55,7 @@ class CSelRgnWnd : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -55,8 +63,13 @@ class CSelRgnWnd : public QWidget {
   private:
     enum State { kHovering, kPressed, kDragging, kFinished };
 
-    // The pointer is at `point` (screen coordinates): new candidate, label and magnifier.
+    // The pointer is at `point` (device pixels): new candidate, label and magnifier.
     void UpdateAt(QPoint point);
+    QPoint DeviceAt(const QMouseEvent& event) const;
+    // A press, motion or release of the pointer, from the X server or from Qt.
+    void OnPointer(const DevicePointerEvent& event);
+    // Repaints the window's pixels that show the device box.
+    void UpdateDevice(const Box& box);
     // Everything drawn for the current selection, label and magnifier.
     Box DrawnArea() const;
     QRect LabelRect() const;
@@ -66,6 +79,7 @@ class CSelRgnWnd : public QWidget {
     // The hint shown on a Wayland desktop, and where it goes.
     static QString PortalHintText();
     QRect PortalHintRect() const;
+    QFont HintFont() const;
     void DrawPortalHint(QImage& picture, QPoint origin) const;
 
     static constexpr int kHintTop = 40;
@@ -75,7 +89,10 @@ class CSelRgnWnd : public QWidget {
     std::unique_ptr<X11WindowTree> tree_;
     QImage screenshot_;
     QImage dimmed_;
-    QSize screen_;
+    QSize screen_;  // device pixels
+    std::vector<ScaledMonitor> monitors_;
+    WindowPlace place_;
+    double scale_ = 1;
     State state_ = kHovering;
     QPoint down_;
     QPoint cursor_;

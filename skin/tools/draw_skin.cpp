@@ -2,6 +2,10 @@
 // time; the pictures are ours and are made here rather than kept as binaries, so changing
 // a colour or a shape is an edit of this file.
 //
+// Every picture is drawn twice: at its size, and at twice its size as name@2x.png beside it,
+// for screens scaled by more than 100 %. The drawing below is in the 1× picture's pixels; at
+// 2× the painter scales it, so the second picture is drawn, not enlarged.
+//
 // Look: window #F5F7FA, title bar #1F2937, accent #2563EB, record red #E11D48, secondary
 // text #6B7280, 8 px corners, line icons with 2 px strokes.
 
@@ -24,17 +28,23 @@ const QColor kLine(0xD1, 0xD5, 0xDB);
 
 QString g_folder;
 bool g_ok = true;
+int g_scale = 1;  // the pictures being drawn: 1× or 2×
 
 using CellPainter = std::function<void(QPainter&, const QRectF& cell, int state)>;
 
+// A picture of w × h (1× pixels), with g_scale times as many pixels.
 QImage NewImage(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(w * g_scale, h * g_scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(g_scale);
     image.fill(Qt::transparent);
     return image;
 }
 
 void Save(const QImage& image, const char* name) {
-    if (!image.save(QDir(g_folder).filePath(name), "PNG")) {
+    QString file = QString::fromLatin1(name);
+    if (g_scale != 1)
+        file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(g_scale));
+    if (!image.save(QDir(g_folder).filePath(file), "PNG")) {
         std::fprintf(stderr, "draw_skin: cannot write %s\n", name);
         g_ok = false;
     }
@@ -519,13 +529,16 @@ int main(int argc, char** argv) {
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
-    Symbols();
-    LcdDigits();
-    Logo();
-    FloatWindow();
-    CameraWindowButtons();
-    CountDown();
-    SmallPictures();
-    Controls();
+    for (const int scale : {1, 2}) {
+        g_scale = scale;
+        Symbols();
+        LcdDigits();
+        Logo();
+        FloatWindow();
+        CameraWindowButtons();
+        CountDown();
+        SmallPictures();
+        Controls();
+    }
     return g_ok ? 0 : 1;
 }

@@ -124,7 +124,7 @@ class LanguageLayout : public test::MainWindowTest, public testing::WithParamInt
         const QRect at = window_->frameGeometry();
         const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(
             0, at.x(), at.y(), at.width(), at.height());
-        return picture.save(QString::fromStdString(std::string(ORVANE_ARTIFACT_DIR) + "/" + name));
+        return picture.save(QString::fromStdString(ArtifactPath(name)));
     }
     std::string Where(const char* page) const { return std::string(GetParam().tag) + " " + page; }
 

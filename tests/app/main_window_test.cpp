@@ -1,5 +1,7 @@
 #include "tests/app/main_window_test.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -15,20 +17,48 @@ extern "C" {
 #include "tests/support/media_file.h"
 #include "toolkit/button_ui.h"
 #include "ui/camera_wnd.h"
+#include "ui/desktop_monitors.h"
 #include "ui/float_wnd_host.h"
 #include "ui/record_area.h"
 
 namespace orvane::test {
 
+namespace {
+
+// The scale a high-DPI run gives the desktop through the X resources, which Qt reads when it
+// starts: "Xft.dpi: N" merged, or "none" to clear what an earlier run left on the display.
+void ApplyDisplayDpi() {
+    const char* dpi = std::getenv("ORVANE_TEST_XFT_DPI");
+    if (dpi == nullptr)
+        return;
+    const std::string value(dpi);
+    if (value == "none") {
+        RunCommand("xrdb -remove");
+        return;
+    }
+    ASSERT_FALSE(value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        << "ORVANE_TEST_XFT_DPI: " << value;
+    RunCommand("echo 'Xft.dpi: " + value + "' | xrdb -merge");
+}
+
+}  // namespace
+
 void MainWindowTest::SetUpTestSuite() {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the virtual display";
     qputenv("QT_QPA_PLATFORM", "xcb");
+    ApplyDisplayDpi();
     // Reading back files that are not finished yet fails, as it should, and says so.
     av_log_set_level(AV_LOG_QUIET);
     ASSERT_TRUE(UseProgramSkin());
 }
 
 void MainWindowTest::SetUp() {
+    // A high-DPI run that Qt did not scale would test nothing of it.
+    if (const char* scale = std::getenv("ORVANE_TEST_SCALE")) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), std::atof(scale));
+    }
     settingsFile_ = dir_.Str() + "/settings.conf";
     folder_ = dir_.Path() / "recordings";
     std::filesystem::create_directories(folder_);
@@ -78,11 +108,24 @@ CButtonUI* MainWindowTest::Button(const char* name) {
 }
 
 QPoint MainWindowTest::CentreOf(QWidget* control) {
-    return control->mapToGlobal(control->rect().center());
+    // Where xdotool clicks: the X screen's device pixels.
+    return DeviceFromLogical(QPointF(control->mapToGlobal(control->rect().center())),
+                             ScaledDesktopMonitors());
+}
+
+std::string MainWindowTest::ArtifactPath(const std::string& name) {
+    std::string file = name;
+    // Pictures of a high-DPI run are named after its scale: "main_window_en_at150.png".
+    if (const char* scale = std::getenv("ORVANE_TEST_SCALE")) {
+        const std::string tag = "_at" + std::to_string(int(std::atof(scale) * 100 + 0.5));
+        const size_t dot = file.rfind('.');
+        file.insert(dot == std::string::npos ? file.size() : dot, tag);
+    }
+    return std::string(ORVANE_ARTIFACT_DIR) + "/" + file;
 }
 
 bool MainWindowTest::SaveArtifact(const std::string& name) {
-    return SaveScreen(std::string(ORVANE_ARTIFACT_DIR) + "/" + name);
+    return SaveScreen(ArtifactPath(name));
 }
 
 bool MainWindowTest::WaitForState(int state) {

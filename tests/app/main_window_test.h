@@ -41,8 +41,11 @@ class MainWindowTest : public testing::Test {
     // Closes the window, and waits until the camera windows it had are closed.
     void Close();
     CButtonUI* Button(const char* name);
+    // The centre of a control in the X screen's device pixels, where xdotool clicks.
     static QPoint CentreOf(QWidget* control);
+    // Saves the screen as the test artifact `name` (named after the scale in a high-DPI run).
     static bool SaveArtifact(const std::string& name);
+    static std::string ArtifactPath(const std::string& name);
     bool WaitForState(int state);
     // The recordings in the test's folder, oldest first.
     std::vector<std::string> Files() const;

@@ -16,6 +16,7 @@
 
 #include "settings/settings_table.h"
 #include "tests/app/main_window_test.h"
+#include "tests/app/region_windows.h"
 #include "tests/app/x11_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_file.h"
@@ -29,70 +30,11 @@
 namespace orvane {
 namespace {
 
-constexpr int kTimeoutMs = 15000;
-constexpr uint32_t kDesk = 0x203040;
-// The frame's own colours: a recording that shows any of them has recorded the frame.
-constexpr uint32_t kFrameDark = 0x646464;
-constexpr uint32_t kFrameDots = 0xA0A0A0;
-
-class RegionWindows : public test::MainWindowTest {
-  protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(client_.Ok());
-        // A desk of one colour under everything, so that what is recorded can be told apart.
-        desk_ = client_.ShowWindow(0, 0, 1920, 1080, kDesk);
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        test::RunCommand("xdotool mouseup 1");
-    }
-
-    CRecordArea* Area() { return CRecordArea::Instance(); }
-    CRegionWnd* Frame() { return Area()->RegionWindow(); }
-    QString RegionKind() {
-        auto* label = dynamic_cast<CLabelUI*>(
-            window_->Manager().FindControl(QStringLiteral("sel_rgn_btn_info")));
-        return label ? label->GetText() : QString();
-    }
-    std::optional<BinaryValue> StoredRegion() {
-        return window_->Settings().ReadBinary(settings::kDesktopSelectRgn);
-    }
-    // Opens the selection window with the region button (the switch button while the whole
-    // screen is chosen) and waits until it covers the screen.
-    // With `hotKey`, through the region hot key (F6) instead.
-    CSelRgnWnd* OpenSelection(bool hotKey = false) {
-        const bool region = RegionKind() == QStringLiteral("区域");
-        if (hotKey)
-            test::RunCommand("xdotool key F6");
-        else
-            test::ClickAt(CentreOf(Button(region ? "sel_rgn_btn" : "switch_btn")));
-        if (!test::WaitFor(
-                [&] { return Area()->SelectionWindow() && Area()->SelectionWindow()->isVisible(); },
-                kTimeoutMs))
-            return nullptr;
-        CSelRgnWnd* selection = Area()->SelectionWindow();
-        if (!QTest::qWaitForWindowExposed(selection))
-            return nullptr;
-        return selection;
-    }
-    bool WaitSelectionClosed() {
-        return test::WaitFor(
-            [&] { return !Area()->SelectionWindow() || !Area()->SelectionWindow()->isVisible(); },
-            kTimeoutMs);
-    }
-    // Brings the frame back as a user does after a stop: the selection, given up with Esc.
-    void ShowFrameAgain(bool hotKey = false) {
-        ASSERT_NE(OpenSelection(hotKey), nullptr);
-        test::RunCommand("xdotool key Escape");
-        ASSERT_TRUE(WaitSelectionClosed());
-        ASSERT_TRUE(test::WaitFor([&] { return Frame()->isVisible(); }, kTimeoutMs));
-        QTest::qWait(200);
-    }
-
-    test::X11TestClient client_;
-    unsigned long desk_ = 0;
-};
+using RegionWindows = test::RegionWindowTest;
+using test::kDesk;
+using test::kFrameDark;
+using test::kFrameDots;
+using test::kTimeoutMs;
 
 TEST_F(RegionWindows, ADraggedSelectionIsStoredFramedAndRecordedExactly) {
     // Two windows inside the rectangle to come, one outside it.
@@ -147,39 +89,21 @@ TEST_F(RegionWindows, ADraggedSelectionIsStoredFramedAndRecordedExactly) {
                 Frame()->isVisible() && Frame()->Recording() && !Frame()->LabelBox().has_value();
         },
         500);
-    ASSERT_FALSE(file.empty());
     EXPECT_TRUE(thinDuringRecording);
-    const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file, 8);
-    ASSERT_FALSE(pictures.empty());
-    const test::DecodedPicture& picture = pictures.back();
-    ASSERT_EQ(picture.width, 400);
-    ASSERT_EQ(picture.height, 300);
-    struct Probe {
-        int x, y;  // in the region
-        uint32_t rgb;
-    };
-    const Probe probes[] = {
-        {75, 50, 0xE02020},
-        {300, 200, 0x20C040},
-        {200, 50, kDesk},
-        {50, 200, kDesk},
-        // The region's edges and corners: the desk, never the frame.
-        {0, 150, kDesk},
-        {399, 100, kDesk},
-        {200, 0, kDesk},
-        {250, 299, 0x20C040},
-        {399, 0, kDesk},
-        {0, 299, kDesk},
-        {160, 0, kDesk},
-        {20, 0, 0xE02020},
-    };
-    for (const Probe& p : probes) {
-        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        const uint32_t seen = picture.Rgb(p.x, p.y);
-        EXPECT_TRUE(test::ColorsClose(seen, p.rgb)) << std::hex << seen << " vs " << p.rgb;
-        EXPECT_FALSE(test::ColorsClose(seen, kFrameDark, 12));
-        EXPECT_FALSE(test::ColorsClose(seen, kFrameDots, 12));
-    }
+    // Places in the region, among them its edges and corners: the desk, never the frame.
+    test::ExpectRecorded(file, {400, 300},
+                         {{75, 50, 0xE02020},
+                          {300, 200, 0x20C040},
+                          {200, 50, kDesk},
+                          {50, 200, kDesk},
+                          {0, 150, kDesk},
+                          {399, 100, kDesk},
+                          {200, 0, kDesk},
+                          {250, 299, 0x20C040},
+                          {399, 0, kDesk},
+                          {0, 299, kDesk},
+                          {160, 0, kDesk},
+                          {20, 0, 0xE02020}});
 }
 
 TEST_F(RegionWindows, AClickSnapsToTheWindowOrChildUnderItAndEscChangesNothing) {

@@ -241,6 +241,26 @@ TEST_F(Skin, PicturesHaveTheSizesTheirCellsNeed) {
     EXPECT_FALSE(CRenderEngine::LoadImage("logo.png").isNull());
 }
 
+TEST_F(Skin, EveryPictureHasItsTwiceAsLargeDrawingBesideIt) {
+    const CResourceZip* zip = CRenderEngine::ResourceZip();
+    ASSERT_NE(zip, nullptr);
+    int pictures = 0;
+    for (const QString& name : zip->FileNames()) {
+        if (!name.endsWith(QStringLiteral(".png")) || name.contains(QStringLiteral("@2x")))
+            continue;
+        ++pictures;
+        QString twice = name;
+        twice.insert(twice.size() - 4, QStringLiteral("@2x"));
+        const QImage normal = CRenderEngine::LoadImage(name);
+        const QImage large = CRenderEngine::LoadImage(twice);
+        EXPECT_EQ(large.size(), normal.size() * 2) << twice.toStdString();
+        // Drawn at twice the size, not enlarged: its pixels are not pairs of equal ones.
+        const QImage enlarged = normal.scaled(normal.size() * 2).convertToFormat(large.format());
+        EXPECT_NE(large, enlarged) << twice.toStdString();
+    }
+    EXPECT_GT(pictures, 20);
+}
+
 // Renders a control alone into an image of its size.
 QImage Render(CControlUI& control) {
     QImage image(control.size(), QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <initializer_list>
+#include <utility>
+
 #include "tests/toolkit/qt_test_app.h"
 #include "toolkit/attribute_list.h"
 #include "toolkit/draw_info.h"
@@ -23,19 +26,35 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
+// A picture of `size` filled rectangle by rectangle.
+QImage Painted(const QSize& size, std::initializer_list<std::pair<QRect, QColor>> fills) {
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    for (const auto& [rect, color] : fills)
+        painter.fillRect(rect, color);
+    return image;
+}
+
 // Three 10 x 10 cells: red, green, blue.
 QImage Strip() {
-    QImage image(30, 10, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 10, 10, Qt::red);
-    painter.fillRect(10, 0, 10, 10, Qt::green);
-    painter.fillRect(20, 0, 10, 10, Qt::blue);
-    return image;
+    return Painted(
+        {30, 10},
+        {{{0, 0, 10, 10}, Qt::red}, {{10, 0, 10, 10}, Qt::green}, {{20, 0, 10, 10}, Qt::blue}});
+}
+
+// The strip at twice its size as the skin carries it (strip@2x.png), in other colours, its
+// middle cell split into a cyan left and a white right half: what only a 1:1 draw shows.
+QImage StripAtTwice() {
+    return Painted({60, 20}, {{{0, 0, 20, 20}, Qt::yellow},
+                              {{20, 0, 10, 20}, Qt::cyan},
+                              {{30, 0, 10, 20}, Qt::white},
+                              {{40, 0, 20, 20}, Qt::magenta}});
 }
 
 TEST(ResourceZip, ReadsFilesFromMemoryAndRefusesWhatIsNotAnArchive) {
     CResourceZip zip;
     ASSERT_TRUE(zip.Open(test::MakeZip({{"a.xml", "<Window/>"}, {"img/b.png", "xyz"}})));
+    EXPECT_EQ(zip.FileNames(), (QStringList{"a.xml", "img/b.png"}));
     EXPECT_EQ(zip.Read("a.xml").value_or(""), "<Window/>");
     EXPECT_EQ(zip.Read("img/b.png").value_or(""), "xyz");
     EXPECT_FALSE(zip.Read("missing.png").has_value());
@@ -75,13 +94,19 @@ class Drawing : public testing::Test {
   protected:
     void SetUp() override {
         test::EnsureQtApplication();
-        ASSERT_TRUE(zip_.Open(test::MakeZip({{"strip.png", Png(Strip())}})));
+        const QImage wrongSize = StripAtTwice().scaled(45, 15);
+        ASSERT_TRUE(zip_.Open(test::MakeZip({{"strip.png", Png(Strip())},
+                                             {"strip@2x.png", Png(StripAtTwice())},
+                                             {"odd.png", Png(Strip())},
+                                             {"odd@2x.png", Png(wrongSize)}})));
         CRenderEngine::SetResourceZip(&zip_);
     }
     void TearDown() override { CRenderEngine::SetResourceZip(nullptr); }
 
-    QImage Draw(const QString& description) {
-        QImage target(40, 20, QImage::Format_ARGB32_Premultiplied);
+    // Draws into a 40 × 20 picture of `ratio` device pixels per pixel.
+    QImage Draw(const QString& description, int ratio = 1) {
+        QImage target(40 * ratio, 20 * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
         target.fill(Qt::transparent);
         QPainter painter(&target);
         drawn_ = CRenderEngine::DrawImage(painter, QRect(5, 5, 30, 10), description);
@@ -110,6 +135,40 @@ TEST_F(Drawing, SourceDestAndFadePickTheCellThePlaceAndTheOpacity) {
 
     Draw("file='missing.png'");
     EXPECT_FALSE(drawn_);
+}
+
+TEST_F(Drawing, ScaledPaintersDrawTheTwiceAsLargePictureOneToOne) {
+    struct Case {
+        const char* description;
+        int ratio;
+        QPoint device;  // in the target picture's own pixels
+        QColor color;
+    };
+    const Case cases[] = {
+        // 1×: the strip itself.
+        {"file='strip.png' source='10,0,20,10' dest='0,0,10,10'", 1, {8, 8}, Qt::green},
+        // 2×: the cell's source rectangle in the large picture, each of its pixels on one of
+        // the target's: the cyan half, then the white half.
+        {"file='strip.png' source='10,0,20,10' dest='0,0,10,10'", 2, {10, 15}, Qt::cyan},
+        {"file='strip.png' source='10,0,20,10' dest='0,0,10,10'", 2, {19, 15}, Qt::cyan},
+        {"file='strip.png' source='10,0,20,10' dest='0,0,10,10'", 2, {20, 15}, Qt::white},
+        {"file='strip.png' source='10,0,20,10' dest='0,0,10,10'", 2, {29, 15}, Qt::white},
+        // Nine-slice at 2×: the corners are 10 pixels of the layout, 20 of the picture.
+        {"file='strip.png' corner='10,0,10,0'", 2, {12, 16}, Qt::yellow},
+        {"file='strip.png' corner='10,0,10,0'", 2, {29, 16}, Qt::yellow},
+        {"file='strip.png' corner='10,0,10,0'", 2, {66, 16}, Qt::magenta},
+        {"file='strip.png' corner='10,0,10,0'", 2, {34, 16}, Qt::cyan},
+        {"file='strip.png' corner='10,0,10,0'", 2, {45, 16}, Qt::white},
+        // A large picture of another shape is not the same picture: the 1× one is drawn.
+        {"file='odd.png' source='10,0,20,10' dest='0,0,10,10'", 2, {16, 16}, Qt::green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.description << " at " << c.ratio << "x, "
+                                        << c.device.x() << "," << c.device.y());
+        const QImage drawn = Draw(c.description, c.ratio);
+        EXPECT_TRUE(drawn_);
+        EXPECT_EQ(QColor(drawn.pixel(c.device)), c.color);
+    }
 }
 
 TEST_F(Drawing, TextLandsInsideItsRectangle) {

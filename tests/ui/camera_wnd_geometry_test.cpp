@@ -65,7 +65,48 @@ TEST(CameraWndGeometry, PlacedAtTheSavedPlaceWhenEnoughOfItIsOnTheScreenElseAtTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(PlaceCameraWnd(c.saved, c.elliptic, c.screen), c.placed);
+        const QRect screen(QPoint(0, 0), c.screen);
+        EXPECT_EQ(PlaceCameraWnd(c.saved, c.elliptic, {screen}, screen), c.placed);
+    }
+}
+
+TEST(CameraWndGeometry, OnTwoMonitorsTheSavedPlaceNeedsAMonitorElseThePrimaryTakesIt) {
+    // The test display's monitors: 1280 × 1024 on the left, the 1920 × 1080 primary right.
+    const QRect left(0, 0, 1280, 1024), primary(1280, 0, 1920, 1080);
+    // The default: in the right third of the primary monitor.
+    const CameraShapeRect onPrimary{2560, 360, 2920, 720};
+    struct Case {
+        const char* what;
+        std::optional<CameraShapeRect> saved;
+        std::vector<QRect> monitors;
+        CameraShapeRect placed;
+    };
+    const Case cases[] = {
+        {"nothing saved", std::nullopt, {left, primary}, onPrimary},
+        {"on the left monitor",
+         CameraShapeRect{100, 100, 500, 400},
+         {left, primary},
+         {100, 100, 500, 400}},
+        {"on the primary",
+         CameraShapeRect{2000, 100, 2400, 400},
+         {left, primary},
+         {2000, 100, 2400, 400}},
+        {"across both",
+         CameraShapeRect{1100, 100, 1500, 500},
+         {left, primary},
+         {1100, 100, 1500, 500}},
+        {"below the left monitor, where none shows it",
+         CameraShapeRect{100, 1030, 400, 1300},
+         {left, primary},
+         onPrimary},
+        {"on the left monitor, now gone",
+         CameraShapeRect{100, 100, 500, 400},
+         {primary},
+         onPrimary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceCameraWnd(c.saved, false, c.monitors, primary), c.placed);
     }
 }
 

@@ -8,13 +8,14 @@
 #include <QScreen>
 #include <QSlider>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "camera/camera.h"
-#include "camera/camera_owner.h"
 #include "camera/camera_mode.h"
+#include "camera/camera_owner.h"
 #include "camera/camera_ptr.h"
 #include "camera/camera_video_stream.h"
 #include "engine/capture.h"
@@ -26,6 +27,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/plug_back.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_monitors.h"
 #include "tests/support/x11_test_client.h"
 #include "toolkit/button_ui.h"
 #include "toolkit/vertical_layout_ui.h"
@@ -264,6 +266,56 @@ TEST_F(CameraWindow, ASavedPlaceIsUsedUnlessCtrlAndAltAreHeld) {
         EXPECT_EQ(Binary("camera_wnd_pos_2"),
                   (BinaryValue{c.place.x(), c.place.y(), c.place.x() + c.place.width(),
                                c.place.y() + c.place.height()}));
+        RetireCameraWnd(std::move(windows_.back()));
+        windows_.pop_back();
+    }
+}
+
+// On the display with two monitors (a run of its own): a saved place on a monitor that is
+// there is kept, one on a monitor that is gone, or on none, gives way to the default place
+// on the primary monitor.
+TEST_F(CameraWindow, OnTwoMonitorsASavedPlaceNeedsItsMonitorElseThePrimaryTakesTheWindow) {
+    const test::TestMonitor& primary = test::PrimaryMonitor();
+    const test::TestMonitor& second = test::SecondMonitor();
+    // The default place: a square of a third of the primary's height in its right third.
+    auto defaultOn = [](int x, int y, int width, int height) {
+        const int side = std::min(width / 3, height / 3);
+        return QRect(x + width - width / 3, y + (height - side) / 2, side, side);
+    };
+    const QRect onSecond(second.x + 100, second.y + 120, 250, 250);
+    const QRect onPrimary(primary.x + 300, primary.y + 200, 250, 250);
+    struct Case {
+        const char* what;
+        QRect saved;
+        bool primaryOff;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"on the second monitor", onSecond, false, onSecond},
+        {"on the primary", onPrimary, false, onPrimary},
+        {"right of both", QRect(test::kMonitorsRootWidth + 100, 100, 250, 250), false,
+         defaultOn(primary.x, primary.y, primary.width, primary.height)},
+        // The second monitor is then the primary one, alone at the left.
+        {"on the primary, turned off", onPrimary, true,
+         defaultOn(second.x, second.y, second.width, second.height)},
+    };
+    // The monitors as the script arranged them again, however the test ends.
+    struct Restore {
+        ~Restore() { EXPECT_TRUE(test::RestoreMonitors()); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.primaryOff) {
+            ASSERT_TRUE(test::RunXrandr({"--output", primary.output, "--off"}));
+            ASSERT_TRUE(
+                test::WaitFor([] { return QGuiApplication::screens().size() == 1; }, kTimeoutMs));
+        }
+        const QRect& r = c.saved;
+        ASSERT_TRUE(store_.WriteBinary("camera_wnd_pos_2",
+                                       {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}));
+        CCameraWnd* window = Make(CCameraWnd::Kind::Desktop, 2, "Desk Cam");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->geometry(), c.place);
         RetireCameraWnd(std::move(windows_.back()));
         windows_.pop_back();
     }

@@ -149,17 +149,32 @@ TEST(RegionGeometry, SelectionLabelAboveOrInsideAndLeftNearTheRightEdge) {
 TEST(RegionGeometry, SelectionMagnifierFlipsNearTheRightAndBottomEdges) {
     struct Case {
         QPoint cursor;
+        int zoom;
         Box box;
     };
+    const QSize screen4k(3840, 2160);
     const Case cases[] = {
-        {{500, 500}, {520, 520, 701, 733}},      {{1719, 847}, {1739, 867, 1920, 1080}},
-        {{1720, 500}, {1519, 520, 1700, 733}},   {{500, 848}, {520, 615, 701, 828}},
-        {{1919, 1079}, {1718, 846, 1899, 1059}},
+        {{500, 500}, 1, {520, 520, 701, 733}},
+        {{1719, 847}, 1, {1739, 867, 1920, 1080}},
+        {{1720, 500}, 1, {1519, 520, 1700, 733}},
+        {{500, 848}, 1, {520, 615, 701, 828}},
+        {{1919, 1079}, 1, {1718, 846, 1899, 1059}},
+        // Twice as large on a screen at 200 %, its gap too, and it flips by its own size.
+        {{500, 500}, 2, {540, 540, 902, 966}},
+        {{3438, 1694}, 2, {3478, 1734, 3840, 2160}},
+        {{3439, 1695}, 2, {3037, 1229, 3399, 1655}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y());
-        EXPECT_EQ(SelMagnifierBox(c.cursor, kScreen), c.box);
+        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y() << " x" << c.zoom);
+        EXPECT_EQ(SelMagnifierBox(c.cursor, c.zoom == 1 ? kScreen : screen4k, c.zoom), c.box);
     }
+}
+
+TEST(RegionGeometry, TheMagnifierGrowsByTheWholeNumberNearestTheScale) {
+    const std::pair<double, int> cases[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {1.75, 2},
+                                            {2, 2}, {2.5, 3},  {3, 3},   {0, 1}};
+    for (const auto& [scale, zoom] : cases)
+        EXPECT_EQ(MagnifierZoom(scale), zoom) << scale;
 }
 
 TEST(RegionGeometry, FrameLabelTakesTheFirstPlaceThatFits) {
@@ -224,22 +239,42 @@ TEST(RegionGeometry, FrameBoundsAndPartsStayOutsideTheRegionWhileRecording) {
     EXPECT_EQ(FrameWindowBounds(r, std::nullopt, false, kScreen), (Box{97, 97, 503, 403}));
     EXPECT_EQ(FrameWindowBounds(r, Box{100, 68, 338, 94}, true, kScreen), (Box{0, 0, 1920, 1080}));
 
-    const FrameDrawing thin = FrameParts(r, 3);
-    ASSERT_EQ(thin.bars.size(), 8u);
-    ASSERT_EQ(thin.outlines.size(), 1u);
-    for (const Box& bar : thin.bars) {
-        SCOPED_TRACE(testing::PrintToString(bar));
-        EXPECT_FALSE(bar.Intersects(BoxOf(r)));
-        EXPECT_TRUE(bar.Intersects(BoxOf(r).Grown(3)));
-    }
-    // The line runs on the box's border: one pixel around the region.
-    EXPECT_EQ(thin.outlines[0].Grown(-1), BoxOf(r));
+    // At 200 % and 300 % every part grows by the zoom and still keeps off the recorded pixels.
+    for (const int zoom : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        EXPECT_EQ(FrameWindowBounds(r, std::nullopt, false, kScreen, zoom),
+                  BoxOf(r).Grown(3 * zoom));
+        const FrameDrawing thin = FrameParts(r, 3 * zoom, zoom);
+        ASSERT_EQ(thin.bars.size(), 8u);
+        ASSERT_EQ(thin.outlines.size(), 1u);
+        for (const Box& bar : thin.bars) {
+            SCOPED_TRACE(testing::PrintToString(bar));
+            EXPECT_FALSE(bar.Intersects(BoxOf(r)));
+            EXPECT_TRUE(bar.Intersects(BoxOf(r).Grown(3 * zoom)));
+            EXPECT_EQ(std::min(bar.right - bar.left, bar.bottom - bar.top), 3 * zoom);
+        }
+        // The line runs on the box's border: `zoom` pixels around the region.
+        EXPECT_EQ(thin.outlines[0].Grown(-zoom), BoxOf(r));
 
-    const FrameDrawing thick = FrameParts(r, 6);
-    ASSERT_EQ(thick.outlines.size(), 2u);
-    EXPECT_EQ(thick.outlines[1], BoxOf(r));
-    for (const Box& bar : thick.bars)
-        EXPECT_TRUE(bar.Intersects(BoxOf(r)));
+        const FrameDrawing thick = FrameParts(r, 6 * zoom, zoom);
+        ASSERT_EQ(thick.outlines.size(), 2u);
+        EXPECT_EQ(thick.outlines[1], BoxOf(r));
+        for (const Box& bar : thick.bars)
+            EXPECT_TRUE(bar.Intersects(BoxOf(r)));
+    }
+}
+
+TEST(RegionGeometry, AtAZoomTheRingItsLabelAndCloseButtonGrow) {
+    const Region r{100, 100, 499, 399};
+    // Five pixels left of the region: on the ring at 200 %, outside it at 100 %.
+    EXPECT_EQ(FrameHitAt(r, {95, 250}), FrameHit::kNone);
+    EXPECT_EQ(FrameHitAt(r, {95, 250}, 2), FrameHit::kLeft);
+    EXPECT_EQ(FrameHitAt(r, {95, 95}, 2), FrameHit::kTopLeft);
+    EXPECT_EQ(FrameHitAt(r, {120, 250}, 2), FrameHit::kNone);  // inside
+    // Above the region, a gap of 12 and the close button's 52 to its right.
+    const QSize text(400, 28);
+    EXPECT_EQ(FrameLabelBox(r, text, {3840, 2160}, false, 2), (Box{100, 36, 576, 88}));
+    EXPECT_EQ(CloseButtonBox({100, 36, 576, 88}, 2), (Box{528, 42, 568, 82}));
 }
 
 }  // namespace
