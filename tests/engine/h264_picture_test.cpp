@@ -1,0 +1,236 @@
+// Our own pictures after x264's: every unchanged macroblock skipped, every changed one coded by
+// us. Each picture is decoded by libavcodec after x264's key picture and compared with its
+// source: the coded macroblocks within what x264 itself loses at the same quantiser (and
+// exactly what our coder predicted from), the skipped ones the reference picture unmoved.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/h264/changed_picture.h"
+#include "engine/sources/changed_blocks.h"
+#include "tests/support/h264_fixture.h"
+
+namespace orvane::h264 {
+namespace {
+
+using test::TestPicture;
+
+// Not a whole number of macroblock rows: the bottom row is cropped.
+constexpr int kWidth = 320, kHeight = 184;
+constexpr int kColumns = kWidth / 16, kRows = (kHeight + 15) / 16;
+
+struct Mb {
+    int x, y;
+};
+
+// What changed: the macroblocks, and what was drawn into them.
+struct Change {
+    const char* name;
+    std::vector<Mb> mbs;
+    std::function<void(TestPicture&, const std::vector<Mb>&)> draw;
+};
+
+void ForEachPixel(TestPicture& p, const std::vector<Mb>& mbs,
+                  const std::function<void(int x, int y)>& f) {
+    for (const Mb& m : mbs)
+        for (int y = m.y * 16; y < std::min(m.y * 16 + 16, p.height); ++y)
+            for (int x = m.x * 16; x < m.x * 16 + 16; ++x)
+                f(x, y);
+}
+
+// An arrow pointer with its tip at the top-left of the first macroblock and a dark outline.
+void DrawPointer(TestPicture& p, const std::vector<Mb>& mbs) {
+    const int ox = mbs[0].x * 16 + 5, oy = mbs[0].y * 16 + 3;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x <= y * 2 / 3 && ox + x < p.width && oy + y < p.height; ++x)
+            p.At(0, ox + x, oy + y) = (x == 0 || x == y * 2 / 3 || y == 20) ? 0 : 255;
+}
+
+void DrawText(TestPicture& p, const std::vector<Mb>& mbs) {
+    ForEachPixel(p, mbs, [&](int x, int y) {
+        const int gx = x % 9, gy = y % 16;
+        const bool ink = gy >= 2 && gy < 13 &&
+                         (gx == 1 || gx == 2 || (gy == 7 && gx < 7) || (gx == 6 && (x / 9) % 2));
+        p.At(0, x, y) = ink ? 20 : 240;
+        p.At(1, x / 2, y / 2) = ink ? 150 : 128;
+    });
+}
+
+void DrawFlat(TestPicture& p, const std::vector<Mb>& mbs) {
+    ForEachPixel(p, mbs, [&](int x, int y) {
+        p.At(0, x, y) = 90;
+        p.At(1, x / 2, y / 2) = 160;
+        p.At(2, x / 2, y / 2) = 100;
+    });
+}
+
+void DrawNoise(TestPicture& p, const std::vector<Mb>& mbs) {
+    std::mt19937 random(7);
+    ForEachPixel(p, mbs, [&](int x, int y) {
+        p.At(0, x, y) = uint8_t(random());
+        p.At(1, x / 2, y / 2) = uint8_t(random());
+        p.At(2, x / 2, y / 2) = uint8_t(random());
+    });
+}
+
+// A brightness ramp with a stroke: changes that differ from their surroundings everywhere.
+void DrawRamp(TestPicture& p, const std::vector<Mb>& mbs) {
+    ForEachPixel(p, mbs, [&](int x, int y) {
+        p.At(0, x, y) = uint8_t(200 - (x % 16) * 5 - (y % 16) * 3 + ((x + y) % 11 == 0 ? -90 : 0));
+        p.At(2, x / 2, y / 2) = uint8_t(90 + (y % 16) * 4);
+    });
+}
+
+ChangedBlocks MaskOf(const std::vector<Mb>& mbs) {
+    ChangedBlocks changed;
+    changed.Reset(kWidth, kHeight);
+    changed.Clear();
+    for (const Mb& m : mbs)
+        changed.Mark({m.x * 16, m.y * 16, 16, 16});
+    return changed;
+}
+
+std::vector<bool> BoolMask(const std::vector<Mb>& mbs) {
+    std::vector<bool> mask(size_t(kColumns) * kRows, false);
+    for (const Mb& m : mbs)
+        mask[size_t(m.y * kColumns + m.x)] = true;
+    return mask;
+}
+
+bool SameMacroblock(const TestPicture& a, const TestPicture& b, int mx, int my) {
+    for (int p = 0; p < 3; ++p) {
+        const int size = p ? 8 : 16;
+        const int w = p ? (a.width + 1) / 2 : a.width, h = p ? (a.height + 1) / 2 : a.height;
+        for (int y = my * size; y < std::min(my * size + size, h); ++y)
+            for (int x = mx * size; x < std::min(mx * size + size, w); ++x)
+                if (a.At(p, x, y) != b.At(p, x, y))
+                    return false;
+    }
+    return true;
+}
+
+std::vector<Change> Changes() {
+    return {
+        {"pointer", {{5, 4}, {6, 4}, {5, 5}, {6, 5}}, DrawPointer},
+        {"typed word", {{3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}}, DrawText},
+        {"edges and corners",
+         {{0, 0}, {1, 0}, {19, 0}, {0, 1}, {10, 0}, {0, 6}, {19, 6}, {0, 11}, {19, 11}, {10, 11}},
+         DrawRamp},
+        {"single macroblock", {{12, 3}}, DrawRamp},
+        {"flat colour", {{14, 8}, {15, 8}, {16, 8}, {14, 9}, {15, 9}, {16, 9}}, DrawFlat},
+        {"noise", {{2, 8}, {3, 8}, {2, 9}, {3, 9}}, DrawNoise},
+        {"a block of text",
+         {{11, 2}, {12, 2}, {13, 2}, {11, 3}, {12, 3}, {13, 3}, {12, 4}},
+         DrawText},
+    };
+}
+
+struct Decoded {
+    std::vector<TestPicture> pictures;  // x264's key picture, then ours
+    std::vector<Yuv420Picture> predicted;
+    std::vector<size_t> bytes;
+    std::vector<ChangedPictureStats> stats;
+};
+
+// x264's key picture of `reference`, then each of `pictures` as ours with its changes.
+Decoded WriteAndDecode(const TestPicture& reference, const std::vector<TestPicture>& pictures,
+                       const std::vector<std::vector<Mb>>& changes, int qp) {
+    Decoded d;
+    const auto x264 = test::EncodeWithX264({reference}, qp);
+    EXPECT_EQ(x264.size(), 1u);
+    if (x264.empty())
+        return d;
+    test::OwnStream stream = test::StartOwnStream(x264[0]);
+    std::vector<std::vector<uint8_t>> packets{stream.bytes};
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        Yuv420Picture predicted;
+        ChangedPictureStats stats;
+        const std::vector<uint8_t> nal = WriteChangedPicture(
+            stream.sps, stream.ownPpsId, stream.nextFrameNum, uint32_t(2 * (i + 1)), qp,
+            pictures[i].View(), MaskOf(changes[i]), &predicted, &stats);
+        std::vector<uint8_t> packet;
+        AppendAnnexB(packet, nal);
+        packets.push_back(packet);
+        d.predicted.push_back(std::move(predicted));
+        d.bytes.push_back(nal.size());
+        d.stats.push_back(stats);
+    }
+    d.pictures = test::DecodeWithLibavcodec(packets);
+    return d;
+}
+
+// The PSNR x264 reaches on the changed macroblocks when it codes the picture itself.
+double X264Psnr(const TestPicture& reference, const TestPicture& changed,
+                const std::vector<Mb>& mbs, int qp) {
+    const auto packets = test::EncodeWithX264({reference, changed}, qp);
+    const auto decoded = test::DecodeWithLibavcodec(packets);
+    EXPECT_EQ(decoded.size(), 2u);
+    return decoded.size() == 2 ? test::LumaPsnr(decoded[1], changed, BoolMask(mbs)) : 0;
+}
+
+void ExpectDecodedAsWritten(const TestPicture& reference, const TestPicture& source,
+                            const TestPicture& shown, const Yuv420Picture& predicted,
+                            const std::vector<Mb>& mbs, const std::string& what) {
+    const std::vector<bool> mask = BoolMask(mbs);
+    int stale = 0, changedSamples = 0, unlikePrediction = 0, moved = 0;
+    for (int my = 0; my < kRows; ++my) {
+        for (int mx = 0; mx < kColumns; ++mx) {
+            if (!mask[size_t(my * kColumns + mx)]) {
+                moved += !SameMacroblock(shown, reference, mx, my);
+                continue;
+            }
+            // What our coder reconstructed is what the decoder shows, sample for sample.
+            for (int y = my * 16; y < std::min(my * 16 + 16, kHeight); ++y)
+                for (int x = mx * 16; x < mx * 16 + 16; ++x)
+                    unlikePrediction +=
+                        shown.At(0, x, y) !=
+                        predicted.plane[0][size_t(y) * size_t(predicted.width) + size_t(x)];
+            // Nothing of the reference is left where the picture changed: where source and
+            // reference differ clearly, the decoded sample is nearer the source.
+            for (int y = my * 16; y < std::min(my * 16 + 16, kHeight); ++y)
+                for (int x = mx * 16; x < mx * 16 + 16; ++x) {
+                    const int s = source.At(0, x, y), r = reference.At(0, x, y),
+                              d = shown.At(0, x, y);
+                    changedSamples += std::abs(s - r) > 64;
+                    stale += std::abs(s - r) > 64 && std::abs(d - s) >= std::abs(d - r);
+                }
+        }
+    }
+    EXPECT_EQ(moved, 0) << what << ": skipped macroblocks show the reference unmoved";
+    EXPECT_EQ(unlikePrediction, 0) << what << ": the decoder agrees with our reconstruction";
+    EXPECT_LE(stale * 50, changedSamples) << what << ": changed macroblocks show the new picture";
+}
+
+TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
+    const TestPicture reference = test::Desktop(kWidth, kHeight);
+    for (int qp : {18, 26, 36}) {
+        for (const Change& change : Changes()) {
+            const std::string what = std::string(change.name) + " at qp " + std::to_string(qp);
+            TestPicture changed = reference;
+            change.draw(changed, change.mbs);
+            const Decoded d = WriteAndDecode(reference, {changed}, {change.mbs}, qp);
+            ASSERT_EQ(d.pictures.size(), 2u) << what;
+            ExpectDecodedAsWritten(d.pictures[0], changed, d.pictures[1], d.predicted[0],
+                                   change.mbs, what);
+            const double ours = test::LumaPsnr(d.pictures[1], changed, BoolMask(change.mbs));
+            const double x264 = X264Psnr(reference, changed, change.mbs, qp);
+            // x264 predicts the unchanged part of a pointer's macroblocks from the reference;
+            // ours are intra, and come within about a decibel of it.
+            EXPECT_GE(ours, x264 - 1.25) << what;
+            std::printf(
+                "%-18s qp %2d: %5zu bytes (%4.1f a macroblock), PSNR %.2f dB (x264 %.2f)"
+                ", %d Intra4x4, %d PCM of %d\n",
+                change.name, qp, d.bytes[0], double(d.bytes[0]) / double(change.mbs.size()), ours,
+                x264, d.stats[0].intra4x4, d.stats[0].pcm, d.stats[0].coded);
+            EXPECT_EQ(d.stats[0].coded, int(change.mbs.size())) << what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::h264
