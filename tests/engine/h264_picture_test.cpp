@@ -14,6 +14,8 @@
 #include "engine/h264/changed_picture.h"
 #include "engine/sources/changed_blocks.h"
 #include "tests/support/h264_fixture.h"
+#include "tests/support/h264_other_decoders.h"
+#include "tests/support/temp_dir.h"
 
 namespace orvane::h264 {
 namespace {
@@ -229,6 +231,89 @@ TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
                 x264, d.stats[0].intra4x4, d.stats[0].pcm, d.stats[0].coded);
             EXPECT_EQ(d.stats[0].coded, int(change.mbs.size())) << what;
         }
+    }
+}
+
+// A pointer moving over the desktop: several of our pictures in a row after one key picture,
+// each against that reference (non-reference pictures with their own picture order counts).
+struct Trail {
+    TestPicture reference;
+    std::vector<TestPicture> pictures;
+    std::vector<std::vector<Mb>> changes;
+};
+
+Trail PointerTrail(int count) {
+    Trail t;
+    t.reference = test::Desktop(kWidth, kHeight);
+    for (int i = 0; i < count; ++i) {
+        const std::vector<Mb> mbs = {
+            {3 + 2 * i, 3 + i}, {4 + 2 * i, 3 + i}, {3 + 2 * i, 4 + i}, {4 + 2 * i, 4 + i}};
+        TestPicture p = t.reference;
+        DrawPointer(p, mbs);
+        t.pictures.push_back(std::move(p));
+        t.changes.push_back(mbs);
+    }
+    return t;
+}
+
+TEST(H264ChangedPicture, SeveralInARowEachDecodeAgainstTheOneReference) {
+    const Trail t = PointerTrail(5);
+    const Decoded d = WriteAndDecode(t.reference, t.pictures, t.changes, 26);
+    ASSERT_EQ(d.pictures.size(), t.pictures.size() + 1) << "every picture is shown";
+    for (size_t i = 0; i < t.pictures.size(); ++i)
+        ExpectDecodedAsWritten(d.pictures[0], t.pictures[i], d.pictures[i + 1], d.predicted[i],
+                               t.changes[i], "picture " + std::to_string(i + 1));
+}
+
+// The whole stream as packets, for the other decoders.
+std::vector<std::vector<uint8_t>> TrailStream(const Trail& t, int qp, const std::string& x264Params,
+                                              std::vector<Yuv420Picture>& predicted) {
+    const auto x264 = test::EncodeWithX264({t.reference}, qp, x264Params);
+    test::OwnStream stream = test::StartOwnStream(x264.at(0));
+    std::vector<std::vector<uint8_t>> packets{stream.bytes};
+    for (size_t i = 0; i < t.pictures.size(); ++i) {
+        predicted.emplace_back();
+        std::vector<uint8_t> packet;
+        AppendAnnexB(packet, WriteChangedPicture(stream.sps, stream.ownPpsId, 1,
+                                                 uint32_t(2 * (i + 1)), qp, t.pictures[i].View(),
+                                                 MaskOf(t.changes[i]), &predicted.back()));
+        packets.push_back(std::move(packet));
+    }
+    return packets;
+}
+
+bool SamePicture(const TestPicture& a, const TestPicture& b) {
+    return a.width == b.width && a.height == b.height && a.plane[0] == b.plane[0] &&
+           a.plane[1] == b.plane[1] && a.plane[2] == b.plane[2];
+}
+
+// GStreamer's libav decoder is FFmpeg again, a second reader of the same stream; openh264 is a
+// decoder of its own. Both after x264's key picture as the recorder writes it (High profile,
+// CABAC, 8 × 8 transform) and after one in CAVLC without the 8 × 8 transform.
+TEST(H264ChangedPicture, OtherDecodersShowTheSamePictures) {
+    const Trail t = PointerTrail(3);
+    for (const std::string params : {"", "cabac=0:8x8dct=0"}) {
+        std::vector<Yuv420Picture> predicted;
+        const auto packets = TrailStream(t, 26, params, predicted);
+        const auto reference = test::DecodeWithLibavcodec(packets);
+        ASSERT_EQ(reference.size(), packets.size());
+        for (size_t i = 0; i < t.pictures.size(); ++i)
+            ExpectDecodedAsWritten(reference[0], t.pictures[i], reference[i + 1], predicted[i],
+                                   t.changes[i], "libavcodec, x264 " + params);
+        test::TempDir dir;
+        std::string error;
+        const auto gst =
+            test::DecodeWithGStreamer(packets, "avdec_h264", kWidth, kHeight, dir.Str(), &error);
+        EXPECT_TRUE(error.empty()) << error;
+        ASSERT_EQ(gst.size(), packets.size()) << "GStreamer, x264 " << params;
+        for (size_t i = 0; i < gst.size(); ++i)
+            EXPECT_TRUE(SamePicture(gst[i], reference[i])) << "GStreamer picture " << i;
+        error.clear();
+        const auto cisco = test::DecodeWithOpenh264(packets, &error);
+        EXPECT_TRUE(error.empty()) << error;
+        ASSERT_EQ(cisco.size(), packets.size()) << "openh264";
+        for (size_t i = 0; i < cisco.size(); ++i)
+            EXPECT_TRUE(SamePicture(cisco[i], reference[i])) << "openh264 picture " << i;
     }
 }
 
