@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/h264/changed_picture.h"
 #include "engine/sources/changed_blocks.h"
+#include "tests/support/h264_changes.h"
 #include "tests/support/h264_fixture.h"
 #include "tests/support/h264_other_decoders.h"
 #include "tests/support/temp_dir.h"
@@ -26,75 +26,26 @@ using test::TestPicture;
 constexpr int kWidth = 320, kHeight = 184;
 constexpr int kColumns = kWidth / 16, kRows = (kHeight + 15) / 16;
 
-struct Mb {
-    int x, y;
-};
+using test::DrawFlat;
+using test::DrawNoise;
+using test::DrawPointer;
+using test::DrawRamp;
+using test::DrawText;
+using test::Mb;
 
-// What changed: the macroblocks, and what was drawn into them.
+// I_PCM: its samples, mb_type and the alignment before them.
+constexpr size_t kPcmBytes = 384 + 2;
+
+// What changed: the macroblocks, what was drawn into them, and what a macroblock may cost.
 struct Change {
     const char* name;
     std::vector<Mb> mbs;
-    std::function<void(TestPicture&, const std::vector<Mb>&)> draw;
+    test::DrawChange draw;
+    size_t bytesPerMb = kPcmBytes;  // at most
 };
 
-void ForEachPixel(TestPicture& p, const std::vector<Mb>& mbs,
-                  const std::function<void(int x, int y)>& f) {
-    for (const Mb& m : mbs)
-        for (int y = m.y * 16; y < std::min(m.y * 16 + 16, p.height); ++y)
-            for (int x = m.x * 16; x < m.x * 16 + 16; ++x)
-                f(x, y);
-}
-
-// An arrow pointer with its tip at the top-left of the first macroblock and a dark outline.
-void DrawPointer(TestPicture& p, const std::vector<Mb>& mbs) {
-    const int ox = mbs[0].x * 16 + 5, oy = mbs[0].y * 16 + 3;
-    for (int y = 0; y < 21; ++y)
-        for (int x = 0; x <= y * 2 / 3 && ox + x < p.width && oy + y < p.height; ++x)
-            p.At(0, ox + x, oy + y) = (x == 0 || x == y * 2 / 3 || y == 20) ? 0 : 255;
-}
-
-void DrawText(TestPicture& p, const std::vector<Mb>& mbs) {
-    ForEachPixel(p, mbs, [&](int x, int y) {
-        const int gx = x % 9, gy = y % 16;
-        const bool ink = gy >= 2 && gy < 13 &&
-                         (gx == 1 || gx == 2 || (gy == 7 && gx < 7) || (gx == 6 && (x / 9) % 2));
-        p.At(0, x, y) = ink ? 20 : 240;
-        p.At(1, x / 2, y / 2) = ink ? 150 : 128;
-    });
-}
-
-void DrawFlat(TestPicture& p, const std::vector<Mb>& mbs) {
-    ForEachPixel(p, mbs, [&](int x, int y) {
-        p.At(0, x, y) = 90;
-        p.At(1, x / 2, y / 2) = 160;
-        p.At(2, x / 2, y / 2) = 100;
-    });
-}
-
-void DrawNoise(TestPicture& p, const std::vector<Mb>& mbs) {
-    std::mt19937 random(7);
-    ForEachPixel(p, mbs, [&](int x, int y) {
-        p.At(0, x, y) = uint8_t(random());
-        p.At(1, x / 2, y / 2) = uint8_t(random());
-        p.At(2, x / 2, y / 2) = uint8_t(random());
-    });
-}
-
-// A brightness ramp with a stroke: changes that differ from their surroundings everywhere.
-void DrawRamp(TestPicture& p, const std::vector<Mb>& mbs) {
-    ForEachPixel(p, mbs, [&](int x, int y) {
-        p.At(0, x, y) = uint8_t(200 - (x % 16) * 5 - (y % 16) * 3 + ((x + y) % 11 == 0 ? -90 : 0));
-        p.At(2, x / 2, y / 2) = uint8_t(90 + (y % 16) * 4);
-    });
-}
-
 ChangedBlocks MaskOf(const std::vector<Mb>& mbs) {
-    ChangedBlocks changed;
-    changed.Reset(kWidth, kHeight);
-    changed.Clear();
-    for (const Mb& m : mbs)
-        changed.Mark({m.x * 16, m.y * 16, 16, 16});
-    return changed;
+    return test::MaskOf(kWidth, kHeight, mbs);
 }
 
 std::vector<bool> BoolMask(const std::vector<Mb>& mbs) {
@@ -124,7 +75,7 @@ std::vector<Change> Changes() {
          {{0, 0}, {1, 0}, {19, 0}, {0, 1}, {10, 0}, {0, 6}, {19, 6}, {0, 11}, {19, 11}, {10, 11}},
          DrawRamp},
         {"single macroblock", {{12, 3}}, DrawRamp},
-        {"flat colour", {{14, 8}, {15, 8}, {16, 8}, {14, 9}, {15, 9}, {16, 9}}, DrawFlat},
+        {"flat colour", {{14, 8}, {15, 8}, {16, 8}, {14, 9}, {15, 9}, {16, 9}}, DrawFlat, 6},
         {"noise", {{2, 8}, {3, 8}, {2, 9}, {3, 9}}, DrawNoise},
         {"a block of text",
          {{11, 2}, {12, 2}, {13, 2}, {11, 3}, {12, 3}, {13, 3}, {12, 4}},
@@ -230,6 +181,10 @@ TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
                 change.name, qp, d.bytes[0], double(d.bytes[0]) / double(change.mbs.size()), ours,
                 x264, d.stats[0].intra4x4, d.stats[0].pcm, d.stats[0].coded);
             EXPECT_EQ(d.stats[0].coded, int(change.mbs.size())) << what;
+            // Never dearer than I_PCM (its samples, mb_type and alignment), plus the slice
+            // header and skip runs; a flat colour costs a few bytes a macroblock.
+            constexpr size_t kSliceBytes = 16;
+            EXPECT_LE(d.bytes[0], change.mbs.size() * change.bytesPerMb + kSliceBytes) << what;
         }
     }
 }
