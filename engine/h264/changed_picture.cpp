@@ -58,7 +58,13 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
                                          const ChangedBlocks& changed, Yuv420Picture* decoded,
                                          ChangedPictureStats* stats) {
     const int columns = int(sps.widthInMbs), rows = int(sps.heightInMbs);
-    const bool sameGrid = changed.Columns() == columns && changed.Rows() == rows;
+    // A source or mask of another size than the stream's, or a quantiser outside the
+    // standard's range, is a caller's mistake: no picture rather than a wrong one.
+    const bool fits = source.width > (columns - 1) * 16 && source.width <= columns * 16 &&
+                      source.height > (rows - 1) * 16 && source.height <= rows * 16 &&
+                      source.plane[0] && source.plane[1] && source.plane[2];
+    if (!fits || qp < 0 || qp > 51 || changed.Columns() != columns || changed.Rows() != rows)
+        return {};
     if (decoded && (decoded->width != columns * 16 || decoded->height != rows * 16))
         decoded->Resize(columns * 16, rows * 16);
     BitWriter w;
@@ -69,7 +75,7 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
     uint32_t skipRun = 0;
     for (int my = 0; my < rows; ++my) {
         for (int mx = 0; mx < columns; ++mx) {
-            if (!sameGrid || !changed.Changed(mx, my)) {
+            if (!changed.Changed(mx, my)) {
                 ++skipRun;
                 continue;
             }

@@ -42,7 +42,8 @@ struct ChangedPictureStats {
 // parameter set `ppsId` (FillerPps), `frameNum` that of the picture after the last reference,
 // `lsb` its picture order count, `qp` the quantiser of the coded macroblocks. `changed` names
 // the macroblocks to code (its grid must be the SPS's); `source` is the whole new picture.
-// The work is per changed macroblock; the unchanged ones cost only their skip runs.
+// The work is per changed macroblock; the unchanged ones cost only their skip runs. Nothing
+// (an empty unit) when `source` or `changed` is not of the SPS's size or `qp` is not 0..51.
 std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
                                          uint32_t lsb, int qp, const Yuv420View& source,
                                          const ChangedBlocks& changed,

@@ -189,6 +189,24 @@ TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
     }
 }
 
+TEST(H264ChangedPicture, ASourceOrMaskOfAnotherSizeOrABadQuantiserGivesNoPicture) {
+    Sps sps;
+    sps.picOrderCntType = 0;
+    sps.log2MaxPicOrderCntLsb = 16;
+    sps.widthInMbs = kColumns;
+    sps.heightInMbs = kRows;
+    const TestPicture right = test::Desktop(kWidth, kHeight);
+    const TestPicture narrow = test::Desktop(kWidth - 16, kHeight);
+    const ChangedBlocks mask = MaskOf({{1, 1}});
+    ChangedBlocks otherMask;
+    otherMask.Reset(kWidth + 16, kHeight);
+    EXPECT_FALSE(WriteChangedPicture(sps, 1, 1, 2, 26, right.View(), mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, narrow.View(), mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, right.View(), otherMask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 52, right.View(), mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, -1, right.View(), mask).empty());
+}
+
 // A pointer moving over the desktop: several of our pictures in a row after one key picture,
 // each against that reference (non-reference pictures with their own picture order counts).
 struct Trail {
