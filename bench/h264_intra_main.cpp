@@ -71,14 +71,15 @@ int main(int argc, char** argv) {
             c.draw(picture, c.mbs);
         const ChangedBlocks mask = test::MaskOf(kWidth, kHeight, c.mbs);
         h264::ChangedPictureStats stats;
-        size_t bytes =
-            h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), mask, nullptr, &stats)
-                .size();
+        size_t bytes = h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), nullptr, mask,
+                                                 nullptr, &stats)
+                           .size();
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         int64_t runs = 0;
         while (Clock::now() - start < std::chrono::milliseconds(ms)) {
-            bytes = h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), mask).size();
+            bytes =
+                h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), nullptr, mask).size();
             ++runs;
         }
         const double ns =

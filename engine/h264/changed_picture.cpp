@@ -1,6 +1,7 @@
 #include "engine/h264/changed_picture.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/h264/bits.h"
@@ -55,15 +56,19 @@ void Yuv420Picture::Resize(int w, int h) {
 
 std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
                                          uint32_t lsb, int qp, const Yuv420View& source,
-                                         const ChangedBlocks& changed, Yuv420Picture* decoded,
-                                         ChangedPictureStats* stats) {
+                                         const Yuv420View* reference, const ChangedBlocks& changed,
+                                         Yuv420Picture* decoded, ChangedPictureStats* stats) {
     const int columns = int(sps.widthInMbs), rows = int(sps.heightInMbs);
     // A source or mask of another size than the stream's, or a quantiser outside the
     // standard's range, is a caller's mistake: no picture rather than a wrong one.
     const bool fits = source.width > (columns - 1) * 16 && source.width <= columns * 16 &&
                       source.height > (rows - 1) * 16 && source.height <= rows * 16 &&
                       source.plane[0] && source.plane[1] && source.plane[2];
-    if (!fits || qp < 0 || qp > 51 || changed.Columns() != columns || changed.Rows() != rows)
+    const bool referenceFits =
+        !reference || (reference->width == source.width && reference->height == source.height &&
+                       reference->plane[0] && reference->plane[1] && reference->plane[2]);
+    if (!fits || !referenceFits || qp < 0 || qp > 51 || changed.Columns() != columns ||
+        changed.Rows() != rows)
         return {};
     if (decoded && (decoded->width != columns * 16 || decoded->height != rows * 16))
         decoded->Resize(columns * 16, rows * 16);
@@ -88,7 +93,11 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
                 return it == coded.end() ? &kSkippedMacroblock : &it->second;
             };
             const Neighbours around{find(mx - 1, my), find(mx, my - 1)};
-            CodedMacroblock mb = CodeMacroblock(Gather(source, mx, my), qp, around);
+            std::optional<SourceMacroblock> before;
+            if (reference)
+                before = Gather(*reference, mx, my);
+            CodedMacroblock mb =
+                CodeMacroblock(Gather(source, mx, my), before ? &*before : nullptr, qp, around);
             WriteMacroblockLayer(w, mb, around);
             if (decoded)
                 Store(mb, mx, my, *decoded);
@@ -96,6 +105,7 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
                 ++stats->coded;
                 stats->pcm += mb.kind == MbKind::Pcm;
                 stats->intra4x4 += mb.kind == MbKind::Intra4x4;
+                stats->inter += mb.kind == MbKind::Inter16x16;
             }
             // Nothing above the row before is read again.
             coded.erase((my - 1) * columns + mx - 1);

@@ -33,20 +33,26 @@ struct Yuv420Picture {
 };
 
 struct ChangedPictureStats {
-    int coded = 0;  // macroblocks coded (of them I_PCM: `pcm`, Intra4x4: `intra4x4`)
+    int coded = 0;  // macroblocks coded (of them I_PCM, Intra4x4 and inter ones)
     int pcm = 0;
     int intra4x4 = 0;
+    int inter = 0;
 };
 
 // The NAL unit (header byte, no start code) of the picture: one slice of the CAVLC picture
 // parameter set `ppsId` (FillerPps), `frameNum` that of the picture after the last reference,
 // `lsb` its picture order count, `qp` the quantiser of the coded macroblocks. `changed` names
 // the macroblocks to code (its grid must be the SPS's); `source` is the whole new picture.
+// `reference`, when given, is the decoder's picture that the skipped macroblocks show: x264's
+// reconstruction of its last reference picture (x264 returns it with b_full_recon). Our inter
+// macroblocks code the difference to it, so that `decoded` is exact everywhere. (The source
+// picture x264 coded is no substitute: its coding error would stay in our macroblocks,
+// unmeasured — 5 dB lost on a pointer at qp 26.) Null: intra macroblocks only.
 // The work is per changed macroblock; the unchanged ones cost only their skip runs. Nothing
 // (an empty unit) when `source` or `changed` is not of the SPS's size or `qp` is not 0..51.
 std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
                                          uint32_t lsb, int qp, const Yuv420View& source,
-                                         const ChangedBlocks& changed,
+                                         const Yuv420View* reference, const ChangedBlocks& changed,
                                          Yuv420Picture* decoded = nullptr,
                                          ChangedPictureStats* stats = nullptr);
 

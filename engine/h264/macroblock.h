@@ -8,7 +8,8 @@
 
 namespace orvane::h264 {
 
-enum class MbKind : uint8_t { Skipped, Intra4x4, Intra16x16, Pcm };
+// Inter16x16: P_L0_16x16 from the reference picture, motion vector zero, with a residual.
+enum class MbKind : uint8_t { Skipped, Intra4x4, Intra16x16, Pcm, Inter16x16 };
 
 struct MacroblockState {
     MbKind kind = MbKind::Skipped;
@@ -18,8 +19,9 @@ struct MacroblockState {
     std::array<uint8_t, 256> luma{};                       // decoded, 16 × 16
     std::array<std::array<uint8_t, 64>, 2> chroma{};       // decoded, 8 × 8 each
 
-    // Intra prediction may read it (constrained intra prediction: never an inter one).
-    bool IntraUsable() const { return kind != MbKind::Skipped; }
+    // Intra prediction may read it (constrained intra prediction: never an inter one, whose
+    // samples come from a reference picture we may not have exactly).
+    bool IntraUsable() const { return kind != MbKind::Skipped && kind != MbKind::Inter16x16; }
 };
 
 // A skipped macroblock: available to nC with no coefficients, never to intra prediction.

@@ -93,19 +93,19 @@ uint8_t CountNonZero(const std::array<int32_t, 16>& levels, int from) {
 
 // Predicts, transforms, quantises and reconstructs one 8 × 8 chroma component.
 void CodeChromaComponent(CodedMacroblock& mb, int c, const uint8_t* source, const uint8_t* pred,
-                         int qpc) {
+                         int qpc, bool intra) {
     std::array<int32_t, 4> dc{};
     std::array<Block4x4, 4> ac{};
     for (int b = 0; b < 4; ++b) {
         ac[size_t(b)] = ForwardTransform(Residual(source, pred, 8, (b % 2) * 4, (b / 2) * 4));
         dc[size_t(b)] = ac[size_t(b)][0];
-        Quantise(ac[size_t(b)], qpc, 1);
+        Quantise(ac[size_t(b)], qpc, intra, 1);
         ac[size_t(b)][0] = 0;
         ToScan(ac[size_t(b)], mb.chromaAc[size_t(c)][size_t(b)]);
     }
     std::array<int32_t, 4> dcLevels = ChromaDcTransform(dc);
     for (int32_t& v : dcLevels)
-        v = QuantiseDc(v, qpc);
+        v = QuantiseDc(v, qpc, intra);
     mb.chromaDc[size_t(c)] = dcLevels;
     const std::array<int32_t, 4> dcScaled = ChromaDcScaled(dcLevels, qpc);
     for (int b = 0; b < 4; ++b) {
@@ -115,6 +115,27 @@ void CodeChromaComponent(CodedMacroblock& mb, int c, const uint8_t* source, cons
         AddResidual(InverseTransform(d), pred, mb.chroma[size_t(c)].data(), 8, (b % 2) * 4,
                     (b / 2) * 4);
     }
+}
+
+// Both chroma components from their prediction, and the chroma half of coded_block_pattern.
+void CodeChromaFrom(CodedMacroblock& mb, const SourceMacroblock& source,
+                    const std::array<std::array<uint8_t, 64>, 2>& pred, int qp, bool intra) {
+    const int qpc = ChromaQp(qp);
+    for (int c = 0; c < 2; ++c)
+        CodeChromaComponent(mb, c, source.chroma[size_t(c)].data(), pred[size_t(c)].data(), qpc,
+                            intra);
+    bool ac = false, dc = false;
+    for (int c = 0; c < 2; ++c) {
+        for (int b = 0; b < 4; ++b)
+            ac |= AnyNonZero(mb.chromaAc[size_t(c)][size_t(b)], 1);
+        dc |= std::any_of(mb.chromaDc[size_t(c)].begin(), mb.chromaDc[size_t(c)].end(),
+                          [](int32_t v) { return v != 0; });
+    }
+    mb.cbpChroma = ac ? 2 : dc ? 1 : 0;
+    for (int c = 0; c < 2; ++c)
+        for (int b = 0; b < 4; ++b)
+            mb.chromaCoeffs[size_t(c)][size_t(b)] =
+                ac ? CountNonZero(mb.chromaAc[size_t(c)][size_t(b)], 1) : 0;
 }
 
 void CodeChroma(CodedMacroblock& mb, const SourceMacroblock& source, const Edges& e, int qp) {
@@ -137,21 +158,7 @@ void CodeChroma(CodedMacroblock& mb, const SourceMacroblock& source, const Edges
             pred = p;
         }
     }
-    const int qpc = ChromaQp(qp);
-    for (int c = 0; c < 2; ++c)
-        CodeChromaComponent(mb, c, source.chroma[size_t(c)].data(), pred[size_t(c)].data(), qpc);
-    bool ac = false, dc = false;
-    for (int c = 0; c < 2; ++c) {
-        for (int b = 0; b < 4; ++b)
-            ac |= AnyNonZero(mb.chromaAc[size_t(c)][size_t(b)], 1);
-        dc |= std::any_of(mb.chromaDc[size_t(c)].begin(), mb.chromaDc[size_t(c)].end(),
-                          [](int32_t v) { return v != 0; });
-    }
-    mb.cbpChroma = ac ? 2 : dc ? 1 : 0;
-    for (int c = 0; c < 2; ++c)
-        for (int b = 0; b < 4; ++b)
-            mb.chromaCoeffs[size_t(c)][size_t(b)] =
-                ac ? CountNonZero(mb.chromaAc[size_t(c)][size_t(b)], 1) : 0;
+    CodeChromaFrom(mb, source, pred, qp, true);
 }
 
 void CodeIntra16x16(CodedMacroblock& mb, const SourceMacroblock& source, const Edges& e, int qp) {
@@ -177,14 +184,14 @@ void CodeIntra16x16(CodedMacroblock& mb, const SourceMacroblock& source, const E
         ac[size_t(r)] = ForwardTransform(
             Residual(source.luma.data(), pred.data(), 16, (r % 4) * 4, (r / 4) * 4));
         dc[size_t(r)] = ac[size_t(r)][0];
-        Quantise(ac[size_t(r)], qp, 1);
+        Quantise(ac[size_t(r)], qp, true, 1);
         ac[size_t(r)][0] = 0;
         ToScan(ac[size_t(r)], mb.lumaLevels[size_t(r)]);
         anyAc |= AnyNonZero(mb.lumaLevels[size_t(r)], 1);
     }
     Block4x4 dcLevels = ForwardLumaDc(dc);
     for (int32_t& v : dcLevels)
-        v = QuantiseDc(v, qp);
+        v = QuantiseDc(v, qp, true);
     ToScan(dcLevels, mb.lumaDc);
     mb.cbpLuma = anyAc ? 15 : 0;
     const Block4x4 dcScaled = LumaDcScaled(dcLevels, qp);
@@ -247,7 +254,7 @@ void CodeIntra4x4(CodedMacroblock& mb, const SourceMacroblock& source, const Edg
         for (int j = 0; j < 4; ++j)
             std::copy_n(&chosen[size_t(j * 4)], 4, &pred[size_t((y + j) * 16 + x)]);
         Block4x4 w = ForwardTransform(Residual(source.luma.data(), pred.data(), 16, x, y));
-        Quantise(w, qp);
+        Quantise(w, qp, true);
         ToScan(w, mb.lumaLevels[size_t(r)]);
         mb.lumaCoeffs[size_t(r)] = CountNonZero(mb.lumaLevels[size_t(r)], 0);
         if (mb.lumaCoeffs[size_t(r)])
@@ -255,6 +262,28 @@ void CodeIntra4x4(CodedMacroblock& mb, const SourceMacroblock& source, const Edg
         ScaleLevels(w, qp, false);
         AddResidual(InverseTransform(w), pred.data(), mb.luma.data(), 16, x, y);
     }
+}
+
+// P_L0_16x16 with a zero motion vector: the reference picture's samples of the macroblock,
+// and the residual against them.
+CodedMacroblock CodeInter16x16(const SourceMacroblock& source, const SourceMacroblock& reference,
+                               int qp) {
+    CodedMacroblock mb;
+    mb.kind = MbKind::Inter16x16;
+    CodeChromaFrom(mb, source, reference.chroma, qp, false);
+    for (int r = 0; r < 16; ++r) {
+        const int x = (r % 4) * 4, y = (r / 4) * 4;
+        Block4x4 w =
+            ForwardTransform(Residual(source.luma.data(), reference.luma.data(), 16, x, y));
+        Quantise(w, qp, false);
+        ToScan(w, mb.lumaLevels[size_t(r)]);
+        mb.lumaCoeffs[size_t(r)] = CountNonZero(mb.lumaLevels[size_t(r)], 0);
+        if (mb.lumaCoeffs[size_t(r)])
+            mb.cbpLuma |= uint8_t(1 << ((r / 8) * 2 + (r % 4) / 2));
+        ScaleLevels(w, qp, false);
+        AddResidual(InverseTransform(w), reference.luma.data(), mb.luma.data(), 16, x, y);
+    }
+    return mb;
 }
 
 int64_t Distortion(const CodedMacroblock& mb, const SourceMacroblock& source) {
@@ -271,7 +300,11 @@ size_t BitsOf(const CodedMacroblock& mb, const Neighbours& n) {
 
 }  // namespace
 
-CodedMacroblock CodeMacroblock(const SourceMacroblock& source, int qp, const Neighbours& around) {
+// I_PCM: exact, at 8 bits a sample plus mb_type and the alignment before them.
+constexpr double kPcmBits = 9 + 4 + 384 * 8;
+
+CodedMacroblock CodeMacroblock(const SourceMacroblock& source, const SourceMacroblock* reference,
+                               int qp, const Neighbours& around) {
     const Edges edges = EdgesOf(around);
     // The reference encoder's Lagrange multiplier for mode decisions by squared error.
     const double lambda = 0.85 * std::pow(2.0, (qp - 12) / 3.0);
@@ -286,8 +319,15 @@ CodedMacroblock CodeMacroblock(const SourceMacroblock& source, int qp, const Nei
 
     const double costI16 = double(Distortion(i16, source)) + lambda * double(BitsOf(i16, around));
     const double costI4 = double(Distortion(i4, source)) + lambda * double(BitsOf(i4, around));
-    // I_PCM: exact, at 8 bits a sample plus mb_type and the alignment before them.
-    constexpr double kPcmBits = 9 + 4 + 384 * 8;
+    if (reference) {
+        // Where most of the macroblock is what the reference shows (a pointer over a still
+        // window), the residual against it is far cheaper than any intra prediction.
+        CodedMacroblock inter = CodeInter16x16(source, *reference, qp);
+        const double costInter =
+            double(Distortion(inter, source)) + lambda * double(BitsOf(inter, around));
+        if (costInter < std::min(costI16, costI4) && costInter < lambda * kPcmBits)
+            return inter;
+    }
     if (lambda * kPcmBits < std::min(costI16, costI4)) {
         CodedMacroblock pcm;
         pcm.kind = MbKind::Pcm;

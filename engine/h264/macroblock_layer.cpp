@@ -15,6 +15,19 @@ constexpr uint8_t kIntraCbpOfCodeNum[48] = {
     47, 31, 15, 0,  23, 27, 29, 30, 7, 11, 13, 14, 39, 43, 45, 46, 16, 3,  5,  10, 12, 19, 21, 26,
     28, 35, 37, 42, 44, 1,  2,  4,  8, 17, 18, 20, 24, 6,  9,  22, 25, 32, 33, 34, 36, 40, 38, 41};
 
+// Table 9-4, Inter column.
+constexpr uint8_t kInterCbpOfCodeNum[48] = {
+    0,  16, 1,  2,  4,  8,  32, 3,  5,  10, 12, 15, 47, 7,  11, 13, 14, 6,  9,  31, 35, 37, 42, 44,
+    33, 34, 36, 40, 39, 43, 45, 46, 17, 18, 20, 24, 19, 21, 26, 28, 23, 27, 29, 30, 22, 25, 38, 41};
+
+uint32_t CodeNumOf(const uint8_t (&table)[48], int codedBlockPattern) {
+    for (uint32_t code = 0; code < 48; ++code) {
+        if (table[code] == codedBlockPattern)
+            return code;
+    }
+    return 0;
+}
+
 // TotalCoeff of a neighbour's block as nC counts it: -1 when there is no neighbour, 16 for
 // every block of an I_PCM one, 0 for a skipped one.
 int CountOf(const MacroblockState* mb, uint8_t count) {
@@ -107,6 +120,8 @@ uint32_t MbTypeInPSlice(const CodedMacroblock& mb) {
                    (mb.cbpLuma ? 12u : 0u);
         case MbKind::Pcm:
             return kIntraOffset + 25;  // I_PCM
+        case MbKind::Inter16x16:
+            return 0;  // P_L0_16x16
         case MbKind::Skipped:
             break;
     }
@@ -114,11 +129,11 @@ uint32_t MbTypeInPSlice(const CodedMacroblock& mb) {
 }
 
 uint32_t IntraCbpCodeNum(int codedBlockPattern) {
-    for (uint32_t code = 0; code < 48; ++code) {
-        if (kIntraCbpOfCodeNum[code] == codedBlockPattern)
-            return code;
-    }
-    return 0;
+    return CodeNumOf(kIntraCbpOfCodeNum, codedBlockPattern);
+}
+
+uint32_t InterCbpCodeNum(int codedBlockPattern) {
+    return CodeNumOf(kInterCbpOfCodeNum, codedBlockPattern);
 }
 
 int PredictedCoeffs(int left, int top) {
@@ -135,9 +150,18 @@ void WriteMacroblockLayer(BitWriter& w, const CodedMacroblock& mb, const Neighbo
         WritePcm(w, mb);
         return;
     }
-    WriteMbPred(w, mb);
-    if (mb.kind == MbKind::Intra4x4)
-        w.Ue(IntraCbpCodeNum(mb.cbpChroma << 4 | mb.cbpLuma));  // coded_block_pattern, me(v)
+    const int cbp = mb.cbpChroma << 4 | mb.cbpLuma;
+    if (mb.kind == MbKind::Inter16x16) {
+        // One reference (no ref_idx_l0), and a motion vector of zero whose prediction is zero
+        // too: every macroblock around is intra, skipped with zero motion, or one of these.
+        w.Se(0);  // mvd_l0
+        w.Se(0);
+        w.Ue(InterCbpCodeNum(cbp));  // coded_block_pattern, me(v)
+    } else {
+        WriteMbPred(w, mb);
+        if (mb.kind == MbKind::Intra4x4)
+            w.Ue(IntraCbpCodeNum(cbp));
+    }
     if (mb.kind == MbKind::Intra16x16 || mb.cbpLuma || mb.cbpChroma) {
         w.Se(0);  // mb_qp_delta: every macroblock of ours at the slice's quantiser
         WriteResidual(w, mb, around);

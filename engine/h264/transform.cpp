@@ -27,9 +27,9 @@ int32_t LevelScale(int qp, int i) {
     return 16 * kScale[qp % 6][PositionKind(i)];
 }
 
-int32_t QuantiseOne(int32_t w, int32_t multiplier, int shift) {
-    // Intra blocks round at a third, as the reference encoder does.
-    const int32_t rounding = (int32_t(1) << shift) / 3;
+int32_t QuantiseOne(int32_t w, int32_t multiplier, int shift, bool intra) {
+    // As the reference encoder rounds.
+    const int32_t rounding = (int32_t(1) << shift) / (intra ? 3 : 6);
     const int32_t level = int32_t((int64_t(std::abs(w)) * multiplier + rounding) >> shift);
     return w < 0 ? -level : level;
 }
@@ -100,13 +100,13 @@ std::array<int32_t, 4> ChromaDcTransform(const std::array<int32_t, 4>& c) {
             c[0] - c[1] - c[2] + c[3]};
 }
 
-void Quantise(Block4x4& w, int qp, int from) {
+void Quantise(Block4x4& w, int qp, bool intra, int from) {
     for (int i = from; i < 16; ++i)
-        w[i] = QuantiseOne(w[i], kQuant[qp % 6][PositionKind(i)], 15 + qp / 6);
+        w[i] = QuantiseOne(w[i], kQuant[qp % 6][PositionKind(i)], 15 + qp / 6, intra);
 }
 
-int32_t QuantiseDc(int32_t coefficient, int qp) {
-    return QuantiseOne(coefficient, kQuant[qp % 6][0], 16 + qp / 6);
+int32_t QuantiseDc(int32_t coefficient, int qp, bool intra) {
+    return QuantiseOne(coefficient, kQuant[qp % 6][0], 16 + qp / 6, intra);
 }
 
 void ScaleLevels(Block4x4& c, int qp, bool keepDc) {

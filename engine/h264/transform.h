@@ -24,10 +24,12 @@ Block4x4 ForwardLumaDc(const Block4x4& dc);
 // The 2 × 2 Hadamard transform of a chroma component's four DC values (raster order).
 std::array<int32_t, 4> ChromaDcTransform(const std::array<int32_t, 4>& dc);
 
-// Quantises transform coefficients to levels for an intra block at `qp`; `dc` quantises the
-// Hadamard-transformed DC values (one more bit of shift). `from` skips the DC of AC blocks.
-void Quantise(Block4x4& coefficients, int qp, int from = 0);
-int32_t QuantiseDc(int32_t coefficient, int qp);
+// Quantises transform coefficients to levels at `qp`, rounding at a third for intra blocks
+// and a sixth for inter ones (a dead zone that drops the noise of a residual against a
+// reference); QuantiseDc quantises Hadamard-transformed DC values (one more bit of shift).
+// `from` skips the DC of AC blocks.
+void Quantise(Block4x4& coefficients, int qp, bool intra, int from = 0);
+int32_t QuantiseDc(int32_t coefficient, int qp, bool intra);
 
 // The decoder's side. Levels → scaled coefficients (the DC of blocks with a separate DC keeps
 // the value already given to it), and scaled coefficients → residual.

@@ -90,9 +90,18 @@ struct Decoded {
     std::vector<ChangedPictureStats> stats;
 };
 
+// What our coder is told of the reference picture: nothing (intra macroblocks only), or
+// x264's reconstruction of it (inter macroblocks too).
+enum class Known { Nothing, Reconstruction };
+
+const char* NameOf(Known k) {
+    return k == Known::Nothing ? "intra" : "recon";
+}
+
 // x264's key picture of `reference`, then each of `pictures` as ours with its changes.
 Decoded WriteAndDecode(const TestPicture& reference, const std::vector<TestPicture>& pictures,
-                       const std::vector<std::vector<Mb>>& changes, int qp) {
+                       const std::vector<std::vector<Mb>>& changes, int qp,
+                       Known known = Known::Nothing) {
     Decoded d;
     const auto x264 = test::EncodeWithX264({reference}, qp);
     EXPECT_EQ(x264.size(), 1u);
@@ -100,12 +109,17 @@ Decoded WriteAndDecode(const TestPicture& reference, const std::vector<TestPictu
         return d;
     test::OwnStream stream = test::StartOwnStream(x264[0]);
     std::vector<std::vector<uint8_t>> packets{stream.bytes};
+    const std::vector<TestPicture> recon = test::DecodeWithLibavcodec(packets);
+    if (recon.size() != 1)
+        return d;
+    const Yuv420View reconView = recon[0].View();
+    const Yuv420View* told = known == Known::Reconstruction ? &reconView : nullptr;
     for (size_t i = 0; i < pictures.size(); ++i) {
         Yuv420Picture predicted;
         ChangedPictureStats stats;
         const std::vector<uint8_t> nal = WriteChangedPicture(
             stream.sps, stream.ownPpsId, stream.nextFrameNum, uint32_t(2 * (i + 1)), qp,
-            pictures[i].View(), MaskOf(changes[i]), &predicted, &stats);
+            pictures[i].View(), told, MaskOf(changes[i]), &predicted, &stats);
         std::vector<uint8_t> packet;
         AppendAnnexB(packet, nal);
         packets.push_back(packet);
@@ -117,13 +131,20 @@ Decoded WriteAndDecode(const TestPicture& reference, const std::vector<TestPictu
     return d;
 }
 
-// The PSNR x264 reaches on the changed macroblocks when it codes the picture itself.
-double X264Psnr(const TestPicture& reference, const TestPicture& changed,
-                const std::vector<Mb>& mbs, int qp) {
+// The PSNR x264 reaches on the changed macroblocks when it codes the picture itself, and
+// the bytes it spends on it.
+struct X264Result {
+    double psnr = 0;
+    size_t bytes = 0;
+};
+X264Result X264Coding(const TestPicture& reference, const TestPicture& changed,
+                      const std::vector<Mb>& mbs, int qp) {
     const auto packets = test::EncodeWithX264({reference, changed}, qp);
     const auto decoded = test::DecodeWithLibavcodec(packets);
     EXPECT_EQ(decoded.size(), 2u);
-    return decoded.size() == 2 ? test::LumaPsnr(decoded[1], changed, BoolMask(mbs)) : 0;
+    if (decoded.size() != 2)
+        return {};
+    return {test::LumaPsnr(decoded[1], changed, BoolMask(mbs)), packets[1].size()};
 }
 
 void ExpectDecodedAsWritten(const TestPicture& reference, const TestPicture& source,
@@ -161,30 +182,35 @@ void ExpectDecodedAsWritten(const TestPicture& reference, const TestPicture& sou
 
 TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
     const TestPicture reference = test::Desktop(kWidth, kHeight);
-    for (int qp : {18, 26, 36}) {
-        for (const Change& change : Changes()) {
-            const std::string what = std::string(change.name) + " at qp " + std::to_string(qp);
-            TestPicture changed = reference;
-            change.draw(changed, change.mbs);
-            const Decoded d = WriteAndDecode(reference, {changed}, {change.mbs}, qp);
-            ASSERT_EQ(d.pictures.size(), 2u) << what;
-            ExpectDecodedAsWritten(d.pictures[0], changed, d.pictures[1], d.predicted[0],
-                                   change.mbs, what);
-            const double ours = test::LumaPsnr(d.pictures[1], changed, BoolMask(change.mbs));
-            const double x264 = X264Psnr(reference, changed, change.mbs, qp);
-            // x264 predicts the unchanged part of a pointer's macroblocks from the reference;
-            // ours are intra, and come within about a decibel of it.
-            EXPECT_GE(ours, x264 - 1.25) << what;
-            std::printf(
-                "%-18s qp %2d: %5zu bytes (%4.1f a macroblock), PSNR %.2f dB (x264 %.2f)"
-                ", %d Intra4x4, %d PCM of %d\n",
-                change.name, qp, d.bytes[0], double(d.bytes[0]) / double(change.mbs.size()), ours,
-                x264, d.stats[0].intra4x4, d.stats[0].pcm, d.stats[0].coded);
-            EXPECT_EQ(d.stats[0].coded, int(change.mbs.size())) << what;
-            // Never dearer than I_PCM (its samples, mb_type and alignment), plus the slice
-            // header and skip runs; a flat colour costs a few bytes a macroblock.
-            constexpr size_t kSliceBytes = 16;
-            EXPECT_LE(d.bytes[0], change.mbs.size() * change.bytesPerMb + kSliceBytes) << what;
+    for (Known known : {Known::Nothing, Known::Reconstruction}) {
+        for (int qp : {18, 26, 36}) {
+            for (const Change& change : Changes()) {
+                const std::string what = std::string(change.name) + " at qp " + std::to_string(qp) +
+                                         ", " + NameOf(known);
+                TestPicture changed = reference;
+                change.draw(changed, change.mbs);
+                const Decoded d = WriteAndDecode(reference, {changed}, {change.mbs}, qp, known);
+                ASSERT_EQ(d.pictures.size(), 2u) << what;
+                ExpectDecodedAsWritten(d.pictures[0], changed, d.pictures[1], d.predicted[0],
+                                       change.mbs, what);
+                const double ours = test::LumaPsnr(d.pictures[1], changed, BoolMask(change.mbs));
+                const X264Result x264 = X264Coding(reference, changed, change.mbs, qp);
+                // x264 predicts the unchanged part of a pointer's macroblocks from the
+                // reference; intra macroblocks come within about a decibel of it, inter ones
+                // within half of one.
+                EXPECT_GE(ours, x264.psnr - 1.25) << what;
+                std::printf(
+                    "%-18s qp %2d %-6s: %5zu bytes (%5.1f a macroblock; x264 %4zu), PSNR "
+                    "%5.2f dB (x264 %5.2f), %d I4x4, %d PCM, %d inter of %d\n",
+                    change.name, qp, NameOf(known), d.bytes[0],
+                    double(d.bytes[0]) / double(change.mbs.size()), x264.bytes, ours, x264.psnr,
+                    d.stats[0].intra4x4, d.stats[0].pcm, d.stats[0].inter, d.stats[0].coded);
+                EXPECT_EQ(d.stats[0].coded, int(change.mbs.size())) << what;
+                // Never dearer than I_PCM (its samples, mb_type and alignment), plus the slice
+                // header and skip runs; a flat colour costs a few bytes a macroblock.
+                constexpr size_t kSliceBytes = 16;
+                EXPECT_LE(d.bytes[0], change.mbs.size() * change.bytesPerMb + kSliceBytes) << what;
+            }
         }
     }
 }
@@ -200,11 +226,13 @@ TEST(H264ChangedPicture, ASourceOrMaskOfAnotherSizeOrABadQuantiserGivesNoPicture
     const ChangedBlocks mask = MaskOf({{1, 1}});
     ChangedBlocks otherMask;
     otherMask.Reset(kWidth + 16, kHeight);
-    EXPECT_FALSE(WriteChangedPicture(sps, 1, 1, 2, 26, right.View(), mask).empty());
-    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, narrow.View(), mask).empty());
-    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, right.View(), otherMask).empty());
-    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 52, right.View(), mask).empty());
-    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, -1, right.View(), mask).empty());
+    const Yuv420View view = right.View(), narrowView = narrow.View();
+    EXPECT_FALSE(WriteChangedPicture(sps, 1, 1, 2, 26, view, &view, mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, narrowView, nullptr, mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, view, &narrowView, mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, view, nullptr, otherMask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 52, view, nullptr, mask).empty());
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, -1, view, nullptr, mask).empty());
 }
 
 // A pointer moving over the desktop: several of our pictures in a row after one key picture,
@@ -231,11 +259,17 @@ Trail PointerTrail(int count) {
 
 TEST(H264ChangedPicture, SeveralInARowEachDecodeAgainstTheOneReference) {
     const Trail t = PointerTrail(5);
-    const Decoded d = WriteAndDecode(t.reference, t.pictures, t.changes, 26);
-    ASSERT_EQ(d.pictures.size(), t.pictures.size() + 1) << "every picture is shown";
-    for (size_t i = 0; i < t.pictures.size(); ++i)
-        ExpectDecodedAsWritten(d.pictures[0], t.pictures[i], d.pictures[i + 1], d.predicted[i],
-                               t.changes[i], "picture " + std::to_string(i + 1));
+    for (Known known : {Known::Nothing, Known::Reconstruction}) {
+        const Decoded d = WriteAndDecode(t.reference, t.pictures, t.changes, 26, known);
+        ASSERT_EQ(d.pictures.size(), t.pictures.size() + 1) << "every picture is shown";
+        for (size_t i = 0; i < t.pictures.size(); ++i)
+            ExpectDecodedAsWritten(d.pictures[0], t.pictures[i], d.pictures[i + 1], d.predicted[i],
+                                   t.changes[i],
+                                   "picture " + std::to_string(i + 1) + ", " + NameOf(known));
+        if (known == Known::Reconstruction) {
+            EXPECT_EQ(d.stats[0].inter, 4) << "a pointer over a still window: inter macroblocks";
+        }
+    }
 }
 
 // The whole stream as packets, for the other decoders.
@@ -244,12 +278,16 @@ std::vector<std::vector<uint8_t>> TrailStream(const Trail& t, int qp, const std:
     const auto x264 = test::EncodeWithX264({t.reference}, qp, x264Params);
     test::OwnStream stream = test::StartOwnStream(x264.at(0));
     std::vector<std::vector<uint8_t>> packets{stream.bytes};
+    // Told x264's reconstruction: inter macroblocks as well as intra ones.
+    const std::vector<TestPicture> recon = test::DecodeWithLibavcodec(packets);
+    const Yuv420View reconView = recon.at(0).View();
     for (size_t i = 0; i < t.pictures.size(); ++i) {
         predicted.emplace_back();
         std::vector<uint8_t> packet;
-        AppendAnnexB(packet, WriteChangedPicture(stream.sps, stream.ownPpsId, 1,
-                                                 uint32_t(2 * (i + 1)), qp, t.pictures[i].View(),
-                                                 MaskOf(t.changes[i]), &predicted.back()));
+        AppendAnnexB(packet,
+                     WriteChangedPicture(stream.sps, stream.ownPpsId, 1, uint32_t(2 * (i + 1)), qp,
+                                         t.pictures[i].View(), &reconView, MaskOf(t.changes[i]),
+                                         &predicted.back()));
         packets.push_back(std::move(packet));
     }
     return packets;
