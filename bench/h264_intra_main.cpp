@@ -1,7 +1,9 @@
 // What our own H.264 pictures cost: nanoseconds per coded macroblock and bytes per macroblock
 // for the changes a desktop sees (a pointer, a typed word, the picture's edges, one
 // macroblock, a flat colour, noise), on a 1920 × 1080 picture, and the fixed cost of a
-// picture in which nothing is coded. Run by hand: orvane-bench-h264-intra [--qp N] [--ms N].
+// picture in which nothing is coded; each coded with intra macroblocks only, and told the
+// reference picture (inter ones too; the unchanged desktop stands in for x264's
+// reconstruction). Run by hand: orvane-bench-h264-intra [--qp N] [--ms N].
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,33 +65,36 @@ int main(int argc, char** argv) {
         {"noise (2x2)", Rect(10, 10, 2, 2), test::DrawNoise},
         {"text block (12x4)", Rect(20, 20, 12, 4), test::DrawText},
     };
-    std::printf("1920x1080, qp %d\n%-20s %12s %12s %10s %6s %6s\n", qp, "case", "ns/picture",
-                "ns/coded MB", "bytes/MB", "I4x4", "PCM");
-    for (const Case& c : cases) {
-        test::TestPicture picture = desktop;
-        if (!c.mbs.empty())
-            c.draw(picture, c.mbs);
-        const ChangedBlocks mask = test::MaskOf(kWidth, kHeight, c.mbs);
-        h264::ChangedPictureStats stats;
-        size_t bytes = h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), nullptr, mask,
-                                                 nullptr, &stats)
-                           .size();
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        int64_t runs = 0;
-        while (Clock::now() - start < std::chrono::milliseconds(ms)) {
-            bytes =
-                h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), nullptr, mask).size();
-            ++runs;
+    std::printf("1920x1080, qp %d\n%-20s %-6s %12s %12s %10s %5s %5s %5s\n", qp, "case", "told",
+                "ns/picture", "ns/coded MB", "bytes/MB", "I4x4", "PCM", "inter");
+    const h264::Yuv420View before = desktop.View();
+    for (const Case& c : cases)
+        for (const h264::Yuv420View* reference : {(const h264::Yuv420View*)nullptr, &before}) {
+            test::TestPicture picture = desktop;
+            if (!c.mbs.empty())
+                c.draw(picture, c.mbs);
+            const ChangedBlocks mask = test::MaskOf(kWidth, kHeight, c.mbs);
+            h264::ChangedPictureStats stats;
+            size_t bytes = h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), reference,
+                                                     mask, nullptr, &stats)
+                               .size();
+            using Clock = std::chrono::steady_clock;
+            const auto start = Clock::now();
+            int64_t runs = 0;
+            while (Clock::now() - start < std::chrono::milliseconds(ms)) {
+                bytes = h264::WriteChangedPicture(sps, 1, 1, 2, qp, picture.View(), reference, mask)
+                            .size();
+                ++runs;
+            }
+            const double ns =
+                double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)
+                           .count()) /
+                double(runs);
+            const double perMb = c.mbs.empty() ? 0 : ns / double(c.mbs.size());
+            std::printf("%-20s %-6s %12.0f %12.0f %10.1f %5d %5d %5d\n", c.name,
+                        reference ? "recon" : "intra", ns, perMb,
+                        c.mbs.empty() ? double(bytes) : double(bytes) / double(c.mbs.size()),
+                        stats.intra4x4, stats.pcm, stats.inter);
         }
-        const double ns =
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)
-                       .count()) /
-            double(runs);
-        const double perMb = c.mbs.empty() ? 0 : ns / double(c.mbs.size());
-        std::printf("%-20s %12.0f %12.0f %10.1f %6d %6d\n", c.name, ns, perMb,
-                    c.mbs.empty() ? double(bytes) : double(bytes) / double(c.mbs.size()),
-                    stats.intra4x4, stats.pcm);
-    }
     return 0;
 }

@@ -241,16 +241,25 @@ TEST(H264Macroblock, MbTypesCodedBlockPatternsAndNcFollowTheStandard) {
     EXPECT_EQ(MbTypeInPSlice(mb), 26u) << "I_16x16_0_2_1";
     mb.kind = MbKind::Pcm;
     EXPECT_EQ(MbTypeInPSlice(mb), 30u);
+    mb.kind = MbKind::Inter16x16;
+    EXPECT_EQ(MbTypeInPSlice(mb), 0u) << "P_L0_16x16";
 
     // Table 9-4, Intra_4x4 column, and every pattern has exactly one code.
     const int intra[][2] = {{47, 0}, {31, 1},  {15, 2}, {0, 3},
                             {23, 4}, {16, 16}, {1, 29}, {41, 47}};
     for (const auto& [cbp, code] : intra)
         EXPECT_EQ(IntraCbpCodeNum(cbp), uint32_t(code)) << "cbp " << cbp;
-    std::set<uint32_t> codes;
-    for (int cbp = 0; cbp < 48; ++cbp)
+    // … and its Inter column.
+    const int inter[][2] = {{0, 0}, {16, 1}, {1, 2}, {47, 12}, {31, 19}, {17, 32}, {41, 47}};
+    for (const auto& [cbp, code] : inter)
+        EXPECT_EQ(InterCbpCodeNum(cbp), uint32_t(code)) << "inter cbp " << cbp;
+    std::set<uint32_t> codes, interCodes;
+    for (int cbp = 0; cbp < 48; ++cbp) {
         codes.insert(IntraCbpCodeNum(cbp));
+        interCodes.insert(InterCbpCodeNum(cbp));
+    }
     EXPECT_EQ(codes.size(), 48u);
+    EXPECT_EQ(interCodes.size(), 48u);
 
     const int nc[][3] = {{-1, -1, 0}, {3, -1, 3}, {-1, 5, 5}, {2, 3, 3}, {16, 0, 8}, {0, 0, 0}};
     for (const auto& [left, top, expected] : nc)
