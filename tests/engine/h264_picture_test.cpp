@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -269,6 +270,11 @@ TEST(H264ChangedPicture, SeveralInARowEachDecodeAgainstTheOneReference) {
         if (known == Known::Reconstruction) {
             EXPECT_EQ(d.stats[0].inter, 4) << "a pointer over a still window: inter macroblocks";
         }
+        std::filesystem::create_directories(ORVANE_ARTIFACT_DIR);
+        EXPECT_TRUE(test::SavePng(
+            d.pictures.back(),
+            std::string(ORVANE_ARTIFACT_DIR) + "/h264_pointer_over_text_" + NameOf(known) + ".png",
+            3));
     }
 }
 

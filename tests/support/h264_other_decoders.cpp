@@ -3,6 +3,7 @@
 #include <wels/codec_api.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -91,6 +92,24 @@ std::vector<TestPicture> DecodeWithGStreamer(const std::vector<std::vector<uint8
         out.push_back(std::move(pic));
     }
     return out;
+}
+
+bool SavePng(const TestPicture& picture, const std::string& path, int scale) {
+    const std::string raw = path + ".yuv";
+    {
+        std::ofstream f(raw, std::ios::binary);
+        for (const auto& plane : picture.plane)
+            f.write(reinterpret_cast<const char*>(plane.data()), std::streamsize(plane.size()));
+    }
+    const std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    ChildProcess ffmpeg(
+        {Which("ffmpeg"), "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
+         "-i", raw, "-vf",
+         "scale=iw*" + std::to_string(scale) + ":ih*" + std::to_string(scale) + ":flags=neighbor",
+         path});
+    const bool ok = ffmpeg.Wait() == 0;
+    std::remove(raw.c_str());
+    return ok;
 }
 
 }  // namespace orvane::test

@@ -20,4 +20,8 @@ std::vector<TestPicture> DecodeWithGStreamer(const std::vector<std::vector<uint8
                                              const std::string& decoder, int width, int height,
                                              const std::string& folder, std::string* error);
 
+// Saves `picture` as a PNG through ffmpeg, enlarged `scale` times without smoothing so that
+// single samples can be seen. False when ffmpeg failed.
+bool SavePng(const TestPicture& picture, const std::string& path, int scale);
+
 }  // namespace orvane::test
