@@ -81,6 +81,14 @@ std::vector<Change> Changes() {
         {"a block of text",
          {{11, 2}, {12, 2}, {13, 2}, {11, 3}, {12, 3}, {13, 3}, {12, 4}},
          DrawText},
+        // Text right of and below noise: where the noise is I_PCM, its neighbours' nC counts
+        // each of its blocks as 16.
+        {"text beside noise",
+         {{5, 8}, {6, 8}, {7, 8}, {5, 9}, {6, 9}},
+         [](TestPicture& p, const std::vector<Mb>& mbs) {
+             DrawNoise(p, {mbs[0]});
+             DrawText(p, {mbs[1], mbs[2], mbs[3], mbs[4]});
+         }},
     };
 }
 
