@@ -77,41 +77,38 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
     // Only the coded macroblocks are kept: their neighbours read them, the skipped ones are
     // the reference picture, which prediction never reads.
     std::unordered_map<int, CodedMacroblock> coded;
-    uint32_t skipRun = 0;
-    for (int my = 0; my < rows; ++my) {
-        for (int mx = 0; mx < columns; ++mx) {
-            if (!changed.Changed(mx, my)) {
-                ++skipRun;
-                continue;
-            }
-            w.Ue(skipRun);  // mb_skip_run
-            skipRun = 0;
-            auto find = [&](int x, int y) -> const MacroblockState* {
-                if (x < 0 || y < 0)
-                    return nullptr;
-                const auto it = coded.find(y * columns + x);
-                return it == coded.end() ? &kSkippedMacroblock : &it->second;
-            };
-            const Neighbours around{find(mx - 1, my), find(mx, my - 1)};
-            std::optional<SourceMacroblock> before;
-            if (reference)
-                before = Gather(*reference, mx, my);
-            CodedMacroblock mb =
-                CodeMacroblock(Gather(source, mx, my), before ? &*before : nullptr, qp, around);
-            WriteMacroblockLayer(w, mb, around);
-            if (decoded)
-                Store(mb, mx, my, *decoded);
-            if (stats) {
-                ++stats->coded;
-                stats->pcm += mb.kind == MbKind::Pcm;
-                stats->intra4x4 += mb.kind == MbKind::Intra4x4;
-                stats->inter += mb.kind == MbKind::Inter16x16;
-            }
-            // Nothing above the row before is read again.
-            coded.erase((my - 1) * columns + mx - 1);
-            coded.emplace(my * columns + mx, std::move(mb));
+    const int total = columns * rows;
+    int next = 0;  // the first macroblock not yet written
+    for (int at = changed.NextChanged(0); at < total; at = changed.NextChanged(at + 1)) {
+        const int mx = at % columns, my = at / columns;
+        w.Ue(uint32_t(at - next));  // mb_skip_run
+        next = at + 1;
+        auto find = [&](int x, int y) -> const MacroblockState* {
+            if (x < 0 || y < 0)
+                return nullptr;
+            const auto it = coded.find(y * columns + x);
+            return it == coded.end() ? &kSkippedMacroblock : &it->second;
+        };
+        const Neighbours around{find(mx - 1, my), find(mx, my - 1)};
+        std::optional<SourceMacroblock> before;
+        if (reference)
+            before = Gather(*reference, mx, my);
+        CodedMacroblock mb =
+            CodeMacroblock(Gather(source, mx, my), before ? &*before : nullptr, qp, around);
+        WriteMacroblockLayer(w, mb, around);
+        if (decoded)
+            Store(mb, mx, my, *decoded);
+        if (stats) {
+            ++stats->coded;
+            stats->pcm += mb.kind == MbKind::Pcm;
+            stats->intra4x4 += mb.kind == MbKind::Intra4x4;
+            stats->inter += mb.kind == MbKind::Inter16x16;
         }
+        // Nothing above the row before is read again.
+        coded.erase((my - 1) * columns + mx - 1);
+        coded.emplace(at, std::move(mb));
     }
+    const uint32_t skipRun = uint32_t(total - next);
     if (skipRun > 0)
         w.Ue(skipRun);
     w.TrailingBits();

@@ -224,6 +224,21 @@ TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
     }
 }
 
+// The picture writer steps from one changed block to the next: the first, the last, runs.
+TEST(H264ChangedPicture, TheMaskIsWalkedFromChangedBlockToChangedBlock) {
+    const ChangedBlocks mask = MaskOf({{0, 0}, {1, 0}, {7, 3}, {19, 11}});
+    const int last = kColumns * kRows - 1;
+    const std::pair<int, int> steps[] = {{0, 0},
+                                         {1, 1},
+                                         {2, 3 * kColumns + 7},
+                                         {3 * kColumns + 8, last},
+                                         {last, last},
+                                         {last + 1, mask.Total()}};
+    for (const auto& [from, next] : steps)
+        EXPECT_EQ(mask.NextChanged(from), next) << from;
+    EXPECT_EQ(MaskOf({}).NextChanged(0), mask.Total());
+}
+
 TEST(H264ChangedPicture, ASourceOrMaskOfAnotherSizeOrABadQuantiserGivesNoPicture) {
     Sps sps;
     sps.picOrderCntType = 0;
