@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,32 @@ TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
                 EXPECT_LE(d.bytes[0], change.mbs.size() * change.bytesPerMb + kSliceBytes) << what;
             }
         }
+    }
+}
+
+// Random masks over random mixtures of the changes, at random quantisers: whatever the kinds
+// of macroblock that meet (intra, inter, I_PCM, skipped, the picture's edge), the decoder
+// shows exactly what our coder reconstructed, and the rest unmoved.
+TEST(H264ChangedPicture, RandomMixturesDecodeExactlyAsPredicted) {
+    const TestPicture reference = test::Desktop(kWidth, kHeight);
+    const test::DrawChange draws[] = {DrawPointer, DrawText, DrawFlat, DrawNoise, DrawRamp};
+    std::mt19937 random(2027);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<Mb> mbs;
+        TestPicture changed = reference;
+        for (int my = 0; my < kRows; ++my)
+            for (int mx = 0; mx < kColumns; ++mx)
+                if (int(random() % 100) < 4 + round * 3) {
+                    mbs.push_back({mx, my});
+                    draws[random() % 5](changed, {{mx, my}});
+                }
+        // Up to where noise still decodes nearer itself than the picture it replaced.
+        const int qp = int(random() % 33) + 6;
+        const Known known = round % 2 ? Known::Reconstruction : Known::Nothing;
+        const Decoded d = WriteAndDecode(reference, {changed}, {mbs}, qp, known);
+        ASSERT_EQ(d.pictures.size(), 2u);
+        ExpectDecodedAsWritten(d.pictures[0], changed, d.pictures[1], d.predicted[0], mbs,
+                               "round " + std::to_string(round) + " at qp " + std::to_string(qp));
     }
 }
 
