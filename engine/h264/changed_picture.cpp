@@ -29,7 +29,8 @@ SourceMacroblock Gather(const Yuv420View& s, int mx, int my) {
             const uint8_t* row =
                 s.plane[c + 1] + size_t(std::min(my * 8 + y, ch - 1)) * size_t(s.stride[c + 1]);
             for (int x = 0; x < 8; ++x)
-                m.chroma[size_t(c)][size_t(y * 8 + x)] = row[std::min(mx * 8 + x, cw - 1)];
+                m.chroma[size_t(c)][size_t(y * 8 + x)] =
+                    row[size_t(std::min(mx * 8 + x, cw - 1)) * size_t(s.chromaStep)];
         }
     }
     return m;
@@ -61,7 +62,8 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
     const int columns = int(sps.widthInMbs), rows = int(sps.heightInMbs);
     // A source or mask of another size than the stream's, or a quantiser outside the
     // standard's range, is a caller's mistake: no picture rather than a wrong one.
-    const bool fits = source.width > (columns - 1) * 16 && source.width <= columns * 16 &&
+    const bool fits = (source.chromaStep == 1 || source.chromaStep == 2) &&
+                      source.width > (columns - 1) * 16 && source.width <= columns * 16 &&
                       source.height > (rows - 1) * 16 && source.height <= rows * 16 &&
                       source.plane[0] && source.plane[1] && source.plane[2];
     const bool referenceFits =

@@ -14,11 +14,13 @@ class ChangedBlocks;
 
 namespace orvane::h264 {
 
-// A 4:2:0 picture of 8-bit samples, not owned.
+// A 4:2:0 picture of 8-bit samples, not owned. `chromaStep` 2 reads interleaved chroma (NV12,
+// as x264 keeps its reconstruction: plane[2] = plane[1] + 1, both with the same stride).
 struct Yuv420View {
     const uint8_t* plane[3] = {};
     int stride[3] = {};
     int width = 0, height = 0;
+    int chromaStep = 1;
 };
 
 // Decoded samples of whole macroblocks (the SPS's size), where a test or a caller wants to

@@ -72,6 +72,8 @@ bool SameMacroblock(const TestPicture& a, const TestPicture& b, int mx, int my) 
 std::vector<Change> Changes() {
     return {
         {"pointer", {{5, 4}, {6, 4}, {5, 5}, {6, 5}}, DrawPointer},
+        // Beside the window, where the wallpaper's two chroma planes differ.
+        {"pointer on wallpaper", {{16, 1}, {17, 1}, {16, 2}, {17, 2}}, DrawPointer},
         {"typed word", {{3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}}, DrawText},
         {"edges and corners",
          {{0, 0}, {1, 0}, {19, 0}, {0, 1}, {10, 0}, {0, 6}, {19, 6}, {0, 11}, {19, 11}, {10, 11}},
@@ -101,11 +103,22 @@ struct Decoded {
 };
 
 // What our coder is told of the reference picture: nothing (intra macroblocks only), or
-// x264's reconstruction of it (inter macroblocks too).
-enum class Known { Nothing, Reconstruction };
+// x264's reconstruction of it (inter macroblocks too), in planes or with its chroma
+// interleaved as x264 itself keeps it.
+enum class Known { Nothing, Reconstruction, InterleavedReconstruction };
 
 const char* NameOf(Known k) {
-    return k == Known::Nothing ? "intra" : "recon";
+    return k == Known::Nothing ? "intra" : k == Known::Reconstruction ? "recon" : "nv12";
+}
+
+// `p`'s chroma interleaved (Cb, Cr, Cb, …) into one plane.
+std::vector<uint8_t> Interleaved(const TestPicture& p) {
+    std::vector<uint8_t> uv(p.plane[1].size() * 2);
+    for (size_t i = 0; i < p.plane[1].size(); ++i) {
+        uv[2 * i] = p.plane[1][i];
+        uv[2 * i + 1] = p.plane[2][i];
+    }
+    return uv;
 }
 
 // x264's key picture of `reference`, then each of `pictures` as ours with its changes.
@@ -123,7 +136,15 @@ Decoded WriteAndDecode(const TestPicture& reference, const std::vector<TestPictu
     if (recon.size() != 1)
         return d;
     const Yuv420View reconView = recon[0].View();
-    const Yuv420View* told = known == Known::Reconstruction ? &reconView : nullptr;
+    const std::vector<uint8_t> uv = Interleaved(recon[0]);
+    Yuv420View nv12 = reconView;
+    nv12.plane[1] = uv.data();
+    nv12.plane[2] = uv.data() + 1;
+    nv12.stride[1] = nv12.stride[2] = reconView.stride[1] * 2;
+    nv12.chromaStep = 2;
+    const Yuv420View* told = known == Known::Reconstruction              ? &reconView
+                             : known == Known::InterleavedReconstruction ? &nv12
+                                                                         : nullptr;
     for (size_t i = 0; i < pictures.size(); ++i) {
         Yuv420Picture predicted;
         ChangedPictureStats stats;
@@ -169,11 +190,14 @@ void ExpectDecodedAsWritten(const TestPicture& reference, const TestPicture& sou
                 continue;
             }
             // What our coder reconstructed is what the decoder shows, sample for sample.
-            for (int y = my * 16; y < std::min(my * 16 + 16, kHeight); ++y)
-                for (int x = mx * 16; x < mx * 16 + 16; ++x)
-                    unlikePrediction +=
-                        shown.At(0, x, y) !=
-                        predicted.plane[0][size_t(y) * size_t(predicted.width) + size_t(x)];
+            for (int p = 0; p < 3; ++p) {
+                const int size = p ? 8 : 16, h = p ? (kHeight + 1) / 2 : kHeight;
+                const size_t stride = size_t(p ? predicted.width / 2 : predicted.width);
+                for (int y = my * size; y < std::min(my * size + size, h); ++y)
+                    for (int x = mx * size; x < mx * size + size; ++x)
+                        unlikePrediction +=
+                            shown.At(p, x, y) != predicted.plane[p][size_t(y) * stride + size_t(x)];
+            }
             // Nothing of the reference is left where the picture changed: where source and
             // reference differ clearly, the decoded sample is nearer the source.
             for (int y = my * 16; y < std::min(my * 16 + 16, kHeight); ++y)
@@ -192,7 +216,7 @@ void ExpectDecodedAsWritten(const TestPicture& reference, const TestPicture& sou
 
 TEST(H264ChangedPicture, EachChangeDecodesToItsSourceAndTheRestToTheReference) {
     const TestPicture reference = test::Desktop(kWidth, kHeight);
-    for (Known known : {Known::Nothing, Known::Reconstruction}) {
+    for (Known known : {Known::Nothing, Known::Reconstruction, Known::InterleavedReconstruction}) {
         for (int qp : {18, 26, 36}) {
             for (const Change& change : Changes()) {
                 const std::string what = std::string(change.name) + " at qp " + std::to_string(qp) +
@@ -310,14 +334,14 @@ Trail PointerTrail(int count) {
 
 TEST(H264ChangedPicture, SeveralInARowEachDecodeAgainstTheOneReference) {
     const Trail t = PointerTrail(5);
-    for (Known known : {Known::Nothing, Known::Reconstruction}) {
+    for (Known known : {Known::Nothing, Known::Reconstruction, Known::InterleavedReconstruction}) {
         const Decoded d = WriteAndDecode(t.reference, t.pictures, t.changes, 26, known);
         ASSERT_EQ(d.pictures.size(), t.pictures.size() + 1) << "every picture is shown";
         for (size_t i = 0; i < t.pictures.size(); ++i)
             ExpectDecodedAsWritten(d.pictures[0], t.pictures[i], d.pictures[i + 1], d.predicted[i],
                                    t.changes[i],
                                    "picture " + std::to_string(i + 1) + ", " + NameOf(known));
-        if (known == Known::Reconstruction) {
+        if (known != Known::Nothing) {
             EXPECT_EQ(d.stats[0].inter, 4) << "a pointer over a still window: inter macroblocks";
         }
         std::filesystem::create_directories(ORVANE_ARTIFACT_DIR);
