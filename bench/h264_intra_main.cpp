@@ -3,7 +3,11 @@
 // macroblock, a flat colour, noise), on a 1920 × 1080 picture, and the fixed cost of a
 // picture in which nothing is coded; each coded with intra macroblocks only, and told the
 // reference picture (inter ones too; the unchanged desktop stands in for x264's
-// reconstruction). Run by hand: orvane-bench-h264-intra [--qp N] [--ms N].
+// reconstruction). Beside it, what x264 as the recorder opens it (its per-block hints
+// included) spends of the processor on each picture of a pointer moving over the desktop.
+// Run by hand: orvane-bench-h264-intra [--qp N] [--ms N].
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "engine/encoding/video_encoder.h"
+#include "engine/ffmpeg_ptr.h"
 #include "engine/h264/changed_picture.h"
 #include "tests/support/h264_changes.h"
 #include "tests/support/h264_fixture.h"
@@ -35,6 +45,102 @@ struct Case {
     std::vector<Mb> mbs;
     test::DrawChange draw;
 };
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The pointer moving one macroblock a picture along a row of the desktop.
+std::vector<Mb> PointerAt(int i) {
+    return Rect(40 + i % 30, 20, 2, 2);
+}
+
+// Processor time per picture of x264 (all its threads) on the moving pointer, told which
+// blocks changed, as the recorder uses it; and bytes per picture.
+void MeasureX264(const test::TestPicture& desktop, int qp, int pictures) {
+    std::string why;
+    PictureEncoderSet set = OpenPictureEncoderFrom(VideoEncoderCandidates().last(1),
+                                                   av_guess_format("mp4", nullptr, nullptr), qp,
+                                                   nullptr, 30, kWidth, kHeight, &why);
+    if (!set) {
+        std::printf("x264: %s\n", why.c_str());
+        return;
+    }
+    FramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kWidth;
+    frame->height = kHeight;
+    av_frame_get_buffer(frame.get(), 0);
+    AVPacket* packet = av_packet_alloc();
+    ChangedBlocks changed;
+    changed.Reset(kWidth, kHeight);
+    size_t bytes = 0;
+    double cpu = 0;
+    for (int i = 0; i <= pictures; ++i) {
+        test::TestPicture p = desktop;
+        if (i > 0)
+            test::DrawPointer(p, PointerAt(i));
+        av_frame_make_writable(frame.get());
+        for (int pl = 0; pl < 3; ++pl)
+            for (int y = 0; y < (pl ? kHeight / 2 : kHeight); ++y)
+                std::memcpy(frame->data[pl] + y * frame->linesize[pl],
+                            &p.plane[pl][size_t(y) * size_t(p.Stride(pl))], size_t(p.Stride(pl)));
+        frame->pts = int64_t(i) * 3000;
+        if (i > 1) {
+            changed.Clear();
+            for (const Mb& m : PointerAt(i - 1))
+                changed.Mark({m.x * 16, m.y * 16, 16, 16});
+            for (const Mb& m : PointerAt(i))
+                changed.Mark({m.x * 16, m.y * 16, 16, 16});
+        }
+        // The key picture is not counted: the pictures after it are what a still desktop costs.
+        const double start = CpuSeconds();
+        set.encoder->Send(frame.get(), &changed);
+        if (i == pictures)
+            set.encoder->Send(nullptr, nullptr);
+        while (set.encoder->Receive(packet) == 0) {
+            if (packet->flags & AV_PKT_FLAG_KEY)
+                bytes -= size_t(packet->size);
+            bytes += size_t(packet->size);
+            av_packet_unref(packet);
+        }
+        if (i > 0)
+            cpu += CpuSeconds() - start;
+    }
+    av_packet_free(&packet);
+    std::printf(
+        "moving pointer, x264 (the recorder's settings, hinted): %6.0f us of CPU and "
+        "%4.0f bytes a picture\n",
+        cpu / pictures * 1e6, double(bytes) / pictures);
+}
+
+// The same pointer in our own pictures, each against the desktop without it (x264's key
+// picture; the desktop stands in for its reconstruction), the macroblocks where the pointer
+// is and where it was coded.
+void MeasureOwn(const test::TestPicture& desktop, const h264::Sps& sps, int qp, int pictures) {
+    const h264::Yuv420View reference = desktop.View();
+    size_t bytes = 0;
+    double cpu = 0;
+    for (int i = 1; i <= pictures; ++i) {
+        test::TestPicture p = desktop;
+        test::DrawPointer(p, PointerAt(i));
+        std::vector<Mb> mbs = PointerAt(i);
+        const std::vector<Mb> before = PointerAt(i - 1);
+        mbs.insert(mbs.end(), before.begin(), before.end());
+        const ChangedBlocks mask = test::MaskOf(kWidth, kHeight, mbs);
+        const double start = CpuSeconds();
+        bytes +=
+            h264::WriteChangedPicture(sps, 1, 1, uint32_t(2 * i), qp, p.View(), &reference, mask)
+                .size();
+        cpu += CpuSeconds() - start;
+    }
+    std::printf(
+        "moving pointer, our pictures:                          %6.0f us of CPU and "
+        "%4.0f bytes a picture\n",
+        cpu / pictures * 1e6, double(bytes) / pictures);
+}
 
 }  // namespace
 
@@ -96,5 +202,7 @@ int main(int argc, char** argv) {
                         c.mbs.empty() ? double(bytes) : double(bytes) / double(c.mbs.size()),
                         stats.intra4x4, stats.pcm, stats.inter);
         }
+    MeasureX264(desktop, qp, 120);
+    MeasureOwn(desktop, sps, qp, 120);
     return 0;
 }
