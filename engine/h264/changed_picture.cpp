@@ -62,13 +62,15 @@ std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_
     const int columns = int(sps.widthInMbs), rows = int(sps.heightInMbs);
     // A source or mask of another size than the stream's, or a quantiser outside the
     // standard's range, is a caller's mistake: no picture rather than a wrong one.
-    const bool fits = (source.chromaStep == 1 || source.chromaStep == 2) &&
-                      source.width > (columns - 1) * 16 && source.width <= columns * 16 &&
-                      source.height > (rows - 1) * 16 && source.height <= rows * 16 &&
-                      source.plane[0] && source.plane[1] && source.plane[2];
+    auto readable = [](const Yuv420View& v) {
+        return (v.chromaStep == 1 || v.chromaStep == 2) && v.plane[0] && v.plane[1] && v.plane[2];
+    };
+    const bool fits = readable(source) && source.width > (columns - 1) * 16 &&
+                      source.width <= columns * 16 && source.height > (rows - 1) * 16 &&
+                      source.height <= rows * 16;
     const bool referenceFits =
-        !reference || (reference->width == source.width && reference->height == source.height &&
-                       reference->plane[0] && reference->plane[1] && reference->plane[2]);
+        !reference || (readable(*reference) && reference->width == source.width &&
+                       reference->height == source.height);
     if (!fits || !referenceFits || qp < 0 || qp > 51 || changed.Columns() != columns ||
         changed.Rows() != rows)
         return {};

@@ -46,12 +46,15 @@ struct ChangedPictureStats {
 // `lsb` its picture order count, `qp` the quantiser of the coded macroblocks. `changed` names
 // the macroblocks to code (its grid must be the SPS's); `source` is the whole new picture.
 // `reference`, when given, is the decoder's picture that the skipped macroblocks show: x264's
-// reconstruction of its last reference picture (x264 returns it with b_full_recon). Our inter
+// reconstruction of its last reference picture (the output picture of x264_encoder_encode
+// holds it, chroma interleaved; complete for reference pictures, b_full_recon makes it so for
+// all). Our inter
 // macroblocks code the difference to it, so that `decoded` is exact everywhere. (The source
 // picture x264 coded is no substitute: its coding error would stay in our macroblocks,
 // unmeasured — 5 dB lost on a pointer at qp 26.) Null: intra macroblocks only.
 // The work is per changed macroblock; the unchanged ones cost only their skip runs. Nothing
-// (an empty unit) when `source` or `changed` is not of the SPS's size or `qp` is not 0..51.
+// (an empty unit) when `source`, `reference` or `changed` is not of the SPS's size, a view has
+// planes missing or a chroma step other than 1 or 2, or `qp` is not 0..51.
 std::vector<uint8_t> WriteChangedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
                                          uint32_t lsb, int qp, const Yuv420View& source,
                                          const Yuv420View* reference, const ChangedBlocks& changed,

@@ -308,6 +308,12 @@ TEST(H264ChangedPicture, ASourceOrMaskOfAnotherSizeOrABadQuantiserGivesNoPicture
     EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, view, nullptr, otherMask).empty());
     EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 52, view, nullptr, mask).empty());
     EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, -1, view, nullptr, mask).empty());
+    Yuv420View stepped = view;
+    stepped.chromaStep = 3;
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, view, &stepped, mask).empty());
+    Yuv420View missing = view;
+    missing.plane[2] = nullptr;
+    EXPECT_TRUE(WriteChangedPicture(sps, 1, 1, 2, 26, missing, nullptr, mask).empty());
 }
 
 // A pointer moving over the desktop: several of our pictures in a row after one key picture,
