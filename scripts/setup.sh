@@ -17,6 +17,8 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-damage0-dev
   libxcb-randr0-dev libxcb-shape0-dev libxext-dev libxfixes-dev libxdamage-dev libxrandr-dev libxtst-dev
   libpulse-dev libgtest-dev libyuv-dev
+  # an H.264 decoder without FFmpeg's code, for the tests of our own pictures
+  libopenh264-dev
   # a FUSE file system of the tests' own whose writes fail on demand
   fuse3 libfuse3-dev
   # Wayland desktops: the screen-cast portal over D-Bus, and its PipeWire stream
@@ -42,6 +44,8 @@ packages=(
   # player and discoverer, and a browser
   melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-base-apps
   gstreamer1.0-plugins-good gstreamer1.0-libav chromium
+  # h264parse, and GStreamer's openh264 decoder, for the tests of our own H.264 pictures
+  gstreamer1.0-plugins-bad
 )
 
 missing=()

@@ -87,12 +87,16 @@ size_t BitReader::BitsBeforeStop() const {
 }
 
 void BitWriter::U(int bits, uint32_t value) {
-    for (int i = bits - 1; i >= 0; --i) {
+    // As many bits at a time as the last byte has room for.
+    while (bits > 0) {
         if (bitCount_ % 8 == 0)
             bytes_.push_back(0);
-        if ((value >> i) & 1u)
-            bytes_.back() |= uint8_t(0x80u >> (bitCount_ % 8));
-        ++bitCount_;
+        const int room = 8 - int(bitCount_ % 8);
+        const int take = room < bits ? room : bits;
+        const uint32_t chunk = (value >> (bits - take)) & ((1u << take) - 1);
+        bytes_.back() |= uint8_t(chunk << (room - take));
+        bits -= take;
+        bitCount_ += size_t(take);
     }
 }
 

@@ -11,21 +11,24 @@ std::vector<uint8_t> RbspOf(std::span<const uint8_t> nal) {
     return nal.size() > 1 ? Unescape(nal.subspan(1)) : std::vector<uint8_t>{};
 }
 
-// A NAL unit of `headerByte` and the RBSP `w` holds.
-std::vector<uint8_t> NalOf(uint8_t headerByte, const BitWriter& w) {
-    std::vector<uint8_t> nal{headerByte};
-    const std::vector<uint8_t> payload = Escape(w.Bytes());
-    nal.insert(nal.end(), payload.begin(), payload.end());
-    return nal;
-}
-
 bool HasChromaFields(uint32_t profile) {
     switch (profile) {
-    case 100: case 110: case 122: case 244: case 44: case 83:
-    case 86: case 118: case 128: case 138: case 139: case 134: case 135:
-        return true;
-    default:
-        return false;
+        case 100:
+        case 110:
+        case 122:
+        case 244:
+        case 44:
+        case 83:
+        case 86:
+        case 118:
+        case 128:
+        case 138:
+        case 139:
+        case 134:
+        case 135:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -39,6 +42,13 @@ void SkipScalingList(BitReader& r, int size) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> NalOf(uint8_t headerByte, const BitWriter& w) {
+    std::vector<uint8_t> nal{headerByte};
+    const std::vector<uint8_t> payload = Escape(w.Bytes());
+    nal.insert(nal.end(), payload.begin(), payload.end());
+    return nal;
+}
 
 std::vector<std::span<const uint8_t>> SplitAnnexB(std::span<const uint8_t> s) {
     std::vector<std::span<const uint8_t>> nals;
@@ -140,7 +150,7 @@ std::optional<Pps> ParsePps(std::span<const uint8_t> nal) {
     r.Se();
     r.Se();
     pps.deblockingControlPresent = r.Flag();
-    r.Flag();  // constrained_intra_pred_flag
+    pps.constrainedIntraPred = r.Flag();
     pps.redundantPicCntPresent = r.Flag();
     if (r.Failed())
         return std::nullopt;
@@ -343,17 +353,16 @@ std::vector<uint8_t> FillerPps(uint32_t id, uint32_t spsId) {
     w.Se(0);
     w.Se(0);
     w.Flag(true);   // deblocking_filter_control_present_flag
-    w.Flag(false);  // constrained_intra_pred_flag
+    w.Flag(true);   // constrained_intra_pred_flag
     w.Flag(false);  // redundant_pic_cnt_present_flag
     w.TrailingBits();
     return NalOf(uint8_t(3 << 5 | kNalPps), w);
 }
 
-std::vector<uint8_t> SkippedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
-                                    uint32_t lsb) {
-    BitWriter w;
-    w.Ue(0);  // first_mb_in_slice
-    w.Ue(5);  // P, as every slice of the picture
+void WriteOwnSliceHeader(BitWriter& w, const Sps& sps, uint32_t ppsId, uint32_t firstMb,
+                         uint32_t frameNum, uint32_t lsb, int qp) {
+    w.Ue(firstMb);  // first_mb_in_slice
+    w.Ue(5);        // P, as every slice of the picture
     w.Ue(ppsId);
     if (sps.separateColourPlane)
         w.U(2, 0);
@@ -363,8 +372,14 @@ std::vector<uint8_t> SkippedPicture(const Sps& sps, uint32_t ppsId, uint32_t fra
     w.U(sps.log2MaxPicOrderCntLsb, lsb);
     w.Flag(false);  // num_ref_idx_active_override_flag
     w.Flag(false);  // ref_pic_list_modification_flag_l0
-    w.Se(0);        // slice_qp_delta
-    w.Ue(1);        // disable_deblocking_filter_idc: nothing to filter
+    w.Se(qp - 26);  // slice_qp_delta (pic_init_qp_minus26 is 0)
+    w.Ue(1);        // disable_deblocking_filter_idc: the reference around us stays as it is
+}
+
+std::vector<uint8_t> SkippedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,
+                                    uint32_t lsb) {
+    BitWriter w;
+    WriteOwnSliceHeader(w, sps, ppsId, 0, frameNum, lsb, 26);
     w.Ue(sps.widthInMbs * sps.heightInMbs);  // mb_skip_run: the whole picture
     w.TrailingBits();
     return NalOf(uint8_t(kNalSlice), w);

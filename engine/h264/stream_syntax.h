@@ -9,6 +9,8 @@
 
 namespace orvane::h264 {
 
+class BitWriter;
+
 enum NalType : uint8_t {
     kNalSlice = 1,
     kNalIdrSlice = 5,
@@ -55,6 +57,7 @@ struct Pps {
     bool weightedPred = false;
     uint32_t weightedBipredIdc = 0;
     bool deblockingControlPresent = false;
+    bool constrainedIntraPred = false;
     bool redundantPicCntPresent = false;
 };
 
@@ -85,16 +88,22 @@ std::optional<uint32_t> SlicePpsId(std::span<const uint8_t> nal);
 
 // `nal`, a sequence parameter set of picture-order type 2, given type 0 with lsb fields of
 // `log2MaxLsb` bits. Everything else stays as it was.
-std::vector<uint8_t> WithPicOrderLsbs(std::span<const uint8_t> nal, const Sps& sps,
-                                      int log2MaxLsb);
+std::vector<uint8_t> WithPicOrderLsbs(std::span<const uint8_t> nal, const Sps& sps, int log2MaxLsb);
 // `nal`, a slice of a type-2 stream, given `lsb` as its pic_order_cnt_lsb for the stream's
 // type-0 parameter set `rewritten`.
 std::vector<uint8_t> SliceWithPicOrderLsb(std::span<const uint8_t> nal, const SliceHeader& header,
                                           const Sps& rewritten, const Pps& pps, uint32_t lsb);
 
 // A picture parameter set of our own: CAVLC, one reference, no weighting, the deblocking
-// filter under the slice's control.
+// filter under the slice's control, and intra macroblocks predicted from intra neighbours only
+// (our macroblocks never read the skipped ones, whose samples are the encoder's reference).
 std::vector<uint8_t> FillerPps(uint32_t id, uint32_t spsId);
+// The header of a non-reference P slice of our own (FillerPps) starting at `firstMb`, at
+// quantiser `qp`, deblocking off; NAL unit header not included.
+void WriteOwnSliceHeader(BitWriter& w, const Sps& sps, uint32_t ppsId, uint32_t firstMb,
+                         uint32_t frameNum, uint32_t lsb, int qp);
+// A NAL unit of `headerByte` and the RBSP `w` holds.
+std::vector<uint8_t> NalOf(uint8_t headerByte, const BitWriter& w);
 // A non-reference P picture in one slice whose every macroblock is skipped: the decoder shows
 // the reference picture again. `sps` is the type-0 set, `ppsId` that of FillerPps.
 std::vector<uint8_t> SkippedPicture(const Sps& sps, uint32_t ppsId, uint32_t frameNum,

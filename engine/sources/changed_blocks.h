@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/screen_rect.h"
@@ -59,6 +60,14 @@ class ChangedBlocks {
     int Total() const { return int(changed_.size()); }
     bool Changed(int column, int row) const {
         return changed_[size_t(row) * columns_ + column] != 0;
+    }
+    // The first changed block at or after block `index` (row by row), or Total() when none:
+    // a coder of the changed blocks alone steps over the unchanged ones in whole runs.
+    int NextChanged(int index) const {
+        if (index >= Total())
+            return Total();
+        const void* at = std::memchr(changed_.data() + index, 1, changed_.size() - size_t(index));
+        return at ? int(static_cast<const uint8_t*>(at) - changed_.data()) : Total();
     }
 
   private:

@@ -36,21 +36,9 @@ using Home = test::RecorderHome;
 const std::string kRecorder = ORVANE_RECORD_PATH;
 constexpr int kFps = 30;
 
-// A program's path as a shell finds it on $PATH.
-std::string Which(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-    }
-    return name;
-}
-
 // What a tool printed; empty when it failed.
 std::string RunTool(std::vector<std::string> argv, int timeoutMs = 120000) {
-    argv[0] = Which(argv[0]);
+    argv[0] = test::Which(argv[0]);
     ChildProcess tool(argv);
     tool.CloseInput();
     const std::optional<int> exit = tool.Wait(timeoutMs);
@@ -61,8 +49,8 @@ std::string RunTool(std::vector<std::string> argv, int timeoutMs = 120000) {
 // ffprobe's view of the video stream: "r_frame_rate=30/1" and so on, one per line.
 std::string Probe(const std::string& path) {
     return RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                "-show_entries", "stream=r_frame_rate,avg_frame_rate,nb_read_packets",
-                "-of", "default=nw=1", path});
+                    "-show_entries", "stream=r_frame_rate,avg_frame_rate,nb_read_packets", "-of",
+                    "default=nw=1", path});
 }
 
 int64_t ProbedCount(const std::string& probe) {
@@ -111,8 +99,8 @@ v.play().catch(e => report('play refused ' + e));
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
     TempDir profile;
-    ChildProcess browser({Which("chromium"), "--headless=new", "--no-sandbox", "--disable-gpu",
-                          "--no-first-run", "--user-data-dir=" + profile.Str(),
+    ChildProcess browser({test::Which("chromium"), "--headless=new", "--no-sandbox",
+                          "--disable-gpu", "--no-first-run", "--user-data-dir=" + profile.Str(),
                           "--autoplay-policy=no-user-gesture-required",
                           "http://127.0.0.1:" + std::to_string(port) + "/page?" +
                               std::filesystem::path(path).filename().string()});
@@ -138,10 +126,10 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
     const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
     TempDir dir;
     Home home;
-    ChildProcess run({kRecorder, "--seconds", "20", "--fps", std::to_string(kFps), "--output",
-                      dir.Str(), "--region", "0,0,320,240", "--speaker", "none", "--no-cursor",
-                      "--constant-frame-rate"},
-                     home.Env());
+    ChildProcess run(
+        {kRecorder, "--seconds", "20", "--fps", std::to_string(kFps), "--output", dir.Str(),
+         "--region", "0,0,320,240", "--speaker", "none", "--no-cursor", "--constant-frame-rate"},
+        home.Env());
     run.CloseInput();
     ASSERT_FALSE(test::WaitForRecording(dir.Str()).empty()) << run.Stderr();
     // A still screen that changes at about 5 s and 12 s.
@@ -169,7 +157,7 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
     const std::string discovered = RunTool({"gst-discoverer-1.0", path});
     EXPECT_NE(discovered.find("Frame rate: 30/1"), std::string::npos) << discovered;
     const std::string played = RunTool({"gst-launch-1.0", "-v", "filesrc", "location=" + path, "!",
-                                    "decodebin", "!", "fakesink", "silent=false"});
+                                        "decodebin", "!", "fakesink", "silent=false"});
     int64_t decoded = 0;
     for (size_t at = 0; (at = played.find("chain   ", at)) != std::string::npos; ++at)
         ++decoded;
@@ -210,8 +198,8 @@ TEST(EditorCompatibility, AKilledConstantRateRecordingIsRecoveredWithItsRate) {
     const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
     TempDir dir;
     Home home;
-    ChildProcess run({kRecorder, "--fps", std::to_string(kFps), "--output", dir.Str(),
-                      "--region", "0,0,320,240", "--speaker", "none", "--constant-frame-rate"},
+    ChildProcess run({kRecorder, "--fps", std::to_string(kFps), "--output", dir.Str(), "--region",
+                      "0,0,320,240", "--speaker", "none", "--constant-frame-rate"},
                      home.Env());
     const std::string path = test::WaitForRecording(dir.Str());
     ASSERT_FALSE(path.empty()) << run.Stderr();

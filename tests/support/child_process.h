@@ -55,6 +55,10 @@ class ChildProcess {
     int exitCode_ = -1;
 };
 
+// The full path of program `name` on PATH (`name` itself when it is not found): the child is
+// started with execv, which does not search.
+std::string Which(const std::string& name);
+
 // The last non-empty line of a text.
 std::string LastLine(const std::string& text);
 
