@@ -24,7 +24,7 @@ constexpr int kFirstPictureWaitMs = 2000;
 constexpr uint32_t kNoPictureColour = 0xFF303030;
 
 QImage PortalSnapshot(std::string* error) {
-    std::unique_ptr<ScreenCastPortal> portal = ScreenCastPortal::Open(false, error);
+    std::unique_ptr<ScreenCastPortal> portal = ScreenCastPortal::Open(false, std::string(), error);
     if (!portal)
         return {};
     std::unique_ptr<PipeWireScreen> stream =
