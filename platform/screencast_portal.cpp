@@ -237,6 +237,11 @@ std::string ScreenCastPortal::RestoreToken(const std::string& monitor) {
     return found == restoreTokens.end() ? std::string() : found->second;
 }
 
+std::map<std::string, std::string> ScreenCastPortal::RestoreTokens() {
+    std::lock_guard<std::mutex> lock(tokenLock);
+    return restoreTokens;
+}
+
 bool ScreenCastPortal::Available() {
     PortalBus portal;
     std::string error;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,8 @@ class ScreenCastPortal {
     static std::string RestoreToken() { return RestoreToken(""); }
     static void SetRestoreToken(const std::string& monitor, const std::string& token);
     static std::string RestoreToken(const std::string& monitor);
+    // Every permission kept, by monitor name ("" the newest).
+    static std::map<std::string, std::string> RestoreTokens();
     // The permission this session's Start gave; empty when the desktop gave none.
     const std::string& Token() const { return token_; }
 

@@ -30,11 +30,15 @@ constexpr uint32_t kNoPictureColour = 0xFF303030;
 // coordinates our windows and the regions they choose use: on a scaled output it is drawn
 // smaller, and a region dragged over it is turned back into device pixels exactly when it is
 // recorded (LogicalRegionToStream).
-QImage OnTheDesktop(const QImage& picture, const ScreenRect& portalPlace) {
+QImage OnTheDesktop(const QImage& picture, const ScreenCastPortal& portal) {
     const std::vector<WaylandOutput> outputs = ListWaylandOutputs(nullptr);
+    const WaylandOutput* shown =
+        StreamOutput(outputs, std::string(), picture.width(), picture.height());
+    // The permission belongs to the monitor shared: a recording of it is not asked again.
+    if (shown && !portal.Token().empty())
+        ScreenCastPortal::SetRestoreToken(shown->name, portal.Token());
     const ScreenRect place =
-        StreamLogicalPlace(StreamOutput(outputs, std::string(), picture.width(), picture.height()),
-                           portalPlace, picture.width(), picture.height());
+        StreamLogicalPlace(shown, portal.Place(), picture.width(), picture.height());
     if (place.x == 0 && place.y == 0 && place.width == picture.width() &&
         place.height == picture.height())
         return picture;
@@ -82,7 +86,7 @@ QImage PortalSnapshot(std::string* error) {
         pollfd wake{stream->WakeFd(), POLLIN, 0};
         poll(&wake, 1, int(left));
     }
-    return OnTheDesktop(picture, portal->Place());
+    return OnTheDesktop(picture, *portal);
 }
 
 QImage X11Snapshot(std::string* error) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/left_tab_bar.h"
+#include "settings/screencast_tokens.h"
 #include "settings/settings_table.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/wayland_window_test.h"
@@ -73,6 +74,11 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
         window_->Settings().ReadString(settings::kScreenCastToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_FALSE(token->empty());
+    // And kept for the monitor it was given for.
+    const ScreenCastTokens perMonitor = ReadScreenCastTokens(window_->Settings());
+    const auto kept = perMonitor.find("HEADLESS-1");
+    ASSERT_NE(kept, perMonitor.end());
+    EXPECT_EQ(kept->second, *token);
     ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
     EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
 
