@@ -32,6 +32,7 @@
 #include "ui/float_wnd.h"
 #include "ui/region_wnd.h"
 #include "ui/screen_chooser.h"
+#include "ui/screen_snapshot.h"
 #include "ui/sel_rgn_wnd.h"
 #include "ui/setting_area.h"
 #include "ui/tick_count.h"
@@ -311,6 +312,10 @@ void CRecordArea::StartRecording() {
     run->go = Event::Create(Event::Reset::Manual);
     run->stop = Event::Create(Event::Reset::Manual);
     run->streams = PanelSettings();
+    // On a Wayland desktop "full screen" is the whole monitor the desktop shares, whichever
+    // its dialog gives.
+    if (mode_ == 0 && !RegionChosen() && ScreenThroughPortal())
+        run->streams.region = RegionRect{};
     if (mode_ == 0 && screenChooser_->Monitors().size() > 1) {
         // The recording belongs to its monitor: it ends when that monitor goes, and a whole
         // monitor is followed through changes of its mode.

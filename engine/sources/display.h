@@ -114,7 +114,8 @@ class CDisplay final : public StreamSource {
     void RunPortalCapture();
     void GrabPortal(int timeoutMs);
     // Where the stream of `width` × `height` lies on the desktop, and so what is cropped.
-    void PlacePortalStream(int width, int height);
+    // False when the wanted region is not on it (the whole stream is taken then).
+    bool PlacePortalStream(int width, int height);
     bool SelectMethod(std::string* error);
     bool Reinitialise();
     // Looks the recorded monitor up (X11): false when it is gone; with followMonitor_ the

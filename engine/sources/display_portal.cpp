@@ -33,7 +33,18 @@ bool CDisplay::InitPortal(std::string* error) {
         portal_.reset();
         return false;
     }
-    PlacePortalStream(pipewire_->Width(), pipewire_->Height());
+    if (!PlacePortalStream(pipewire_->Width(), pipewire_->Height())) {
+        // Recording another part of the desktop than the one asked for would be a wrong file.
+        if (error) {
+            const ScreenRect& p = sharedPlace_;
+            *error = "the region is not on the monitor the desktop shares (" +
+                     std::to_string(p.width) + "x" + std::to_string(p.height) + "+" +
+                     std::to_string(p.x) + "+" + std::to_string(p.y) + " on the desktop)";
+        }
+        pipewire_.reset();
+        portal_.reset();
+        return false;
+    }
     // The desktop's permission belongs to the monitor it shared: asking for that one again
     // brings it back without a dialog.
     if (!sharedOutput_.empty() && !portal_->Token().empty())
@@ -43,7 +54,7 @@ bool CDisplay::InitPortal(std::string* error) {
     return true;
 }
 
-void CDisplay::PlacePortalStream(int width, int height) {
+bool CDisplay::PlacePortalStream(int width, int height) {
     monitorWidth_ = width;
     monitorHeight_ = height;
     // The portal names no output; the compositor's list, matched by picture size, does. Without
@@ -54,6 +65,10 @@ void CDisplay::PlacePortalStream(int width, int height) {
     sharedOutput_ = shown ? shown->name : std::string();
     sharedPlace_ = StreamLogicalPlace(shown, portal_->Place(), width, height);
     captureRect_ = LogicalRegionToStream(requested_, sharedPlace_, width, height);
+    if (!captureRect_.Empty())
+        return true;
+    captureRect_ = {0, 0, width, height};
+    return false;
 }
 
 void CDisplay::RunPortalCapture() {
@@ -92,6 +107,7 @@ void CDisplay::GrabPortal(int timeoutMs) {
     // A new monitor mode: the crop follows it, the encoder scales what no longer fits.
     const int w = pipewire_->Width(), h = pipewire_->Height();
     if (w != monitorWidth_ || h != monitorHeight_) {
+        // A region the new layout leaves off the monitor: the recording goes on with all of it.
         PlacePortalStream(w, h);
         stats_.reinitialisations.fetch_add(1, std::memory_order_relaxed);
     }

@@ -56,7 +56,7 @@ ScreenRect LogicalRegionToStream(const RegionRect& region, const ScreenRect& pla
                             region.bottom - region.top};
     const ScreenRect on = IntersectRect(wanted, place);
     if (wanted.Empty() || on.Empty())
-        return whole;
+        return {};
     const int x0 = ScaleEdge(on.x - place.x, place.width, streamWidth);
     const int x1 = ScaleEdge(on.x + on.width - place.x, place.width, streamWidth);
     const int y0 = ScaleEdge(on.y - place.y, place.height, streamHeight);

@@ -29,7 +29,7 @@ ScreenRect StreamLogicalPlace(const WaylandOutput* output, const ScreenRect& por
 // `region` (logical, the desktop's coordinates; all zero for the whole output) in the stream's
 // device pixels, when the stream shows `place`. Each edge is scaled and rounded on its own,
 // so that regions that touch in logical coordinates touch in the pictures too. The whole
-// stream when the region is all zero or lies off the output; clipped to the output otherwise.
+// stream when the region is all zero; clipped to the output; empty when it lies off it.
 ScreenRect LogicalRegionToStream(const RegionRect& region, const ScreenRect& place, int streamWidth,
                                  int streamHeight);
 

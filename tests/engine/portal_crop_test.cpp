@@ -68,18 +68,8 @@ TEST(PortalCrop, LogicalRegionsBecomeExactDevicePixels) {
          1920,
          1080,
          {2, 0, 1, 2}},
-        {"off the output: the whole stream",
-         {0, 0, 100, 100},
-         scale2,
-         1920,
-         1080,
-         {0, 0, 1920, 1080}},
-        {"empty region: the whole stream",
-         {1400, 100, 1400, 300},
-         scale2,
-         1920,
-         1080,
-         {0, 0, 1920, 1080}},
+        {"off the output: nothing", {0, 0, 100, 100}, scale2, 1920, 1080, {}},
+        {"empty region: nothing", {1400, 100, 1400, 300}, scale2, 1920, 1080, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

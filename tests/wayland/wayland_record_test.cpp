@@ -356,6 +356,17 @@ TEST_F(WaylandRecordTest, ARegionOnTheScaledOutputIsCroppedInDevicePixels) {
         EXPECT_TRUE(test::ColorsClose(last->Rgb(p.x, p.y), p.rgb))
             << "at " << p.x << "," << p.y << std::hex << ": " << last->Rgb(p.x, p.y);
     }
+
+    // A region on the other output is not on the one shared: no file of the wrong place.
+    std::filesystem::remove(file);
+    const std::unique_ptr<ChildProcess> elsewhere = StartRecorder({"--region", "100,100,200,100"});
+    const std::optional<int> code = elsewhere->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record hangs";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(elsewhere->Stderr().find("not on the monitor the desktop shares (960x540+1280+0"),
+              std::string::npos)
+        << elsewhere->Stderr();
+    EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
 }
 
 }  // namespace
