@@ -300,6 +300,19 @@ TEST_F(WaylandRecordTest, EachOutputIsRecordedInItsDevicePixels) {
         int width, height;
         uint32_t rgb;
     };
+    // The list says who chooses, and shows both outputs where they lie; --screen cannot choose.
+    {
+        const std::unique_ptr<ChildProcess> list = StartRecorder({"--list-devices"});
+        ASSERT_EQ(list->Wait(kEndTimeoutMs).value_or(-1), 0) << list->Stderr();
+        const std::string text = list->Stdout();
+        for (const char* line : {"the desktop chooses the monitor", "HEADLESS-1  1280x720+0+0\n",
+                                 "HEADLESS-2  960x540+1280+0 (scale 2: 1920x1080 pictures)\n"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+        const std::unique_ptr<ChildProcess> screen = StartRecorder({"--screen", "HEADLESS-2"});
+        EXPECT_EQ(screen->Wait(kEndTimeoutMs).value_or(-1), 2);
+        EXPECT_NE(screen->Stderr().find("its own dialog chooses the monitor"), std::string::npos)
+            << screen->Stderr();
+    }
     const Case cases[] = {{"HEADLESS-1", 1280, 720, kGreen}, {"HEADLESS-2", 1920, 1080, kBlue}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
