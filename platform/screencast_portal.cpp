@@ -321,11 +321,10 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor,
         why = "the screen-cast portal started no stream";
         return fail();
     }
-    if (!started.restoreToken.empty()) {
+    // Which monitor it is for only the caller can tell (the dialog may have given another than
+    // `monitor`): it files it under that one's name.
+    if (!started.restoreToken.empty())
         SetRestoreToken("", started.restoreToken);
-        if (!monitor.empty())
-            SetRestoreToken(monitor, started.restoreToken);
-    }
 
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;

@@ -46,9 +46,11 @@ bool CDisplay::InitPortal(std::string* error) {
         return false;
     }
     // The desktop's permission belongs to the monitor it shared: asking for that one again
-    // brings it back without a dialog.
-    if (!sharedOutput_.empty() && !portal_->Token().empty())
-        ScreenCastPortal::SetRestoreToken(sharedOutput_, portal_->Token());
+    // brings it back without a dialog. Where the compositor does not tell which it shared, the
+    // one asked for is the best guess.
+    const std::string& sharedName = !sharedOutput_.empty() ? sharedOutput_ : monitor_;
+    if (!sharedName.empty() && !portal_->Token().empty())
+        ScreenCastPortal::SetRestoreToken(sharedName, portal_->Token());
     method_ = CaptureMethod::Portal;
     stats_.method = uint8_t(method_);
     return true;

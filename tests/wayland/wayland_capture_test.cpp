@@ -118,7 +118,7 @@ TEST(WaylandCapture, EachMonitorKeepsThePermissionTheDesktopGaveForIt) {
     ASSERT_TRUE(desktop.AddSecondOutput("resolution 1280x720 position 0 0",
                                         "resolution 1920x1080 position 1280 0 scale 2"));
     ScopedEnvironment env(desktop.Env());
-    for (const char* name : {"", "HEADLESS-1", "HEADLESS-2"})
+    for (const char* name : {"", "HEADLESS-1", "HEADLESS-2", "DP-9"})
         ScreenCastPortal::SetRestoreToken(name, "");
 
     struct Step {
@@ -133,6 +133,11 @@ TEST(WaylandCapture, EachMonitorKeepsThePermissionTheDesktopGaveForIt) {
         {"HEADLESS-1", "HEADLESS-1", 1280, 720, "HEADLESS-1", 2},
         {"HEADLESS-2", "HEADLESS-1", 1920, 1080, "HEADLESS-2", 2},  // not asked: restored
         {"HEADLESS-1", "HEADLESS-2", 1280, 720, "HEADLESS-1", 2},
+        // A monitor never shared is asked for; the user's answer is filed under what was
+        // shared, not under what was asked.
+        {"DP-9", "HEADLESS-2", 1920, 1080, "HEADLESS-2", 3},
+        {"DP-9", "HEADLESS-1", 1280, 720, "HEADLESS-1", 4},
+        {"HEADLESS-2", "HEADLESS-1", 1920, 1080, "HEADLESS-2", 4},
     };
     TempDir dir;
     for (const Step& step : steps) {
