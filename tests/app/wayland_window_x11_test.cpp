@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,7 +38,7 @@ namespace {
 
 constexpr int kTimeoutMs = test::WaylandWindowTest::kTimeoutMs;
 using test::kSettingsTab;
-constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
+constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff;
 
 using WaylandWindow = test::WaylandWindowTest;
 
@@ -119,67 +118,12 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
 }
 
 // The desktop's one output is a 3840 x 2160 mode at scale 2: 1920 x 1080 on the desktop, as
-// the test display (standing in for Xwayland) is. Two windows split it at x 960, and while
-// recording a third splits the right one at y 540: a region dragged across that point is a
-// file of twice its size, split exactly where the windows meet.
+// the test display (standing in for Xwayland) is.
 TEST_F(WaylandWindow, OnAScaledOutputTheSelectionShowsItWholeAndARegionIsRecordedInDevicePixels) {
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_TRUE(desktop_->Sway({"output HEADLESS-1 resolution 3840x2160 scale 2"}));
-    ASSERT_TRUE(desktop_->SetBackground("#00ff00"));
-    std::vector<std::unique_ptr<test::ChildProcess>> windows;
-    auto openWindow = [&](const std::string& rgb) {
-        windows.push_back(std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/foot", "-o", "colors.background=" + rgb, "-o",
-                                     "colors.foreground=" + rgb, "-e", "sleep", "600"},
-            desktop_->Env()));
-        return test::WaitFor([&] { return desktop_->WindowCount() == int(windows.size()); },
-                             kTimeoutMs);
-    };
-    ASSERT_TRUE(openWindow("0000ff"));
-    ASSERT_TRUE(openWindow("ffff00"));
-    Open(0);
-
-    CSelRgnWnd* selection = OpenSelection();
-    ASSERT_NE(selection, nullptr);
-    // The output's 3840 x 2160 pictures, drawn at the desktop's 1920 x 1080: all of it.
-    const QImage& frozen = selection->Screenshot();
-    ASSERT_EQ(frozen.size(), QSize(1920, 1080));
-    const std::vector<std::pair<QPoint, uint32_t>> frozenPoints = {
-        {{10, 10}, kBlue}, {{950, 540}, kBlue}, {{970, 540}, kYellow}, {{1910, 1070}, kYellow}};
-    for (const auto& [p, rgb] : frozenPoints)
-        EXPECT_EQ(frozen.pixel(p) & 0xFFFFFF, rgb) << p.x() << "," << p.y();
-    QTest::qWait(200);
-    EXPECT_TRUE(SaveArtifact("wayland_scaled_selection.png"));
-    test::DragPointer({880, 500}, {1039, 739});
-    ASSERT_TRUE(WaitSelectionClosed());
-    ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
-    EXPECT_EQ(window_->Settings().ReadBinary(settings::kDesktopSelectRgn),
-              (BinaryValue{880, 500, 1039, 739}));
-
-    const size_t files = Files().size();
-    ClickStartStop();
-    ASSERT_TRUE(WaitForState(1));
-    QTest::qWait(300);
-    ASSERT_TRUE(desktop_->Sway({"splitv"}));
-    ASSERT_TRUE(openWindow("00ff00"));
-    QTest::qWait(1500);
-    ClickStartStop();
-    ASSERT_TRUE(WaitForState(0));
-    ASSERT_TRUE(test::WaitFor([&] { return Files().size() == files + 1; }, kTimeoutMs));
-    const std::string file = Files().back();
-    ASSERT_TRUE(test::WaitFor([&] { return test::IsFinishedRecording(file); }, kTimeoutMs));
-    const std::optional<test::DecodedPicture> last = test::DecodeLastPicture(file);
-    ASSERT_TRUE(last.has_value());
-    ASSERT_EQ(last->width, 320);
-    ASSERT_EQ(last->height, 480);
-    // The windows meet at (160, 80) of the file.
-    const std::vector<std::tuple<int, int, uint32_t>> points = {
-        {2, 2, kBlue},      {156, 240, kBlue}, {2, 477, kBlue},   {164, 2, kYellow},
-        {317, 76, kYellow}, {164, 84, kGreen}, {317, 477, kGreen}};
-    for (const auto& [x, y, rgb] : points) {
-        EXPECT_TRUE(test::ColorsClose(last->Rgb(x, y), rgb))
-            << "at " << x << "," << y << std::hex << ": " << last->Rgb(x, y);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        RecordARegionWhereTheWindowsMeet(QRect(0, 0, 1920, 1080), "wayland_scaled_selection.png"));
 }
 
 TEST_F(WaylandWindow, TheSettingsPageSaysThereAreNoHotKeys) {
