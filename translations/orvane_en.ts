@@ -469,8 +469,8 @@ Not connected</translation>
         <translation>Constant frame rate</translation>
     </message>
     <message>
-        <source>每一帧的时间都写入画面，画面没有变化时重复上一帧：视频编辑软件按时间对齐画面，文件几乎不变大</source>
-        <translation>A picture for every frame, the one before repeated where nothing changed: video editors place the pictures at their times, and the file grows by almost nothing</translation>
+        <source>每一帧的时间都写入画面，画面没有变化时重复上一帧：视频编辑软件按时间对齐画面，文件几乎不变大。硬件编码器（VA-API、NVENC）的视频不能这样补帧时，仍只在画面变化时写入，日志会说明</source>
+        <translation>A picture for every frame, the one before repeated where nothing changed: video editors place the pictures at their times, and the file grows by almost nothing. Where a hardware encoder (VA-API, NVENC) writes a stream that cannot take them, its pictures are still written only when the screen changes, and the log says so</translation>
     </message>
     <message>
         <source>快捷键：</source>

@@ -59,10 +59,7 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
     av_opt_set(c->priv_data, "profile", "high", 0);
     av_opt_set_int(c->priv_data, "crf", qp, 0);
     c->max_b_frames = 0;
-    // One frame thread per processor instead of x264's 1.5: the same pictures bit for bit,
-    // measured 9 % less CPU and 20 MB less memory at 1080p30 on two cores, and still well
-    // ahead of real time.
-    c->thread_count = int(std::max(1u, std::thread::hardware_concurrency()));
+    c->thread_count = X264FrameThreads(c->width, c->height, std::thread::hardware_concurrency());
 }
 
 // VA-API takes pictures only in the GPU's memory: they are converted to NV12, the format
@@ -95,6 +92,20 @@ int QpFromSlider(int slider) {
 
 int MfQualityFromQp(int qp) {
     return std::clamp(100 - (qp * 100) / 51, 1, 100);
+}
+
+int X264FrameThreads(int width, int height, unsigned processors) {
+    // One frame thread per processor instead of x264's 1.5: the same pictures bit for bit,
+    // measured 9 % less CPU and 20 MB less memory at 1080p30 on two cores, and still well
+    // ahead of real time. But no more than the picture needs: every frame thread holds one
+    // more picture back from the file, which a killed recording loses (on 15 processors x264
+    // held 1.4 s of a 1080p recording), and its memory (490 MB against 210 MB). Four threads
+    // per 1080p worth of pixels keep a moving 1080p60 desktop ahead of real time.
+    constexpr int64_t kFullHd = 1920 * 1080;
+    constexpr int kThreadsPerFullHd = 4;
+    const int64_t pixels = std::max<int64_t>(int64_t(width) * height, 1);
+    const int64_t needed = kThreadsPerFullHd * ((pixels + kFullHd - 1) / kFullHd);
+    return int(std::clamp<int64_t>(std::min<int64_t>(needed, processors), 1, 64));
 }
 
 int QsvGlobalQuality(int qp) {

@@ -12,8 +12,8 @@ extern "C" {
 #include <libavutil/hwcontext.h>
 }
 
-#include "engine/ffmpeg_ptr.h"
 #include "engine/encoding/picture_encoder.h"
+#include "engine/ffmpeg_ptr.h"
 
 namespace orvane {
 
@@ -35,6 +35,8 @@ int QpFromSlider(int slider);
 int MfQualityFromQp(int qp);
 // Quick Sync's global_quality for a quantiser (FFmpeg's lambda scale).
 int QsvGlobalQuality(int qp);
+// x264's frame threads for pictures of `width` × `height` on `processors` processors.
+int X264FrameThreads(int width, int height, unsigned processors);
 
 struct BitRates {
     int64_t bitRate = 0;

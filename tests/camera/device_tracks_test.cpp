@@ -4,6 +4,7 @@
 // same instants as the mix and ending with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -41,7 +42,7 @@ struct Expected {
     const char* name;
     RecordMode mode;
     bool separate;
-    bool pause;  // paused once after both tones began
+    bool pause;                       // paused once after both tones began
     std::vector<std::string> codecs;  // the file's streams in order
 };
 
@@ -107,12 +108,17 @@ TEST(DeviceTracks, EachDeviceHasItsOwnNamedTrackInSyncWithTheMix) {
         if (!c.separate)
             continue;
         EXPECT_TRUE(media.streams[0].isDefault) << "players play the mix";
+        const size_t first = media.streams.size() - 2;
+        double lastEnd = 0;  // of the mix and the picture
+        for (size_t i = 0; i < first; ++i)
+            lastEnd = std::max(lastEnd, media.streams[i].endSeconds);
+        EXPECT_NEAR(media.durationSeconds, lastEnd, kSyncTolerance)
+            << "the files list and players show the recording's length; the tracks add none";
 
         struct Track {
             const char* title;
             double tone, otherTone, onset;
         };
-        const size_t first = media.streams.size() - 2;
         const Track tracks[] = {{"Speaker 1", kSpeakerHz, kMicHz, speakerAt},
                                 {"Microphone 1", kMicHz, kSpeakerHz, micAt}};
         for (size_t t = 0; t < 2; ++t) {

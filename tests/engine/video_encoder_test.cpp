@@ -97,6 +97,24 @@ TEST(VideoQuality, TheOtherEncodersQualityScalesFollowTheQuantiser) {
         EXPECT_EQ(QsvGlobalQuality(qp), qp * FF_QP2LAMBDA) << "qp " << qp;
 }
 
+// x264's frame threads: one per processor, but only as many as the picture's size needs,
+// since each holds a picture back from the file.
+TEST(VideoQuality, X264TakesAThreadPerProcessorUpToWhatThePictureNeeds) {
+    struct Case {
+        int width, height;
+        unsigned processors;
+        int threads;
+    } const cases[] = {
+        {1920, 1080, 2, 2},   {1920, 1080, 15, 4}, {320, 240, 15, 4},
+        {1920, 1088, 15, 8},  {2560, 1440, 15, 8}, {3840, 2160, 15, 15},
+        {3840, 2160, 64, 16}, {1920, 1080, 0, 1},  {0, 0, 8, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(X264FrameThreads(c.width, c.height, c.processors), c.threads)
+            << c.width << "x" << c.height << " on " << c.processors;
+    }
+}
+
 // The constant rate factor libx264 was opened with, read back from the encoder.
 double OpenedCrf(int qp) {
     const auto x264 = VideoEncoderCandidates().last(1);

@@ -15,8 +15,8 @@ extern "C" {
 
 #include <cstdlib>
 
-#include "engine/writing/crash_safe_file.h"
 #include "engine/sources/test_pattern_video.h"
+#include "engine/writing/crash_safe_file.h"
 
 namespace orvane::test {
 
@@ -35,6 +35,8 @@ MediaSummary ReadMediaFile(const std::string& path) {
     }
     summary.opened = true;
     summary.formatName = input->iformat->name;
+    if (input->duration != AV_NOPTS_VALUE && input->duration >= 0)
+        summary.durationSeconds = double(input->duration) / AV_TIME_BASE;
     std::vector<int64_t> first(input->nb_streams, std::numeric_limits<int64_t>::max());
     std::vector<int64_t> last(input->nb_streams, std::numeric_limits<int64_t>::min());
     summary.streams.resize(input->nb_streams);

@@ -24,6 +24,9 @@ struct MediaSummary {
     bool opened = false;
     std::string error;
     std::string formatName;  // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    // What the header says the whole file lasts (what players and the files list show); -1
+    // when it does not say.
+    double durationSeconds = -1;
     std::vector<StreamSummary> streams;
 };
 
