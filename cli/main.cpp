@@ -20,8 +20,8 @@ extern "C" {
 #include "cli/record_loop.h"
 #include "cli/recorder_options.h"
 #include "cli/recording_plan.h"
-#include "engine/sources/audio.h"
 #include "engine/capture.h"
+#include "engine/sources/audio.h"
 #include "engine/writing/recording_recovery.h"
 #include "platform/home_folder.h"
 #include "platform/log.h"
@@ -120,16 +120,24 @@ int ListDevices() {
     // desktop when the recording starts; its size is known only then.
     const bool portal = WaylandSession() && ScreenCastPortal::Available();
     auto screen = portal ? nullptr : X11Screen::Open(nullptr, &error);
-    if (portal)
-        std::printf("  wayland  the Wayland desktop's monitor (through its screen-cast portal)\n");
-    else if (screen) {
+    if (portal) {
+        // The portal names no monitor and cannot be asked for one: the desktop chooses.
+        std::printf(
+            "  wayland  the desktop chooses the monitor when the recording starts (its "
+            "screen-cast portal asks, or shares the one it was allowed before)\n");
+        std::string why;
+        const std::vector<WaylandOutput> outputs = ListWaylandOutputs(&why);
+        if (outputs.empty())
+            std::printf("  (its monitors are not known: %s)\n", why.c_str());
+        for (const WaylandOutput& o : outputs)
+            std::printf("  -  %s\n", WaylandOutputText(o).c_str());
+    } else if (screen) {
         const std::vector<ScreenMonitor> monitors = screen->Monitors();
         for (size_t i = 0; i < monitors.size(); ++i)
             std::printf("  %zu  %s\n", i, MonitorText(monitors[i]).c_str());
         if (monitors.size() > 1)
             std::printf("  all  %dx%d+0+0\n", screen->Width(), screen->Height());
-    }
-    else
+    } else
         std::printf("  none (%s)\n", error.c_str());
     const SoundDevices sound = ListSoundDevices();
     for (auto [title, list] :
@@ -268,8 +276,10 @@ int RunRecorder(const std::vector<std::string>& arguments) {
     if (!options->screen.empty() && plan.mode == RecordMode::Desktop) {
         // A Wayland desktop's own dialog chooses the monitor it lends.
         if (WaylandSession() && ScreenCastPortal::Available())
-            return Fail("--screen: on this Wayland desktop its own dialog chooses the screen",
-                        kExitUsage);
+            return Fail(
+                "--screen: on this Wayland desktop its own dialog chooses the monitor "
+                "(--list-devices shows its monitors)",
+                kExitUsage);
         const std::unique_ptr<X11Screen> screen = X11Screen::Open(nullptr, &error);
         if (!screen)
             return Fail(error);

@@ -53,10 +53,26 @@ bool FitRegionToScreen(RecordingPlan& plan, int screenWidth, int screenHeight, s
     return true;
 }
 
+namespace {
+
+std::string GeometryText(const ScreenRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) +
+           "+" + std::to_string(r.y);
+}
+
+}  // namespace
+
 std::string MonitorText(const ScreenMonitor& m) {
-    return m.name + "  " + std::to_string(m.rect.width) + "x" + std::to_string(m.rect.height) +
-           "+" + std::to_string(m.rect.x) + "+" + std::to_string(m.rect.y) +
-           (m.primary ? " (primary)" : "");
+    return m.name + "  " + GeometryText(m.rect) + (m.primary ? " (primary)" : "");
+}
+
+std::string WaylandOutputText(const WaylandOutput& o) {
+    std::string text = o.name + "  " + GeometryText(o.logical);
+    if (o.deviceWidth != o.logical.width || o.deviceHeight != o.logical.height) {
+        text += " (scale " + std::to_string(o.scale) + ": " + std::to_string(o.deviceWidth) + "x" +
+                std::to_string(o.deviceHeight) + " pictures)";
+    }
+    return text;
 }
 
 bool ChooseScreen(RecordingPlan& plan, const std::string& screen,

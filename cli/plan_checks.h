@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/recording_plan.h"
+#include "platform/wayland_outputs.h"
 #include "platform/x11_screen.h"
 
 namespace orvane {
@@ -43,6 +44,11 @@ void ApplyStoredScreen(RecordingPlan& plan, const std::string& stored, bool whol
 
 // A monitor as --list-devices shows it: "DP-1  1920x1080+1280+0 (primary)".
 std::string MonitorText(const ScreenMonitor& monitor);
+
+// A Wayland output as --list-devices shows it, in the desktop's logical coordinates, with
+// the pictures a recording of it gets when they differ: "DP-2  960x540+1920+0 (scale 2:
+// 1920x1080 pictures)".
+std::string WaylandOutputText(const WaylandOutput& output);
 
 // The X display's screen size; false on a Wayland desktop that lends its screen through the
 // portal, or without a display.

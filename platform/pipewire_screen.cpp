@@ -94,6 +94,14 @@ struct PipeWireScreen::Impl {
         spa_video_info_raw info{};
         if (spa_format_video_raw_parse(param, &info) < 0)
             return;
+        // Checked before a byte is allocated for it: a size no monitor has ends the stream.
+        if (info.size.width > uint32_t(kLargestStreamSide) ||
+            info.size.height > uint32_t(kLargestStreamSide) ||
+            !UsableStreamSize(int(info.size.width), int(info.size.height))) {
+            End("the screen stream reported an unusable picture size " +
+                std::to_string(info.size.width) + "x" + std::to_string(info.size.height));
+            return;
+        }
         {
             std::lock_guard<std::mutex> guard(lock);
             width = int(info.size.width);

@@ -35,4 +35,16 @@ inline ScreenRect IntersectRect(const ScreenRect& a, const ScreenRect& b) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// What a screen stream reports about its pictures (their size, its place on the desktop) is
+// believed only within these bounds: beyond them it is a broken report, never a monitor.
+inline constexpr int kLargestStreamSide = 16384;
+inline bool UsableStreamSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kLargestStreamSide && height <= kLargestStreamSide;
+}
+inline bool PlausibleStreamPlace(const ScreenRect& r) {
+    constexpr int kFarthest = 1 << 20;
+    return UsableStreamSize(r.width, r.height) && r.x > -kFarthest && r.x < kFarthest &&
+           r.y > -kFarthest && r.y < kFarthest;
+}
+
 }  // namespace orvane

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace orvane {
@@ -28,9 +29,9 @@ constexpr uint32_t kCursorEmbedded = 2;
 // Persist until the user revokes it, so that the desktop does not ask again.
 constexpr uint32_t kPersistUntilRevoked = 2;
 
-// The desktop's permission for the next session, kept for the life of the process.
+// The desktop's permissions, per monitor name ("" the newest), kept for the life of the process.
 std::mutex tokenLock;
-std::string restoreToken;
+std::map<std::string, std::string> restoreTokens;
 
 std::string BusError(const char* what, int r, const sd_bus_error* e) {
     return PortalBusError(kPortalTitle, what, r, e);
@@ -44,7 +45,8 @@ struct Answer {
     std::string restoreToken;
     uint32_t node = 0;
     bool hasNode = false;
-    int width = 0, height = 0;
+    int streams = 0;
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 int ReadStreams(sd_bus_message* m, Answer& a) {
@@ -65,6 +67,8 @@ int ReadStreams(sd_bus_message* m, Answer& a) {
                 return r;
             if (first && std::strcmp(key, "size") == 0) {
                 r = sd_bus_message_read(m, "v", "(ii)", &a.width, &a.height);
+            } else if (first && std::strcmp(key, "position") == 0) {
+                r = sd_bus_message_read(m, "v", "(ii)", &a.x, &a.y);
             } else {
                 r = sd_bus_message_skip(m, "v");
             }
@@ -80,6 +84,7 @@ int ReadStreams(sd_bus_message* m, Answer& a) {
             a.hasNode = true;
         }
         first = false;
+        ++a.streams;
     }
     if (r < 0)
         return r;
@@ -218,14 +223,23 @@ int ScreenCastPortal::TakePipeWireFd() {
     return fd;
 }
 
-void ScreenCastPortal::SetRestoreToken(const std::string& token) {
+void ScreenCastPortal::SetRestoreToken(const std::string& monitor, const std::string& token) {
     std::lock_guard<std::mutex> lock(tokenLock);
-    restoreToken = token;
+    if (token.empty())
+        restoreTokens.erase(monitor);
+    else
+        restoreTokens[monitor] = token;
 }
 
-std::string ScreenCastPortal::RestoreToken() {
+std::string ScreenCastPortal::RestoreToken(const std::string& monitor) {
     std::lock_guard<std::mutex> lock(tokenLock);
-    return restoreToken;
+    const auto found = restoreTokens.find(monitor);
+    return found == restoreTokens.end() ? std::string() : found->second;
+}
+
+std::map<std::string, std::string> ScreenCastPortal::RestoreTokens() {
+    std::lock_guard<std::mutex> lock(tokenLock);
+    return restoreTokens;
 }
 
 bool ScreenCastPortal::Available() {
@@ -235,7 +249,9 @@ bool ScreenCastPortal::Available() {
            portal.Version(kScreenCast, kPortalTitle, nullptr) > 0;
 }
 
-std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::string* error) {
+std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor,
+                                                         const std::string& monitor,
+                                                         std::string* error) {
     std::string why;
     auto fail = [&]() -> std::unique_ptr<ScreenCastPortal> {
         if (error)
@@ -271,11 +287,7 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
         return sd_bus_message_append(m, "o", session);
     };
 
-    std::string token;
-    {
-        std::lock_guard<std::mutex> lock(tokenLock);
-        token = restoreToken;
-    }
+    const std::string token = RestoreToken(monitor);
     Answer selected;
     if (!impl->Request(
             "SelectSources", "select the monitor", sessionArg,
@@ -309,10 +321,10 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
         why = "the screen-cast portal started no stream";
         return fail();
     }
-    if (!started.restoreToken.empty()) {
-        std::lock_guard<std::mutex> lock(tokenLock);
-        restoreToken = started.restoreToken;
-    }
+    // Which monitor it is for only the caller can tell (the dialog may have given another than
+    // `monitor`): it files it under that one's name.
+    if (!started.restoreToken.empty())
+        SetRestoreToken("", started.restoreToken);
 
     sd_bus_message* reply = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
@@ -334,8 +346,12 @@ std::unique_ptr<ScreenCastPortal> ScreenCastPortal::Open(bool embedCursor, std::
     std::unique_ptr<ScreenCastPortal> portal(new ScreenCastPortal(std::move(impl)));
     portal->pipeWireFd_ = fd;
     portal->node_ = started.node;
-    portal->width_ = started.width;
-    portal->height_ = started.height;
+    // Checked before anyone uses it: a size or place no monitor has is no report at all.
+    const ScreenRect place{started.x, started.y, started.width, started.height};
+    if (PlausibleStreamPlace(place))
+        portal->place_ = place;
+    portal->streams_ = started.streams;
+    portal->token_ = started.restoreToken;
     return portal;
 }
 

@@ -21,8 +21,9 @@ packages=(
   libopenh264-dev
   # a FUSE file system of the tests' own whose writes fail on demand
   fuse3 libfuse3-dev
-  # Wayland desktops: the screen-cast portal over D-Bus, and its PipeWire stream
-  libsystemd-dev libpipewire-0.3-dev
+  # Wayland desktops: the screen-cast portal over D-Bus, its PipeWire stream, and the
+  # compositor's own list of outputs with their logical layout and scale
+  libsystemd-dev libpipewire-0.3-dev libwayland-dev wayland-protocols
   # run and test
   # the display with several monitors: X.Org's dummy driver has real RandR outputs, and
   # xrandr arranges and changes them
@@ -37,7 +38,7 @@ packages=(
   # a headless Wayland desktop with the screen-cast portal (tests/support/wayland): the
   # compositor, a client to draw with, PipeWire, the portal, and what builds its backend
   sway foot xdg-desktop-portal pipewire pipewire-bin wireplumber
-  meson xz-utils libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
+  meson xz-utils libgbm-dev libdrm-dev libinih-dev
   # the tests' own global-shortcuts backend for that desktop (tests/support/wayland)
   python3-dbus python3-gi
   # what reads our files in the tests besides FFmpeg: an editor's engine (MLT), GStreamer's

@@ -32,8 +32,10 @@ inline constexpr char kDesktopSelectRgn[] = "desktop_select_rgn";
 // default) for the primary one; see ReadDesktopScreen.
 inline constexpr char kDesktopScreen[] = "desktop_screen";
 inline constexpr char kAllMonitors[] = "all";
-// A Wayland desktop's permission to share its screen again without asking.
+// A Wayland desktop's permission to share its screen again without asking: the newest one,
+// and one per monitor it was given for (see ReadScreenCastTokens).
 inline constexpr char kScreenCastToken[] = "screencast_restore_token";
+inline constexpr char kScreenCastTokens[] = "screencast_restore_tokens";
 
 // The frame-rate list of the settings page.
 inline constexpr uint32_t kFrameRates[] = {1, 5, 10, 15, 20, 24, 30, 50};

@@ -17,6 +17,7 @@
 #include "platform/screencast_portal.h"
 #include "platform/wait.h"
 #include "platform/worker_thread.h"
+#include "settings/screencast_tokens.h"
 #include "settings/settings_store.h"
 #include "settings/settings_table.h"
 #include "toolkit/button_ui.h"
@@ -31,6 +32,7 @@
 #include "ui/float_wnd.h"
 #include "ui/region_wnd.h"
 #include "ui/screen_chooser.h"
+#include "ui/screen_snapshot.h"
 #include "ui/sel_rgn_wnd.h"
 #include "ui/setting_area.h"
 #include "ui/tick_count.h"
@@ -168,6 +170,8 @@ bool CRecordArea::Init() {
     // A Wayland desktop that was allowed to share its screen once is not asked again.
     if (const std::optional<std::string> token = store.ReadString(settings::kScreenCastToken))
         ScreenCastPortal::SetRestoreToken(*token);
+    for (const auto& [monitor, token] : ReadScreenCastTokens(store))
+        ScreenCastPortal::SetRestoreToken(monitor, token);
     screenChooser_ =
         std::make_unique<CScreenChooser>(screenBtn, store, [this] { OnFullScreenChanged(); });
     // The frame keeps the region from one run to the next; without one it is the monitor
@@ -308,6 +312,10 @@ void CRecordArea::StartRecording() {
     run->go = Event::Create(Event::Reset::Manual);
     run->stop = Event::Create(Event::Reset::Manual);
     run->streams = PanelSettings();
+    // On a Wayland desktop "full screen" is the whole monitor the desktop shares, whichever
+    // its dialog gives.
+    if (mode_ == 0 && !RegionChosen() && ScreenThroughPortal())
+        run->streams.region = RegionRect{};
     if (mode_ == 0 && screenChooser_->Monitors().size() > 1) {
         // The recording belongs to its monitor: it ends when that monitor goes, and a whole
         // monitor is followed through changes of its mode.
@@ -369,6 +377,11 @@ void CRecordArea::StoreScreenCastToken() {
     const std::string token = ScreenCastPortal::RestoreToken();
     if (!token.empty() && context_.store->ReadString(settings::kScreenCastToken) != token)
         context_.store->WriteString(settings::kScreenCastToken, token);
+    // One per monitor, so that choosing a monitor shared before does not ask again.
+    ScreenCastTokens perMonitor = ScreenCastPortal::RestoreTokens();
+    perMonitor.erase(std::string());
+    if (!perMonitor.empty())
+        WriteScreenCastTokens(*context_.store, perMonitor);
 }
 
 void CRecordArea::StopRecording() {

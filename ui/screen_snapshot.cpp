@@ -1,6 +1,7 @@
 #include "ui/screen_snapshot.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -10,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/sources/portal_crop.h"
 #include "platform/pipewire_screen.h"
 #include "platform/screencast_portal.h"
+#include "platform/wayland_outputs.h"
 #include "platform/x11_screen.h"
 
 namespace orvane {
@@ -23,8 +26,36 @@ namespace {
 constexpr int kFirstPictureWaitMs = 2000;
 constexpr uint32_t kNoPictureColour = 0xFF303030;
 
+// The stream's picture (device pixels) where its output lies on the desktop, in the logical
+// coordinates our windows and the regions they choose use: on a scaled output it is drawn
+// smaller, and a region dragged over it is turned back into device pixels exactly when it is
+// recorded (LogicalRegionToStream).
+QImage OnTheDesktop(const QImage& picture, const ScreenCastPortal& portal) {
+    const std::vector<WaylandOutput> outputs = ListWaylandOutputs(nullptr);
+    const WaylandOutput* shown =
+        StreamOutput(outputs, std::string(), picture.width(), picture.height());
+    // The permission belongs to the monitor shared: a recording of it is not asked again.
+    if (shown && !portal.Token().empty())
+        ScreenCastPortal::SetRestoreToken(shown->name, portal.Token());
+    const ScreenRect place =
+        StreamLogicalPlace(shown, portal.Place(), picture.width(), picture.height());
+    if (place.x == 0 && place.y == 0 && place.width == picture.width() &&
+        place.height == picture.height())
+        return picture;
+    if (place.x < 0 || place.y < 0)
+        return picture;  // no desktop of ours starts left of or above the screen's origin
+    QImage desktop(place.x + place.width, place.y + place.height, QImage::Format_RGB32);
+    if (desktop.isNull())
+        return picture;
+    desktop.fill(kNoPictureColour);
+    QPainter painter(&desktop);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(place.x, place.y, place.width, place.height), picture);
+    return desktop;
+}
+
 QImage PortalSnapshot(std::string* error) {
-    std::unique_ptr<ScreenCastPortal> portal = ScreenCastPortal::Open(false, error);
+    std::unique_ptr<ScreenCastPortal> portal = ScreenCastPortal::Open(false, std::string(), error);
     if (!portal)
         return {};
     std::unique_ptr<PipeWireScreen> stream =
@@ -55,7 +86,7 @@ QImage PortalSnapshot(std::string* error) {
         pollfd wake{stream->WakeFd(), POLLIN, 0};
         poll(&wake, 1, int(left));
     }
-    return picture;
+    return OnTheDesktop(picture, *portal);
 }
 
 QImage X11Snapshot(std::string* error) {

@@ -22,7 +22,8 @@ struct DesktopVideoOptions {
     RegionRect region;  // all zero: the whole screen
     // The monitor recorded (X11): the recording ends when it is gone. With `followMonitor`
     // (recording the whole monitor) its place and size are recorded as they change; else
-    // `region` stays as it is.
+    // `region` stays as it is. On a Wayland desktop the monitor asked of its portal: the
+    // permission it gave for that monitor before is offered, and its dialog has the last word.
     std::string monitor;
     bool followMonitor = false;
     MethodPreference method = MethodPreference::Auto;

@@ -88,6 +88,9 @@ class CDisplay final : public StreamSource {
     int Height() const { return captureRect_.height; }
     ScreenRect CaptureRect() const { return captureRect_; }
     CaptureMethod Method() const { return method_; }
+    // On a Wayland desktop: the output the portal shares, when the compositor's outputs tell
+    // which it is; empty otherwise.
+    const std::string& SharedOutput() const { return sharedOutput_; }
 
     // Allocates the encoder-side pictures once the stream's encoder is open.
     bool PrepareEncoder(const AVCodecContext* codec, std::unique_ptr<PictureEncoder> encoder);
@@ -110,6 +113,9 @@ class CDisplay final : public StreamSource {
     // The capture loop once RunCapture has passed the start gate.
     void RunPortalCapture();
     void GrabPortal(int timeoutMs);
+    // Where the stream of `width` × `height` lies on the desktop, and so what is cropped.
+    // False when the wanted region is not on it (the whole stream is taken then).
+    bool PlacePortalStream(int width, int height);
     bool SelectMethod(std::string* error);
     bool Reinitialise();
     // Looks the recorded monitor up (X11): false when it is gone; with followMonitor_ the
@@ -149,6 +155,10 @@ class CDisplay final : public StreamSource {
     std::unique_ptr<ScreenCastPortal> portal_;
     std::unique_ptr<PipeWireScreen> pipewire_;
     int monitorWidth_ = 0, monitorHeight_ = 0;
+    // The portal's stream: the output it shows (when the compositor tells) and its place on
+    // the desktop in logical coordinates, in which a region is asked for.
+    std::string sharedOutput_;
+    ScreenRect sharedPlace_;
     RegionRect requested_;
     std::string monitor_;
     bool followMonitor_ = false;

@@ -60,18 +60,21 @@ CDisplay::~CDisplay() {
 bool CDisplay::Init(bool recordMouse, const RegionRect& requested, MethodPreference preference,
                     std::string* error) {
     requested_ = requested;
-    requested_.left = std::max(0, requested_.left);
-    requested_.top = std::max(0, requested_.top);
     requested_.right = std::max(requested_.right, requested_.left);
     requested_.bottom = std::max(requested_.bottom, requested_.top);
     recordMouse_ = recordMouse;
     preference_ = preference;
     // On a Wayland desktop an X client sees only other X clients: the screen comes from the
-    // desktop's portal. An X server (or Xwayland without a portal) is read directly.
+    // desktop's portal. An X server (or Xwayland without a portal) is read directly. A
+    // Wayland desktop's outputs may lie left of or above its origin; an X screen's may not.
     if (preference_ == MethodPreference::Auto && WaylandSession() &&
         ScreenCastPortal::Available()) {
         return InitPortal(error);
     }
+    requested_.left = std::max(0, requested_.left);
+    requested_.top = std::max(0, requested_.top);
+    requested_.right = std::max(requested_.right, requested_.left);
+    requested_.bottom = std::max(requested_.bottom, requested_.top);
     screen_ = X11Screen::Open(nullptr, error);
     if (!screen_) {
         if (error && WaylandSession())

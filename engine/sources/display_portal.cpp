@@ -8,6 +8,8 @@
 
 #include "engine/capture.h"
 #include "engine/sources/display.h"
+#include "engine/sources/portal_crop.h"
+#include "platform/wayland_outputs.h"
 
 namespace orvane {
 
@@ -23,7 +25,7 @@ constexpr int kPictureWaitMs = 300;
 bool CDisplay::InitPortal(std::string* error) {
     // The desktop draws the cursor into the pictures when it is recorded: it offers no other
     // way on every desktop, and a pointer move then costs only the area it touched.
-    portal_ = ScreenCastPortal::Open(recordMouse_, error);
+    portal_ = ScreenCastPortal::Open(recordMouse_, monitor_, error);
     if (!portal_)
         return false;
     pipewire_ = PipeWireScreen::Open(portal_->TakePipeWireFd(), portal_->Node(), error);
@@ -31,12 +33,44 @@ bool CDisplay::InitPortal(std::string* error) {
         portal_.reset();
         return false;
     }
-    monitorWidth_ = pipewire_->Width();
-    monitorHeight_ = pipewire_->Height();
-    captureRect_ = EffectiveCaptureRect(requested_, monitorWidth_, monitorHeight_);
+    if (!PlacePortalStream(pipewire_->Width(), pipewire_->Height())) {
+        // Recording another part of the desktop than the one asked for would be a wrong file.
+        if (error) {
+            const ScreenRect& p = sharedPlace_;
+            *error = "the region is not on the monitor the desktop shares (" +
+                     std::to_string(p.width) + "x" + std::to_string(p.height) + "+" +
+                     std::to_string(p.x) + "+" + std::to_string(p.y) + " on the desktop)";
+        }
+        pipewire_.reset();
+        portal_.reset();
+        return false;
+    }
+    // The desktop's permission belongs to the monitor it shared: asking for that one again
+    // brings it back without a dialog. Where the compositor does not tell which it shared, the
+    // one asked for is the best guess.
+    const std::string& sharedName = !sharedOutput_.empty() ? sharedOutput_ : monitor_;
+    if (!sharedName.empty() && !portal_->Token().empty())
+        ScreenCastPortal::SetRestoreToken(sharedName, portal_->Token());
     method_ = CaptureMethod::Portal;
     stats_.method = uint8_t(method_);
     return true;
+}
+
+bool CDisplay::PlacePortalStream(int width, int height) {
+    monitorWidth_ = width;
+    monitorHeight_ = height;
+    // The portal names no output; the compositor's list, matched by picture size, does. Without
+    // it the portal's own report of the place stands.
+    const std::vector<WaylandOutput> outputs = ListWaylandOutputs(nullptr);
+    const WaylandOutput* shown =
+        StreamOutput(outputs, sharedOutput_.empty() ? monitor_ : sharedOutput_, width, height);
+    sharedOutput_ = shown ? shown->name : std::string();
+    sharedPlace_ = StreamLogicalPlace(shown, portal_->Place(), width, height);
+    captureRect_ = LogicalRegionToStream(requested_, sharedPlace_, width, height);
+    if (!captureRect_.Empty())
+        return true;
+    captureRect_ = {0, 0, width, height};
+    return false;
 }
 
 void CDisplay::RunPortalCapture() {
@@ -75,9 +109,8 @@ void CDisplay::GrabPortal(int timeoutMs) {
     // A new monitor mode: the crop follows it, the encoder scales what no longer fits.
     const int w = pipewire_->Width(), h = pipewire_->Height();
     if (w != monitorWidth_ || h != monitorHeight_) {
-        monitorWidth_ = w;
-        monitorHeight_ = h;
-        captureRect_ = EffectiveCaptureRect(requested_, w, h);
+        // A region the new layout leaves off the monitor: the recording goes on with all of it.
+        PlacePortalStream(w, h);
         stats_.reinitialisations.fetch_add(1, std::memory_order_relaxed);
     }
 

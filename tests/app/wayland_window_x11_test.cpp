@@ -4,7 +4,9 @@
 // portal, not from the X display; windows cannot be picked there, so a click selects the whole
 // screen and the selection window says so; a desktop without the global-shortcuts portal has no
 // hot keys, and the settings page says so;
-// a desktop that refuses to share its screen gets a plain message, and nothing hangs.
+// a desktop that refuses to share its screen gets a plain message, and nothing hangs. On an
+// output at scale 2 the selection shows the whole output in the window's logical coordinates
+// and a region dragged there is recorded in the output's device pixels.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/left_tab_bar.h"
+#include "settings/screencast_tokens.h"
 #include "settings/settings_table.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/wayland_window_test.h"
@@ -70,6 +73,11 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
         window_->Settings().ReadString(settings::kScreenCastToken);
     ASSERT_TRUE(token.has_value());
     EXPECT_FALSE(token->empty());
+    // And kept for the monitor it was given for.
+    const ScreenCastTokens perMonitor = ReadScreenCastTokens(window_->Settings());
+    const auto kept = perMonitor.find("HEADLESS-1");
+    ASSERT_NE(kept, perMonitor.end());
+    EXPECT_EQ(kept->second, *token);
     ASSERT_TRUE(test::WaitFor([&] { return window_->isVisible(); }, kTimeoutMs));
     EXPECT_EQ(RegionKind(), QStringLiteral("全屏"));
 
@@ -107,6 +115,15 @@ TEST_F(WaylandWindow, TheSelectionShowsTheWaylandScreenAClickTakesItWholeAndAReg
         SCOPED_TRACE(testing::Message() << x << "," << y);
         EXPECT_TRUE(test::ColorsClose(last.Rgb(x, y), kBlue)) << std::hex << last.Rgb(x, y);
     }
+}
+
+// The desktop's one output is a 3840 x 2160 mode at scale 2: 1920 x 1080 on the desktop, as
+// the test display (standing in for Xwayland) is.
+TEST_F(WaylandWindow, OnAScaledOutputTheSelectionShowsItWholeAndARegionIsRecordedInDevicePixels) {
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(desktop_->Sway({"output HEADLESS-1 resolution 3840x2160 scale 2"}));
+    ASSERT_NO_FATAL_FAILURE(
+        RecordARegionWhereTheWindowsMeet(QRect(0, 0, 1920, 1080), "wayland_scaled_selection.png"));
 }
 
 TEST_F(WaylandWindow, TheSettingsPageSaysThereAreNoHotKeys) {

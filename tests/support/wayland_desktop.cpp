@@ -115,8 +115,18 @@ int WaylandDesktop::WindowCount() const {
     return count;
 }
 
-bool WaylandDesktop::SetBackground(const std::string& colour) const {
-    if (!Sway({"output", "HEADLESS-1", "bg", colour, "solid_color"}))
+bool WaylandDesktop::AddSecondOutput(const std::string& first, const std::string& second) const {
+    // swaymsg joins its arguments into one command.
+    return Sway({"create_output"}) && Sway({"output HEADLESS-1 " + first}) &&
+           Sway({"output HEADLESS-2 " + second}) && Eventually([&] {
+               std::string outputs;
+               return Sway({"-t", "get_outputs", "-r"}, &outputs) &&
+                      outputs.find("\"HEADLESS-2\"") != std::string::npos;
+           });
+}
+
+bool WaylandDesktop::SetBackground(const std::string& colour, const std::string& output) const {
+    if (!Sway({"output", output, "bg", colour, "solid_color"}))
         return false;
     // sway answers before the program that paints the background runs; wait for it, so that
     // the change is on its way to the screen when this returns.

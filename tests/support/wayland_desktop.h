@@ -42,9 +42,13 @@ class WaylandDesktop {
     std::string ShortcutsRecord() const;
     // The number of windows sway shows.
     int WindowCount() const;
-    // Paints the whole background one colour, "#rrggbb"; returns once the painting program of
-    // that colour runs.
-    bool SetBackground(const std::string& colour) const;
+    // Paints the background of `output` one colour, "#rrggbb"; returns once the painting
+    // program of that colour runs.
+    bool SetBackground(const std::string& colour, const std::string& output = "HEADLESS-1") const;
+    // Adds the desktop's second output, HEADLESS-2 (sway's headless outputs are numbered),
+    // and lays both out: `first` and `second` are sway's output settings ("resolution 1280x720
+    // position 0 0", "resolution 1920x1080 position 1280 0 scale 2").
+    bool AddSecondOutput(const std::string& first, const std::string& second) const;
     // Stops one part of the desktop by its name in the session folder: "xdpw" (the portal's
     // backend), "sway" (the compositor), "xdp" (the portal), "shortcuts" (its shortcuts backend).
     void Stop(const std::string& part) const;

@@ -3,7 +3,9 @@
 // changes what it shows while recording, and reads the file back: the pictures show the
 // desktop's colours at their places, a region is cropped from the monitor, a still screen
 // costs few pictures, a pause leaves out what it showed, and a portal that refuses or a desktop
-// that goes away ends the program with a message and exit code 1, without hanging.
+// that goes away ends the program with a message and exit code 1, without hanging. On a
+// desktop of two outputs, one at scale 2, each is recorded in its device pixels, and a region
+// given in the desktop's logical coordinates is cropped exactly from the scaled one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/media_file.h"
+#include "tests/support/portal_chooser.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wayland_desktop.h"
 
@@ -26,6 +29,7 @@ namespace {
 
 using test::ChildProcess;
 using test::Eventually;
+using test::PortalChooser;
 using test::TempDir;
 using test::WaylandDesktop;
 
@@ -37,6 +41,9 @@ constexpr int kEndTimeoutMs = 60000;
 constexpr int kSettleMs = 1500;
 
 constexpr uint32_t kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
+// Beside a 1280 x 720 output, a 1920 x 1080 mode at scale 2: 960 x 540 on the desktop.
+constexpr const char* kFirstOutput = "resolution 1280x720 position 0 0";
+constexpr const char* kScaledOutput = "resolution 1920x1080 position 1280 0 scale 2";
 
 class WaylandRecordTest : public ::testing::Test {
   protected:
@@ -73,11 +80,22 @@ class WaylandRecordTest : public ::testing::Test {
         return file;
     }
 
-    // A terminal window filled with `rgb` ("rrggbb"); sway tiles each new one to the right.
+    // Stops the recorder as a user does, and the last picture of its file.
+    std::optional<test::DecodedPicture> StopAndTakeLastPicture(ChildProcess& recorder,
+                                                               const std::string& file) {
+        recorder.Type("q\n");
+        const std::optional<int> code = recorder.Wait(kEndTimeoutMs);
+        EXPECT_TRUE(code.has_value()) << "orvane-record did not end";
+        EXPECT_EQ(code.value_or(-1), 0) << recorder.Stderr();
+        return test::DecodeLastPicture(file);
+    }
+
+    // A terminal window filled with `rgb` ("rrggbb"), its text and cursor too; sway tiles each
+    // new one to the right.
     void OpenWindow(const std::string& rgb) {
         windows_.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/foot", "-o", "colors.background=" + rgb, "-e",
-                                     "sleep", "600"},
+            std::vector<std::string>{"/usr/bin/foot", "-o", "colors.background=" + rgb, "-o",
+                                     "colors.foreground=" + rgb, "-e", "sleep", "600"},
             desktop_->Env()));
     }
 
@@ -268,6 +286,100 @@ TEST_F(WaylandRecordTest, DesktopGoingAwayFinishesTheFile) {
     const std::vector<test::DecodedPicture> pictures = test::DecodePictures(file);
     ASSERT_FALSE(pictures.empty());
     EXPECT_TRUE(test::ColorsClose(pictures.back().Rgb(960, 540), kGreen));
+}
+
+// Each output is chosen in turn at the desktop's dialog; both change colour once the
+// recording runs. Each file has its output's size in device pixels (the scaled output's mode,
+// not its 960 x 540 on the desktop) and only its colour.
+TEST_F(WaylandRecordTest, EachOutputIsRecordedInItsDevicePixels) {
+    const PortalChooser chooser("HEADLESS-1");
+    ASSERT_NO_FATAL_FAILURE(StartDesktop({chooser.Env()}));
+    ASSERT_TRUE(desktop_->AddSecondOutput(kFirstOutput, kScaledOutput));
+    struct Case {
+        const char* output;
+        int width, height;
+        uint32_t rgb;
+    };
+    // The list says who chooses, and shows both outputs where they lie; --screen cannot choose.
+    {
+        const std::unique_ptr<ChildProcess> list = StartRecorder({"--list-devices"});
+        ASSERT_EQ(list->Wait(kEndTimeoutMs).value_or(-1), 0) << list->Stderr();
+        const std::string text = list->Stdout();
+        for (const char* line : {"the desktop chooses the monitor", "HEADLESS-1  1280x720+0+0\n",
+                                 "HEADLESS-2  960x540+1280+0 (scale 2: 1920x1080 pictures)\n"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+        const std::unique_ptr<ChildProcess> screen = StartRecorder({"--screen", "HEADLESS-2"});
+        EXPECT_EQ(screen->Wait(kEndTimeoutMs).value_or(-1), 2);
+        EXPECT_NE(screen->Stderr().find("its own dialog chooses the monitor"), std::string::npos)
+            << screen->Stderr();
+    }
+    const Case cases[] = {{"HEADLESS-1", 1280, 720, kGreen}, {"HEADLESS-2", 1920, 1080, kBlue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        chooser.Choose(c.output);
+        for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
+            ASSERT_TRUE(desktop_->SetBackground("#cc2222", output));
+        const std::unique_ptr<ChildProcess> recorder = StartRecorder({});
+        const std::string file = WaitForRecording();
+        ASSERT_FALSE(file.empty()) << recorder->Stderr();
+        ASSERT_TRUE(desktop_->SetBackground("#00ff00", "HEADLESS-1"));
+        ASSERT_TRUE(desktop_->SetBackground("#0000ff", "HEADLESS-2"));
+        SleepMs(kSettleMs);
+        const std::optional<test::DecodedPicture> last = StopAndTakeLastPicture(*recorder, file);
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->width, c.width);
+        EXPECT_EQ(last->height, c.height);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                 {2, 2}, {c.width / 2, c.height / 2}, {c.width - 3, c.height - 3}}) {
+            EXPECT_TRUE(test::ColorsClose(last->Rgb(x, y), c.rgb))
+                << "at " << x << "," << y << std::hex << ": " << last->Rgb(x, y);
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+// Three windows tile the scaled output: blue on its left half, yellow above green on its
+// right half, meeting at (1760, 270) on the desktop. A 200 x 100 region around that point is a
+// 400 x 200 file whose quarters hold the three colours, split exactly at (200, 100).
+TEST_F(WaylandRecordTest, ARegionOnTheScaledOutputIsCroppedInDevicePixels) {
+    const PortalChooser chooser("HEADLESS-2");
+    ASSERT_NO_FATAL_FAILURE(StartDesktop({chooser.Env()}));
+    ASSERT_TRUE(desktop_->AddSecondOutput(kFirstOutput, kScaledOutput));
+    ASSERT_TRUE(desktop_->Sway({"focus output HEADLESS-2"}));
+    const std::unique_ptr<ChildProcess> recorder = StartRecorder({"--region", "1660,220,200,100"});
+    const std::string file = WaitForRecording();
+    ASSERT_FALSE(file.empty()) << recorder->Stderr();
+    OpenWindow("0000ff");
+    ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 1; }));
+    OpenWindow("ffff00");
+    ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 2; }));
+    ASSERT_TRUE(desktop_->Sway({"splitv"}));
+    OpenWindow("00ff00");
+    ASSERT_TRUE(Eventually([&] { return desktop_->WindowCount() == 3; }));
+    SleepMs(kSettleMs);
+    const std::optional<test::DecodedPicture> last = StopAndTakeLastPicture(*recorder, file);
+    ASSERT_TRUE(last.has_value());
+    ASSERT_EQ(last->width, 400);
+    ASSERT_EQ(last->height, 200);
+    const std::vector<Point> points = {
+        {2, 2, kBlue},      {2, 197, kBlue},    {196, 100, kBlue},  {204, 2, kYellow},
+        {397, 96, kYellow}, {204, 104, kGreen}, {397, 197, kGreen},
+    };
+    for (const Point& p : points) {
+        EXPECT_TRUE(test::ColorsClose(last->Rgb(p.x, p.y), p.rgb))
+            << "at " << p.x << "," << p.y << std::hex << ": " << last->Rgb(p.x, p.y);
+    }
+
+    // A region on the other output is not on the one shared: no file of the wrong place.
+    std::filesystem::remove(file);
+    const std::unique_ptr<ChildProcess> elsewhere = StartRecorder({"--region", "100,100,200,100"});
+    const std::optional<int> code = elsewhere->Wait(kEndTimeoutMs);
+    ASSERT_TRUE(code.has_value()) << "orvane-record hangs";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(elsewhere->Stderr().find("not on the monitor the desktop shares (960x540+1280+0"),
+              std::string::npos)
+        << elsewhere->Stderr();
+    EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
 }
 
 }  // namespace
