@@ -95,6 +95,11 @@ bool GlobalHotKeys::RegisterHotKey(uint32_t id, uint32_t value) {
     switch (mechanism_) {
         case Mechanism::kX11:
             slot->registered = x11_.Register(id, value & kModifierBits, value >> 24);
+            // The settings page shows it too; the log tells a user (or a test) why a key
+            // does nothing: another program holds it.
+            if (!slot->registered)
+                Log(LogLevel::Warning, "hot keys: key %#x of action %u could not be grabbed", value,
+                    id);
             // Keys pressed during registration are already waiting on the connection.
             ReadX11();
             break;

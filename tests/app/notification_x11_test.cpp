@@ -116,7 +116,9 @@ class FinishedRecording : public testing::Test {
             [] { return test::FindVisibleWindow("^Orvane Recorder$").has_value(); }, kTimeoutMs));
         test::RunCommand("xdotool key F7");
         EXPECT_TRUE(test::WaitFor(
-            [&] { return Log().find("record: recording into") != std::string::npos; }, kTimeoutMs));
+            [&] { return Log().find("record: recording into") != std::string::npos; }, kTimeoutMs))
+            << "F7 started no recording; the program's log:\n"
+            << Log();
         test::RunCommand("xdotool key F7");
         std::string file;
         EXPECT_TRUE(test::WaitFor(
