@@ -286,6 +286,24 @@ Box SelMagnifierBox(const QPoint& c, const QSize& screen, int zoom) {
     return m;
 }
 
+namespace {
+
+// The placements above know a screen from 0,0 to its size: on a monitor elsewhere on the
+// desktop they run in its own coordinates.
+Box Moved(const Box& b, int dx, int dy) {
+    return {b.left + dx, b.top + dy, b.right + dx, b.bottom + dy};
+}
+QSize SizeOf(const Box& b) {
+    return QSize(b.right - b.left, b.bottom - b.top);
+}
+
+}  // namespace
+
+Box SelMagnifierBoxOn(const QPoint& cursor, const Box& monitor, int zoom) {
+    const QPoint origin(monitor.left, monitor.top);
+    return Moved(SelMagnifierBox(cursor - origin, SizeOf(monitor), zoom), origin.x(), origin.y());
+}
+
 std::optional<Box> FrameLabelBox(const Region& r, const QSize& text, const QSize& screen,
                                  bool recording, int z) {
     // The text's padding, the gap to the region and the inset inside it.
@@ -507,6 +525,17 @@ std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& 
         }
     }
     return m;
+}
+
+std::optional<Box> FrameMagnifierBoxOn(const Region& r, const std::optional<Box>& label,
+                                       const QPoint& focus, const Box& monitor, int zoom) {
+    const int dx = monitor.left, dy = monitor.top;
+    const Region local{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+    const std::optional<Box> localLabel =
+        label ? std::optional<Box>(Moved(*label, -dx, -dy)) : std::nullopt;
+    const std::optional<Box> m =
+        FrameMagnifierBox(local, localLabel, focus - QPoint(dx, dy), SizeOf(monitor), zoom);
+    return m ? std::optional<Box>(Moved(*m, dx, dy)) : std::nullopt;
 }
 
 Box FrameWindowBounds(const Region& r, const std::optional<Box>& label, bool dragging,

@@ -117,6 +117,12 @@ Box CloseButtonBox(const Box& label, int zoom = 1);
 // nothing.
 std::optional<Box> FrameMagnifierBox(const Region& r, const std::optional<Box>& label,
                                      const QPoint& focus, const QSize& screen, int zoom = 1);
+// The two magnifiers on a desktop of several monitors: placed as above on `monitor` (device
+// pixels, the monitor under the pointer or the focus), so that the magnifier stays on it and
+// never falls into a part of the desktop that no monitor shows.
+Box SelMagnifierBoxOn(const QPoint& cursor, const Box& monitor, int zoom = 1);
+std::optional<Box> FrameMagnifierBoxOn(const Region& r, const std::optional<Box>& label,
+                                       const QPoint& focus, const Box& monitor, int zoom = 1);
 // The frame window: the whole screen during a drag, else the region grown by 3 pixels and
 // the label.
 Box FrameWindowBounds(const Region& r, const std::optional<Box>& label, bool dragging,

@@ -96,8 +96,9 @@ void CRegionWnd::Redraw() {
     label_ = recording_
                  ? std::nullopt
                  : FrameLabelBox(region_, RegionTextSize(text, scale_), screen_, recording_, zoom_);
-    magnifier_ =
-        adjusting_ ? FrameMagnifierBox(region_, label_, focus_, screen_, zoom_) : std::nullopt;
+    magnifier_ = adjusting_ ? FrameMagnifierBoxOn(region_, label_, focus_,
+                                                  MonitorBoxAt(focus_, monitors_, screen_), zoom_)
+                            : std::nullopt;
     const Box bounds = FrameWindowBounds(region_, label_, adjusting_, screen_, zoom_);
     place_ = at ? PlaceCovering(bounds, *at) : WindowPlace{bounds.ToQRect(), bounds};
     const QPoint origin(place_.device.left, place_.device.top);

@@ -73,6 +73,15 @@ const ScaledMonitor* MonitorAtDevice(const QPoint& device,
     });
 }
 
+Box MonitorBoxAt(const QPoint& device, const std::vector<ScaledMonitor>& monitors,
+                 const QSize& desktop) {
+    const ScaledMonitor* m = MonitorAtDevice(device, monitors);
+    if (m == nullptr)
+        return {0, 0, desktop.width(), desktop.height()};
+    const ScreenRect& r = m->device;
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
 QPoint DeviceFromLogical(const QPointF& logical, const std::vector<ScaledMonitor>& monitors) {
     const ScaledMonitor* m = MonitorAtLogical(logical, monitors);
     return m ? DevicePoint(logical, *m) : logical.toPoint();

@@ -40,6 +40,10 @@ const ScaledMonitor* MonitorAtLogical(const QPointF& logical,
 const ScaledMonitor* MonitorAtDevice(const QPoint& device,
                                      const std::vector<ScaledMonitor>& monitors);
 
+// That monitor's rectangle as a box; the whole `desktop` (from 0,0) without monitors.
+Box MonitorBoxAt(const QPoint& device, const std::vector<ScaledMonitor>& monitors,
+                 const QSize& desktop);
+
 // A logical point anywhere on the desktop in device pixels (unscaled without monitors).
 QPoint DeviceFromLogical(const QPointF& logical, const std::vector<ScaledMonitor>& monitors);
 // A rectangle of device pixels as the logical rectangle Qt windows are placed with: the

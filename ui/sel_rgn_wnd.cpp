@@ -99,7 +99,8 @@ void CSelRgnWnd::UpdateAt(QPoint point) {
     point.setX(std::clamp(point.x(), 0, screen_.width()));
     point.setY(std::clamp(point.y(), 0, screen_.height()));
     cursor_ = point;
-    magnifier_ = SelMagnifierBox(point, screen_, MagnifierZoom(scale_));
+    magnifier_ =
+        SelMagnifierBoxOn(point, MonitorBoxAt(point, monitors_, screen_), MagnifierZoom(scale_));
     if (state_ == kPressed && point != down_) {
         state_ = kDragging;
         sel_[0] = down_.x();

@@ -233,6 +233,55 @@ TEST(RegionGeometry, FrameMagnifierNearestTheFocusOutsideElseInside) {
     }
 }
 
+// Two monitors as on the test display: 1280 × 1024 on the left, the 1920 × 1080 primary on
+// its right. The strip below the left one (y 1024 to 1080) is on no monitor.
+TEST(RegionGeometry, MagnifiersStayOnTheMonitorUnderThePointer) {
+    const Box left{0, 0, 1280, 1024}, primary{1280, 0, 3200, 1080};
+    struct Case {
+        QPoint cursor;
+        Box monitor, box;
+    };
+    const Case cases[] = {
+        // Room below on the desktop's height, none on the monitor's: flipped up.
+        {{100, 800}, left, {120, 567, 301, 780}},
+        // At the left monitor's right edge: flipped left, not onto the primary one.
+        {{1200, 100}, left, {999, 120, 1180, 333}},
+        // On the primary monitor, as on a screen of its own.
+        {{1300, 100}, primary, {1320, 120, 1501, 333}},
+        {{3100, 1000}, primary, {2899, 767, 3080, 980}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor.x() << "," << c.cursor.y());
+        EXPECT_EQ(SelMagnifierBoxOn(c.cursor, c.monitor), c.box);
+    }
+    // The frame's magnifier beside a region low on the left monitor: placed on the whole
+    // desktop it would reach into the strip below the monitor; on the monitor it stays on it.
+    const Region r{100, 500, 599, 830};
+    const QPoint corner(599, 830);
+    const std::optional<Box> label = FrameLabelBox(r, kText, QSize(1280, 1024), false);
+    const std::optional<Box> onDesktop = FrameMagnifierBox(r, label, corner, QSize(3200, 1080));
+    ASSERT_TRUE(onDesktop);
+    ASSERT_GT(onDesktop->bottom, 1024) << "the case shows the strip";
+    const std::optional<Box> m = FrameMagnifierBoxOn(r, label, corner, left);
+    ASSERT_TRUE(m);
+    EXPECT_LE(m->bottom, 1024);
+    EXPECT_GE(m->left, 0);
+    EXPECT_LE(m->right, 1280);
+    // On the primary monitor, the same placement shifted by the monitor's origin.
+    const Region onPrimary{1380, 100, 1779, 499};
+    const std::optional<Box> primaryLabel =
+        FrameLabelBox({100, 100, 499, 499}, kText, QSize(1920, 1080), false);
+    const std::optional<Box> shifted =
+        FrameMagnifierBoxOn(onPrimary,
+                            Box{primaryLabel->left + 1280, primaryLabel->top,
+                                primaryLabel->right + 1280, primaryLabel->bottom},
+                            {1779, 300}, primary);
+    const std::optional<Box> alone =
+        FrameMagnifierBox({100, 100, 499, 499}, primaryLabel, {499, 300}, QSize(1920, 1080));
+    ASSERT_TRUE(shifted && alone);
+    EXPECT_EQ(*shifted, (Box{alone->left + 1280, alone->top, alone->right + 1280, alone->bottom}));
+}
+
 TEST(RegionGeometry, FrameBoundsAndPartsStayOutsideTheRegionWhileRecording) {
     const Region r{100, 100, 499, 399};
     EXPECT_EQ(FrameWindowBounds(r, Box{100, 68, 338, 94}, false, kScreen), (Box{97, 67, 503, 403}));
