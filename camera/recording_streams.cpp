@@ -1,11 +1,10 @@
 #include "camera/recording_streams.h"
 
-
+#include "engine/capture.h"
 #include "engine/encoding/audio_format.h"
 #include "engine/encoding/device_track.h"
-#include "engine/capture.h"
-#include "engine/sources/desktop_stream.h"
 #include "engine/encoding/video_encoder.h"
+#include "engine/sources/desktop_stream.h"
 
 namespace orvane {
 
@@ -39,6 +38,7 @@ bool AddRecordingStreams(CCapture& job, const RecordingStreams& streams, std::st
         video.recordMouse = streams.recordMouse;
         video.constantFrameRate = streams.constantFrameRate;
         video.region = streams.region;
+        video.regionStored = streams.regionStored;
         video.monitor = streams.monitor;
         video.followMonitor = streams.followMonitor;
         if (!AddDesktopVideoStream(job, video, error, &out.display))

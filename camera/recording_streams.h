@@ -32,6 +32,9 @@ struct RecordingStreams {
     bool recordMouse = true;
     bool constantFrameRate = true;
     RegionRect region;  // all zero: the whole screen
+    // The region is the one stored by the window (not chosen for this recording): where it
+    // turns out not to be on the screen recorded, the whole screen is recorded instead.
+    bool regionStored = false;
     // Desktop mode: the monitor recorded and whether it is followed through mode changes
     // (see DesktopVideoOptions).
     std::string monitor;

@@ -206,6 +206,8 @@ int Record(const RecordingPlan& plan, int64_t diskMarginBytes) {
     RecordingSources sources;
     if (!AddRecordingStreams(*job, plan, &error, &sources))
         return Fail(error);
+    if (sources.display && !sources.display->Notice().empty())
+        Notice(sources.display->Notice());
     if (!job->Start())
         return Fail(job->LastError());
 

@@ -21,7 +21,6 @@ namespace orvane {
 struct RecordingPlan : RecordingStreams {
     std::string outputDir;
     double seconds = 0;
-    bool regionStored = false;  // the region is the stored one, not --region's
     // Desktop mode: where the screen or region recorded was chosen, for the user to read.
     std::string screenChosenBy = "default";
     // Desktop mode, once checked against the screen: what is recorded, in words.

@@ -29,8 +29,10 @@ RecordingStreams StoredPanelSettings(SettingsStore& store, RecordMode mode,
         s.fps = stored.fps;
         s.recordMouse = stored.recordMouse;
         s.constantFrameRate = stored.constantFrameRate;
-        if (stored.region)
+        if (stored.region) {
             s.region = RegionFromStored(*stored.region).value_or(RegionRect{});
+            s.regionStored = true;
+        }
     }
     if (mode == RecordMode::Camera) {
         s.camera.cameraIndex = stored.cameraIndex;

@@ -49,6 +49,7 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
     auto display = std::make_unique<CDisplay>();
     std::string why;
     display->SetMonitor(options.monitor, options.followMonitor);
+    display->SetRegionStored(options.regionStored);
     if (!display->Init(options.recordMouse, options.region, options.method, &why))
         return fail(why);
 

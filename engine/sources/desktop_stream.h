@@ -20,6 +20,10 @@ struct DesktopVideoOptions {
     int fps = 20;
     bool recordMouse = true;
     RegionRect region;  // all zero: the whole screen
+    // A region stored earlier rather than chosen now: on a Wayland desktop that shares
+    // another monitor than the one it lies on, the whole monitor shared is recorded (and
+    // CDisplay::Notice says so) instead of no recording at all.
+    bool regionStored = false;
     // The monitor recorded (X11): the recording ends when it is gone. With `followMonitor`
     // (recording the whole monitor) its place and size are recorded as they change; else
     // `region` stays as it is. On a Wayland desktop the monitor asked of its portal: the

@@ -83,6 +83,11 @@ class CDisplay final : public StreamSource {
         followMonitor_ = follow;
     }
 
+    // Before Init: the region is a stored one (see DesktopVideoOptions::regionStored).
+    void SetRegionStored(bool stored) { regionStored_ = stored; }
+    // After Init: what was recorded instead of what was asked, in words; empty when nothing.
+    const std::string& Notice() const { return notice_; }
+
     // The capture size: the encoder is opened for it.
     int Width() const { return captureRect_.width; }
     int Height() const { return captureRect_.height; }
@@ -162,6 +167,8 @@ class CDisplay final : public StreamSource {
     RegionRect requested_;
     std::string monitor_;
     bool followMonitor_ = false;
+    bool regionStored_ = false;
+    std::string notice_;
     bool monitorGone_ = false;
     ScreenRect captureRect_;
     bool recordMouse_ = false;

@@ -9,6 +9,7 @@
 #include "engine/capture.h"
 #include "engine/sources/display.h"
 #include "engine/sources/portal_crop.h"
+#include "platform/log.h"
 #include "platform/wayland_outputs.h"
 
 namespace orvane {
@@ -34,16 +35,23 @@ bool CDisplay::InitPortal(std::string* error) {
         return false;
     }
     if (!PlacePortalStream(pipewire_->Width(), pipewire_->Height())) {
-        // Recording another part of the desktop than the one asked for would be a wrong file.
-        if (error) {
-            const ScreenRect& p = sharedPlace_;
-            *error = "the region is not on the monitor the desktop shares (" +
-                     std::to_string(p.width) + "x" + std::to_string(p.height) + "+" +
-                     std::to_string(p.x) + "+" + std::to_string(p.y) + " on the desktop)";
+        const ScreenRect& p = sharedPlace_;
+        const std::string where = "not on the monitor the desktop shares (" +
+                                  std::to_string(p.width) + "x" + std::to_string(p.height) + "+" +
+                                  std::to_string(p.x) + "+" + std::to_string(p.y) +
+                                  " on the desktop)";
+        // A region kept from an earlier recording no longer says what to record when the
+        // desktop shares another monitor this time: the monitor it shares is recorded. A
+        // region asked for now would record another part of the desktop: no recording.
+        if (!regionStored_) {
+            if (error)
+                *error = "the region is " + where;
+            pipewire_.reset();
+            portal_.reset();
+            return false;
         }
-        pipewire_.reset();
-        portal_.reset();
-        return false;
+        notice_ = "the stored region is " + where + ": recording that whole monitor";
+        Log(LogLevel::Warning, "screen: %s", notice_.c_str());
     }
     // The desktop's permission belongs to the monitor it shared: asking for that one again
     // brings it back without a dialog. Where the compositor does not tell which it shared, the

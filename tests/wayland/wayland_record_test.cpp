@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/wait.h"
+#include "settings/settings_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/eventually.h"
 #include "tests/support/media_file.h"
@@ -380,6 +381,35 @@ TEST_F(WaylandRecordTest, ARegionOnTheScaledOutputIsCroppedInDevicePixels) {
               std::string::npos)
         << elsewhere->Stderr();
     EXPECT_TRUE(test::RecordingsIn(out_.Str()).empty());
+
+    // The same region stored by the window is only what was recorded last time: the monitor
+    // the desktop shares now is recorded whole, and the recorder says so.
+    std::string configHome = home_.Str() + "/.config";
+    for (const auto& [name, value] : desktop_->Env()) {
+        if (name == "XDG_CONFIG_HOME")
+            configHome = value;
+    }
+    const std::string settingsFile = configHome + "/Orvane/OrvaneRecorder.conf";
+    std::filesystem::create_directories(std::filesystem::path(settingsFile).parent_path());
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.OpenFile(settingsFile));
+        ASSERT_TRUE(store.WriteBinary("desktop_select_rgn", {100, 100, 299, 199}));
+    }
+    const std::unique_ptr<ChildProcess> stored = StartRecorder({});
+    const std::string whole = WaitForRecording();
+    ASSERT_FALSE(whole.empty()) << stored->Stderr();
+    ASSERT_TRUE(desktop_->SetBackground("#ff00ff", "HEADLESS-2"));  // a picture to record
+    SleepMs(kSettleMs);
+    const std::optional<test::DecodedPicture> wholeLast = StopAndTakeLastPicture(*stored, whole);
+    EXPECT_NE(
+        stored->Stderr().find("the stored region is not on the monitor the desktop shares "
+                              "(960x540+1280+0 on the desktop): recording that whole monitor"),
+        std::string::npos)
+        << stored->Stderr();
+    ASSERT_TRUE(wholeLast.has_value());
+    EXPECT_EQ(wholeLast->width, 1920);
+    EXPECT_EQ(wholeLast->height, 1080);
 }
 
 }  // namespace
