@@ -147,31 +147,32 @@ class ConstantRateEncoder final : public PictureEncoder {
     // sequence set with picture order counts, the picture set as it is and ours after it.
     bool TakeParameterSet(std::span<const uint8_t> nal, std::vector<uint8_t>& out) {
         switch (NalTypeOf(nal)) {
-        case kNalSps: {
-            const std::optional<Sps> sps = ParseSps(nal);
-            if (!sps || sps->picOrderCntType != 2)
-                return false;
-            original_ = *sps;
-            const std::vector<uint8_t> rewritten = WithPicOrderLsbs(nal, *sps, kLog2MaxPicOrderLsb);
-            sps_ = ParseSps(rewritten);
-            if (!sps_)
-                return false;
-            AppendAnnexB(out, rewritten);
-            return true;
-        }
-        case kNalPps: {
-            const std::optional<Pps> pps = ParsePps(nal);
-            if (!pps)
-                return false;
-            pps_[pps->id] = *pps;
-            fillerPpsId_ = std::max(fillerPpsId_, pps->id + 1);
-            AppendAnnexB(out, nal);
-            AppendAnnexB(out, FillerPps(fillerPpsId_, pps->spsId));
-            return true;
-        }
-        default:
-            AppendAnnexB(out, nal);
-            return true;
+            case kNalSps: {
+                const std::optional<Sps> sps = ParseSps(nal);
+                if (!sps || sps->picOrderCntType != 2)
+                    return false;
+                original_ = *sps;
+                const std::vector<uint8_t> rewritten =
+                    WithPicOrderLsbs(nal, *sps, kLog2MaxPicOrderLsb);
+                sps_ = ParseSps(rewritten);
+                if (!sps_)
+                    return false;
+                AppendAnnexB(out, rewritten);
+                return true;
+            }
+            case kNalPps: {
+                const std::optional<Pps> pps = ParsePps(nal);
+                if (!pps)
+                    return false;
+                pps_[pps->id] = *pps;
+                fillerPpsId_ = std::max(fillerPpsId_, pps->id + 1);
+                AppendAnnexB(out, nal);
+                AppendAnnexB(out, FillerPps(fillerPpsId_, pps->spsId));
+                return true;
+            }
+            default:
+                AppendAnnexB(out, nal);
+                return true;
         }
     }
 
@@ -360,8 +361,8 @@ std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEnc
         return nullptr;
     }
     auto wrapped = std::make_unique<ConstantRateEncoder>(
-        nullptr, described->framerate, described->time_base,
-        OwnQuantiser(described, mostOwnBlocks), std::max(described->gop_size, 0), mostOwnBlocks);
+        nullptr, described->framerate, described->time_base, OwnQuantiser(described, mostOwnBlocks),
+        std::max(described->gop_size, 0), mostOwnBlocks);
     const std::optional<std::vector<uint8_t>> headers =
         wrapped->TakeHeaders({described->extradata, size_t(described->extradata_size)}, why);
     if (!headers)

@@ -118,14 +118,14 @@ RateInfo ReadRates(const std::string& path) {
 TEST(ConstantFrameRate, EveryPeriodHasAPictureAndShowsWhatTheVariableRateShows) {
     test::TempDir dir;
     const test::SlotRecording variable = Record((dir.Path() / "variable.mp4").string(), false, 0);
-    const test::SlotRecording constant = Record((dir.Path() / "constant.mp4").string(), true, kPeriod / 3);
+    const test::SlotRecording constant =
+        Record((dir.Path() / "constant.mp4").string(), true, kPeriod / 3);
     ASSERT_FALSE(constant.path.empty());
     EXPECT_EQ(constant.endPts, (kEndSlot + 0) * kPeriod) << "the end rounded to whole periods";
 
     const RateInfo rates = ReadRates(constant.path);
     EXPECT_EQ(rates.packets, kEndSlot);
-    EXPECT_TRUE(rates.everyPeriod)
-        << "a picture every period from the start, each one period long";
+    EXPECT_TRUE(rates.everyPeriod) << "a picture every period from the start, each one period long";
     EXPECT_EQ(av_cmp_q(rates.real, {kFps, 1}), 0) << rates.real.num << "/" << rates.real.den;
     EXPECT_EQ(av_cmp_q(rates.average, {kFps, 1}), 0)
         << rates.average.num << "/" << rates.average.den;
@@ -152,8 +152,9 @@ TEST(ConstantFrameRate, EveryPeriodHasAPictureAndShowsWhatTheVariableRateShows) 
 TEST(ConstantFrameRate, AStreamWithoutHeadersToFollowKeepsTheVariableRate) {
     const auto x264 = VideoEncoderCandidates().last(1);
     std::string why;
-    PictureEncoderSet set = OpenPictureEncoderFrom(x264, av_guess_format("mpegts", nullptr, nullptr),
-                                                   23, nullptr, kFps, kWidth, kHeight, &why);
+    PictureEncoderSet set =
+        OpenPictureEncoderFrom(x264, av_guess_format("mpegts", nullptr, nullptr), 23, nullptr, kFps,
+                               kWidth, kHeight, &why);
     ASSERT_TRUE(set) << why;
     PictureEncoder* before = set.encoder.get();
     EXPECT_FALSE(WithConstantFrameRate(set.encoder, set.context.get(), &why));

@@ -41,9 +41,9 @@ int64_t SlotOf(int index) {
 }
 
 struct Scene {
-    int page = 0;          // which page is shown (the whole-screen change turns it)
-    int px = 0, py = 0;    // the pointer
-    int grown = 0;         // rows of the growing change
+    int page = 0;        // which page is shown (the whole-screen change turns it)
+    int px = 0, py = 0;  // the pointer
+    int grown = 0;       // rows of the growing change
 };
 
 Scene SceneOf(int index) {
@@ -82,8 +82,8 @@ void DrawScene(AVFrame& f, const Scene& s) {
     }
     for (int y = s.py; y < s.py + kPointerH; ++y) {
         for (int x = s.px; x < s.px + kPointerW; ++x) {
-            const bool edge = x == s.px || y == s.py || x == s.px + kPointerW - 1 ||
-                              y == s.py + kPointerH - 1;
+            const bool edge =
+                x == s.px || y == s.py || x == s.px + kPointerW - 1 || y == s.py + kPointerH - 1;
             f.data[0][y * f.linesize[0] + x] = uint8_t(edge ? 250 : 20);
             f.data[1][(y / 2) * f.linesize[1] + x / 2] = 90;
             f.data[2][(y / 2) * f.linesize[2] + x / 2] = 170;
@@ -146,8 +146,8 @@ std::map<int64_t, Kind> KindsBySlot(const std::string& path) {
             if (type == h264::kNalSlice || type == h264::kNalIdrSlice) {
                 kinds[slot] = h264::NalRefIdcOf(nal) != 0
                                   ? ((p->flags & AV_PKT_FLAG_KEY) ? Kind::X264Key : Kind::X264)
-                                  : size > 12 ? Kind::Ours
-                                              : Kind::Filler;
+                              : size > 12 ? Kind::Ours
+                                          : Kind::Filler;
             }
             at += 4 + size;
         }
@@ -158,21 +158,25 @@ std::map<int64_t, Kind> KindsBySlot(const std::string& path) {
     return kinds;
 }
 
+bool BlockDiffers(const test::DecodedPicture& a, const test::DecodedPicture& b, int col, int row) {
+    for (int y = row * 16; y < row * 16 + 16; ++y) {
+        for (int x = col * 16; x < col * 16 + 16; ++x) {
+            const size_t luma = size_t(y) * kWidth + x;
+            const size_t chroma = size_t(y / 2) * (kWidth / 2) + x / 2;
+            if (a.plane[0][luma] != b.plane[0][luma] || a.plane[1][chroma] != b.plane[1][chroma] ||
+                a.plane[2][chroma] != b.plane[2][chroma])
+                return true;
+        }
+    }
+    return false;
+}
+
 // The blocks in which picture `a` and picture `b` differ.
 int BlocksDiffering(const test::DecodedPicture& a, const test::DecodedPicture& b) {
     int count = 0;
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kColumns; ++col) {
-            bool differs = false;
-            for (int y = row * 16; y < row * 16 + 16 && !differs; ++y)
-                for (int x = col * 16; x < col * 16 + 16 && !differs; ++x)
-                    differs = a.plane[0][size_t(y) * kWidth + x] !=
-                                  b.plane[0][size_t(y) * kWidth + x] ||
-                              a.plane[1][size_t(y / 2) * (kWidth / 2) + x / 2] !=
-                                  b.plane[1][size_t(y / 2) * (kWidth / 2) + x / 2];
-            count += differs;
-        }
-    }
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kColumns; ++col)
+            count += BlockDiffers(a, b, col, row);
     return count;
 }
 
@@ -202,8 +206,35 @@ Fidelity Compare(const test::DecodedPicture& decoded, const test::DecodedPicture
     return f;
 }
 
-test::SlotRecording Record(const std::string& path, int mostOwnBlocks) {
+// Checks the hints of every picture x264 is given: all that differs from the picture x264 was
+// given before must be marked changed, or x264 keeps showing its old blocks there.
+struct HintCheck {
+    const std::vector<test::DecodedPicture>* sources = nullptr;
+    int previous = -1;
+    int checked = 0;
+    void operator()(const AVFrame& f, const ChangedBlocks* hints) {
+        const int index =
+            int(av_rescale_q_rnd(f.pts, kVideoTimeBase, {1, kFps}, AV_ROUND_NEAR_INF));
+        const int picture = index < kFirstRun ? index : index - kStill;
+        if (previous >= 0 && hints) {
+            ++checked;
+            const test::DecodedPicture& a = (*sources)[size_t(picture)];
+            const test::DecodedPicture& b = (*sources)[size_t(previous)];
+            for (int row = 0; row < kRows; ++row)
+                for (int col = 0; col < kColumns; ++col)
+                    if (BlockDiffers(a, b, col, row)) {
+                        EXPECT_TRUE(hints->Changed(col, row))
+                            << "picture " << picture << " block " << col << "," << row;
+                    }
+        }
+        previous = picture;
+    }
+};
+
+test::SlotRecording Record(const std::string& path, int mostOwnBlocks, HintCheck* hints = nullptr) {
     test::SlotPlan plan;
+    if (hints)
+        plan.onX264Picture = [hints](const AVFrame& f, const ChangedBlocks* c) { (*hints)(f, c); };
     plan.width = kWidth;
     plan.height = kHeight;
     plan.fps = kFps;
@@ -223,9 +254,12 @@ test::SlotRecording Record(const std::string& path, int mostOwnBlocks) {
 
 TEST(OwnPictures, EveryPeriodShowsItsPictureAndSmallChangesAreOurs) {
     test::TempDir dir;
-    const test::SlotRecording file = Record((dir.Path() / "own.mp4").string(), kMostOwnBlocks);
-    ASSERT_FALSE(file.path.empty());
     const std::vector<test::DecodedPicture> sources = SourcePictures();
+    HintCheck hints{&sources};
+    const test::SlotRecording file =
+        Record((dir.Path() / "own.mp4").string(), kMostOwnBlocks, &hints);
+    ASSERT_FALSE(file.path.empty());
+    EXPECT_GT(hints.checked, 5) << "x264's hints after runs of ours";
     const auto decoded = test::DecodeBySlot(file.path, kWidth, kHeight, kFps);
     const auto kinds = KindsBySlot(file.path);
     const int64_t endSlot = SlotOf(kPictures - 1) + 5;

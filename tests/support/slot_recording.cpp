@@ -58,6 +58,25 @@ class HeldMuxer {
     bool holding_ = false;
 };
 
+// x264 as it is, but that a test sees what it is given.
+class WatchedEncoder final : public PictureEncoder {
+  public:
+    WatchedEncoder(std::unique_ptr<PictureEncoder> inner,
+                   std::function<void(const AVFrame&, const ChangedBlocks*)> watch)
+        : inner_(std::move(inner)), watch_(std::move(watch)) {}
+    int Send(const AVFrame* picture, const ChangedBlocks* changed) override {
+        if (picture)
+            watch_(*picture, changed);
+        return inner_->Send(picture, changed);
+    }
+    int Receive(AVPacket* packet) override { return inner_->Receive(packet); }
+    int64_t EndStream(int64_t stopPts) override { return inner_->EndStream(stopPts); }
+
+  private:
+    std::unique_ptr<PictureEncoder> inner_;
+    std::function<void(const AVFrame&, const ChangedBlocks*)> watch_;
+};
+
 }  // namespace
 
 SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
@@ -69,6 +88,8 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
     EXPECT_TRUE(set) << why;
     if (!set)
         return {};
+    if (plan.onX264Picture)
+        set.encoder = std::make_unique<WatchedEncoder>(std::move(set.encoder), plan.onX264Picture);
     if (plan.constantRate) {
         std::unique_ptr<PictureEncoder> wrapped =
             WithConstantFrameRate(set.encoder, set.context.get(), &why, plan.mostOwnBlocks);
@@ -118,20 +139,19 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
 std::map<int64_t, DecodedPicture> DecodeBySlot(const std::string& path, int width, int height,
                                                int fps) {
     std::map<int64_t, DecodedPicture> pictures;
-    DecodeBestStream(path, AVMEDIA_TYPE_VIDEO, 1, [](AVCodecContext*) {},
-                     [&](AVFrame* f, AVRational tb) {
-                         const int64_t slot =
-                             av_rescale_q_rnd(f->pts, tb, {1, fps}, AV_ROUND_NEAR_INF);
-                         DecodedPicture& d = pictures[slot];
-                         for (int p = 0; p < 3; ++p) {
-                             const int w = p ? width / 2 : width, h = p ? height / 2 : height;
-                             d.plane[p].resize(size_t(w) * h);
-                             for (int y = 0; y < h; ++y)
-                                 std::copy_n(f->data[p] + y * f->linesize[p], w,
-                                             &d.plane[p][size_t(y) * w]);
-                         }
-                         return true;
-                     });
+    DecodeBestStream(
+        path, AVMEDIA_TYPE_VIDEO, 1, [](AVCodecContext*) {},
+        [&](AVFrame* f, AVRational tb) {
+            const int64_t slot = av_rescale_q_rnd(f->pts, tb, {1, fps}, AV_ROUND_NEAR_INF);
+            DecodedPicture& d = pictures[slot];
+            for (int p = 0; p < 3; ++p) {
+                const int w = p ? width / 2 : width, h = p ? height / 2 : height;
+                d.plane[p].resize(size_t(w) * h);
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(f->data[p] + y * f->linesize[p], w, &d.plane[p][size_t(y) * w]);
+            }
+            return true;
+        });
     return pictures;
 }
 

@@ -23,14 +23,16 @@ struct SlotPlan {
     int width = 0, height = 0, fps = 0;
     int quality = 23;
     bool constantRate = true;
-    int mostOwnBlocks = -1;          // as WithConstantFrameRate takes it
-    std::vector<int64_t> slots;      // the periods in which a picture comes
-    int64_t endSlot = 0;             // the recording stops a third of a period after it
+    int mostOwnBlocks = -1;      // as WithConstantFrameRate takes it
+    std::vector<int64_t> slots;  // the periods in which a picture comes
+    int64_t endSlot = 0;         // the recording stops a third of a period after it
     // Draws picture `index` into a writable YUV 4:2:0 frame and marks what changed since
     // picture `index` - 1 (which it also drew).
     std::function<void(AVFrame&, int index, ChangedBlocks&)> draw;
     // How far picture `index` is stamped off its period, in 1/90000 s.
     std::function<int64_t(int index)> offset = [](int) { return 0; };
+    // Sees every picture x264 itself is given, with its hints (null: none).
+    std::function<void(const AVFrame&, const ChangedBlocks*)> onX264Picture;
 };
 
 struct SlotRecording {
