@@ -125,7 +125,7 @@ bool TypingScene(Page& page, int slot) {
 
 struct Result {
     double cpu = 0;
-    int64_t bytes = 0;
+    int64_t bytes = 0, repeatBytes = 0;  // repeats: ours again in a period without a change
     int ours = 0, x264 = 0, periods = 0;
     double mostHeld = 0;  // seconds from a picture's period to when the stream gave it out
     double psnr = 0;
@@ -194,14 +194,17 @@ Result Run(Scene scene, int slots, int mostOwnBlocks, bool check) {
     AVPacket* p = av_packet_alloc();
     std::vector<AVPacket*> packets;
     int64_t emitted = -1;
+    std::vector<bool> sent(size_t(slots) + 1);
     auto drain = [&] {
         while (encoder->Receive(p) == 0) {
             r.bytes += p->size;
             emitted = std::max(emitted, p->pts / period);
             // Ours and fillers are not referenced; ours carry coded blocks.
-            if (p->flags & AV_PKT_FLAG_DISPOSABLE)
-                r.ours += p->size > 16;
-            else
+            if ((p->flags & AV_PKT_FLAG_DISPOSABLE) && p->size > 16) {
+                const bool repeat = !sent[size_t(p->pts / period)];
+                r.ours += !repeat;
+                r.repeatBytes += repeat ? p->size : 0;
+            } else if (!(p->flags & AV_PKT_FLAG_DISPOSABLE))
                 ++r.x264;
             ++r.periods;
             packets.push_back(av_packet_clone(p));
@@ -223,6 +226,7 @@ Result Run(Scene scene, int slots, int mostOwnBlocks, bool check) {
             continue;
         if (slot == 0)
             page.Changed().MarkAll();
+        sent[size_t(slot)] = true;
         page.Frame()->pts = slot * period;
         if (encoder->Send(page.Frame(), &page.Changed()) < 0) {
             std::fprintf(stderr, "send failed\n");
@@ -262,21 +266,22 @@ int main(int argc, char** argv) {
     }
     const int slots = seconds * kFps;
     std::printf(
-        "| scene | most own blocks | CPU s/min | kB/min | ours | x264's | PSNR dB | "
-        "most held s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+        "| scene | most own blocks | CPU s/min | kB/min | of them repeats | ours | "
+        "x264's | PSNR dB | most held s |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     const struct {
         const char* name;
         Scene scene;
     } scenes[] = {{"pointer", PointerScene}, {"typing", TypingScene}};
     for (const auto& s : scenes) {
-        for (int most : {-1, 16, 64, 256}) {
+        for (int most : {-1, 8, 16, 32, 64}) {
             const Result r = Run(s.scene, slots, most, check);
             const double perMinute = 60.0 / seconds;
-            std::printf("| %s | %s | %.2f | %.0f | %d | %d | %.2f | %.1f |\n", s.name,
+            std::printf("| %s | %s | %.2f | %.0f | %.0f | %d | %d | %.2f | %.1f |\n", s.name,
                         most < 0 ? "none (x264 only)" : std::to_string(most).c_str(),
-                        r.cpu * perMinute, double(r.bytes) * perMinute / 1000, r.ours, r.x264,
-                        r.psnr, r.mostHeld);
+                        r.cpu * perMinute, double(r.bytes) * perMinute / 1000,
+                        double(r.repeatBytes) * perMinute / 1000, r.ours, r.x264, r.psnr,
+                        r.mostHeld);
             std::fflush(stdout);
         }
     }

@@ -26,9 +26,11 @@ namespace orvane {
 
 // The most macroblocks a picture of our own codes. Ours are intra-coded (about 50 bytes a
 // block at the recording's quality, 10 µs of CPU each) where x264 codes a moved block as a
-// few bytes of motion, and each of ours codes everything that changed since x264's reference:
-// past a few pointers' worth, x264's fixed cost per picture buys a smaller file.
-inline constexpr int kMostOwnPictureBlocks = 64;
+// few bytes of motion, and each of ours codes everything that changed since x264's reference,
+// again in every still period after it. On a 1080p pointer scene 16 cut the encoding CPU to a
+// fifth of x264's alone for 1.6 × the bytes; 8 saved less CPU (a third left), 32 and more
+// added bytes faster than they saved CPU (bench/RESULTS_own_pictures.md).
+inline constexpr int kMostOwnPictureBlocks = 16;
 
 // Wraps `encoder`, whose stream `described` (with global headers) describes, so that its
 // stream gets a picture every period of `described`'s frame rate; `described`'s headers are
