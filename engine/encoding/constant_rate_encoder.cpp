@@ -9,8 +9,12 @@
 
 extern "C" {
 #include <libavutil/mathematics.h>
+#include <libavutil/opt.h>
 }
 
+#include "engine/encoding/own_picture_choice.h"
+#include "engine/h264/changed_picture.h"
+#include "engine/h264/own_slice_numbers.h"
 #include "engine/h264/stream_syntax.h"
 
 namespace orvane {
@@ -24,8 +28,14 @@ constexpr int kLog2MaxPicOrderLsb = 16;
 
 class ConstantRateEncoder final : public PictureEncoder {
   public:
-    ConstantRateEncoder(std::unique_ptr<PictureEncoder> inner, AVRational rate, AVRational tb)
-        : inner_(std::move(inner)), period_(av_inv_q(rate)), timeBase_(tb) {}
+    // `ownQp` >= 0 codes small changes ourselves at that quantiser (OwnPictureChoice).
+    ConstantRateEncoder(std::unique_ptr<PictureEncoder> inner, AVRational rate, AVRational tb,
+                        int ownQp, int keyInterval, int mostOwnBlocks)
+        : inner_(std::move(inner)),
+          period_(av_inv_q(rate)),
+          timeBase_(tb),
+          ownQp_(ownQp),
+          choice_(keyInterval, ownQp >= 0 ? mostOwnBlocks : -1) {}
 
     void Wrap(std::unique_ptr<PictureEncoder> inner) { inner_ = std::move(inner); }
 
@@ -70,7 +80,19 @@ class ConstantRateEncoder final : public PictureEncoder {
         if (av_frame_ref(stamped_, picture) < 0)
             return AVERROR(ENOMEM);
         stamped_->pts = SlotPts(slot);
-        const int rc = inner_->Send(stamped_, changed);
+        int rc = 0;
+        if (ownQp_ < 0) {
+            rc = inner_->Send(stamped_, changed);
+        } else {
+            const OwnPictureChoice::Coder coder = choice_.Next(changed, Fits(*picture));
+            if (coder == OwnPictureChoice::Coder::Own) {
+                rc = WriteOwn(*picture, slot);
+            } else {
+                if (coder == OwnPictureChoice::Coder::EncoderKey)
+                    stamped_->pict_type = AV_PICTURE_TYPE_I;
+                rc = inner_->Send(stamped_, choice_.SinceEncoder());
+            }
+        }
         av_frame_unref(stamped_);
         return rc;
     }
@@ -125,32 +147,78 @@ class ConstantRateEncoder final : public PictureEncoder {
     // sequence set with picture order counts, the picture set as it is and ours after it.
     bool TakeParameterSet(std::span<const uint8_t> nal, std::vector<uint8_t>& out) {
         switch (NalTypeOf(nal)) {
-        case kNalSps: {
-            const std::optional<Sps> sps = ParseSps(nal);
-            if (!sps || sps->picOrderCntType != 2)
-                return false;
-            original_ = *sps;
-            const std::vector<uint8_t> rewritten = WithPicOrderLsbs(nal, *sps, kLog2MaxPicOrderLsb);
-            sps_ = ParseSps(rewritten);
-            if (!sps_)
-                return false;
-            AppendAnnexB(out, rewritten);
-            return true;
+            case kNalSps: {
+                const std::optional<Sps> sps = ParseSps(nal);
+                if (!sps || sps->picOrderCntType != 2)
+                    return false;
+                original_ = *sps;
+                const std::vector<uint8_t> rewritten =
+                    WithPicOrderLsbs(nal, *sps, kLog2MaxPicOrderLsb);
+                sps_ = ParseSps(rewritten);
+                if (!sps_)
+                    return false;
+                AppendAnnexB(out, rewritten);
+                return true;
+            }
+            case kNalPps: {
+                const std::optional<Pps> pps = ParsePps(nal);
+                if (!pps)
+                    return false;
+                pps_[pps->id] = *pps;
+                fillerPpsId_ = std::max(fillerPpsId_, pps->id + 1);
+                AppendAnnexB(out, nal);
+                AppendAnnexB(out, FillerPps(fillerPpsId_, pps->spsId));
+                return true;
+            }
+            default:
+                AppendAnnexB(out, nal);
+                return true;
         }
-        case kNalPps: {
-            const std::optional<Pps> pps = ParsePps(nal);
-            if (!pps)
-                return false;
-            pps_[pps->id] = *pps;
-            fillerPpsId_ = std::max(fillerPpsId_, pps->id + 1);
-            AppendAnnexB(out, nal);
-            AppendAnnexB(out, FillerPps(fillerPpsId_, pps->spsId));
-            return true;
+    }
+
+    // The planes as our coder reads them; nothing when the picture is not of the stream's size
+    // or in a format it reads.
+    std::optional<Yuv420View> ViewOf(const AVFrame& f) const {
+        Yuv420View v;
+        v.width = f.width;
+        v.height = f.height;
+        v.plane[0] = f.data[0];
+        v.stride[0] = f.linesize[0];
+        if (f.format == AV_PIX_FMT_YUV420P) {
+            for (int p = 1; p < 3; ++p) {
+                v.plane[p] = f.data[p];
+                v.stride[p] = f.linesize[p];
+            }
+        } else if (f.format == AV_PIX_FMT_NV12) {
+            v.plane[1] = f.data[1];
+            v.plane[2] = f.data[1] + 1;
+            v.stride[1] = v.stride[2] = f.linesize[1];
+            v.chromaStep = 2;
+        } else {
+            return std::nullopt;
         }
-        default:
-            AppendAnnexB(out, nal);
-            return true;
-        }
+        const int columns = int(sps_->widthInMbs) * 16, rows = int(sps_->heightInMbs) * 16;
+        if (f.width <= columns - 16 || f.width > columns || f.height <= rows - 16 ||
+            f.height > rows)
+            return std::nullopt;
+        return v;
+    }
+    bool Fits(const AVFrame& f) const { return ViewOf(f).has_value(); }
+
+    // Our picture for a small change, coded now while its source is at hand (the screen reuses
+    // it). Its frame number and order count wait for the reference it follows to come out of
+    // the encoder; it waits in its slot until then.
+    int WriteOwn(const AVFrame& picture, int64_t slot) {
+        const std::optional<Yuv420View> view = ViewOf(picture);
+        const ChangedBlocks* changed = choice_.SinceEncoder();
+        if (!view || !changed)
+            return AVERROR(EINVAL);
+        std::vector<uint8_t> nal =
+            WriteChangedPicture(*sps_, fillerPpsId_, 0, 0, ownQp_, *view, nullptr, *changed);
+        if (nal.empty())
+            return AVERROR(EINVAL);
+        waiting_.push_back({slot, std::move(nal)});
+        return 0;
     }
 
     // An encoded picture: the periods before it filled, then its slices with their counts.
@@ -187,6 +255,7 @@ class ConstantRateEncoder final : public PictureEncoder {
         }
         rc = Queue(data, in->pts, in->flags);
         lastSlot_ = slot;
+        shown_.clear();
         return rc;
     }
 
@@ -196,8 +265,22 @@ class ConstantRateEncoder final : public PictureEncoder {
             return 0;
         const uint32_t frameNum = (lastRefFrameNum_ + 1) % (1u << sps_->log2MaxFrameNum);
         for (int64_t k = lastSlot_ + 1; k < slot; ++k) {
+            // A period of our own picture, or one after it, which a skipped picture cannot
+            // show again (ours are not referenced): it is repeated.
+            if (!waiting_.empty() && waiting_.front().slot == k) {
+                shown_ = std::move(waiting_.front().nal);
+                waiting_.pop_front();
+            }
             std::vector<uint8_t> data;
-            AppendAnnexB(data, SkippedPicture(*sps_, fillerPpsId_, frameNum, LsbOf(k)));
+            if (shown_.empty()) {
+                AppendAnnexB(data, SkippedPicture(*sps_, fillerPpsId_, frameNum, LsbOf(k)));
+            } else {
+                const std::vector<uint8_t> nal =
+                    WithOwnSliceNumbers(shown_, *sps_, frameNum, LsbOf(k));
+                if (nal.empty())
+                    return AVERROR_BUG;
+                AppendAnnexB(data, nal);
+            }
             const int rc = Queue(data, SlotPts(k), AV_PKT_FLAG_DISPOSABLE);
             if (rc < 0)
                 return rc;
@@ -224,8 +307,17 @@ class ConstantRateEncoder final : public PictureEncoder {
         return 0;
     }
 
+    struct Waiting {
+        int64_t slot = 0;
+        std::vector<uint8_t> nal;  // numbered when it is given out
+    };
+
     std::unique_ptr<PictureEncoder> inner_;
     const AVRational period_, timeBase_;
+    const int ownQp_;
+    OwnPictureChoice choice_;
+    std::deque<Waiting> waiting_;  // our pictures, until the encoder's picture before them
+    std::vector<uint8_t> shown_;   // our picture last given out, while no encoder's came after
     std::optional<Sps> sps_;       // as rewritten
     Sps original_;                 // as the encoder's slices were written for
     std::map<uint32_t, Pps> pps_;  // the encoder's
@@ -239,13 +331,23 @@ class ConstantRateEncoder final : public PictureEncoder {
     int64_t endSlot_ = -1;
     uint32_t lastRefFrameNum_ = 0;
     bool ended_ = false;
-
 };
+
+// The quantiser for our macroblocks: the quality x264 is asked for (its rate factor), where
+// our pictures can follow the stream; none for another encoder's, which keeps to itself.
+int OwnQuantiser(AVCodecContext* described, int mostOwnBlocks) {
+    double crf = -1;
+    if (mostOwnBlocks < 0 || !described->priv_data ||
+        av_opt_get_double(described->priv_data, "crf", 0, &crf) < 0 || crf < 0)
+        return -1;
+    return std::clamp(int(crf + 0.5), 0, 51);
+}
 
 }  // namespace
 
 std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
-                                                      AVCodecContext* described, std::string* why) {
+                                                      AVCodecContext* described, std::string* why,
+                                                      int mostOwnBlocks) {
     if (described->framerate.num <= 0 || described->framerate.den <= 0) {
         *why = "the stream has no frame rate";
         return nullptr;
@@ -258,8 +360,9 @@ std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEnc
         *why = "the encoder reorders pictures";
         return nullptr;
     }
-    auto wrapped = std::make_unique<ConstantRateEncoder>(nullptr, described->framerate,
-                                                         described->time_base);
+    auto wrapped = std::make_unique<ConstantRateEncoder>(
+        nullptr, described->framerate, described->time_base, OwnQuantiser(described, mostOwnBlocks),
+        std::max(described->gop_size, 0), mostOwnBlocks);
     const std::optional<std::vector<uint8_t>> headers =
         wrapped->TakeHeaders({described->extradata, size_t(described->extradata_size)}, why);
     if (!headers)

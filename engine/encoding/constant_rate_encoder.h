@@ -8,6 +8,9 @@
 // row, the stream's sequence parameter set is given explicit picture order counts (type 0)
 // and every slice of the encoder its count; the fillers use a CAVLC picture parameter set of
 // their own beside the encoder's.
+//
+// In an x264 stream, a picture where little changed since x264's last picture is not given to
+// x264 at all: it is one of ours too, coding just the changed blocks (OwnPictureChoice).
 #pragma once
 
 #include <memory>
@@ -21,11 +24,22 @@ extern "C" {
 
 namespace orvane {
 
+// The most macroblocks a picture of our own codes. Ours are intra-coded (about 50 bytes a
+// block at the recording's quality, 10 µs of CPU each) where x264 codes a moved block as a
+// few bytes of motion, and each of ours codes everything that changed since x264's reference,
+// again in every still period after it. On a 1080p pointer scene 16 cut the encoding CPU to a
+// fifth of x264's alone for 1.6 × the bytes; 8 saved less CPU (a third left), 32 and more
+// added bytes faster than they saved CPU (bench/RESULTS_own_pictures.md).
+inline constexpr int kMostOwnPictureBlocks = 16;
+
 // Wraps `encoder`, whose stream `described` (with global headers) describes, so that its
 // stream gets a picture every period of `described`'s frame rate; `described`'s headers are
 // rewritten for it. When the stream cannot take fillers (headers in another form, pictures
 // reordered), returns null, says why in `why` and leaves `encoder` and `described` as they were.
+// Pictures of x264's whose change spans at most `mostOwnBlocks` macroblocks are ours
+// (negative: none are).
 std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
-                                                      AVCodecContext* described, std::string* why);
+                                                      AVCodecContext* described, std::string* why,
+                                                      int mostOwnBlocks = kMostOwnPictureBlocks);
 
 }  // namespace orvane

@@ -133,7 +133,12 @@ class X264Encoder final : public PictureEncoder {
         // desktop). Skipped blocks would keep the lower quality until the next key picture.
         // x264 learns of its own key pictures (a change of scene) only pictures later; the
         // picture after that news goes without hints.
-        const bool key = full_.i_keyint_max > 0 && sent_ % full_.i_keyint_max == 0;
+        // A caller that counts pictures x264 never sees (pictures of its own in the stream)
+        // asks for the key pictures itself; the interval then counts from them.
+        const bool asked = picture->pict_type == AV_PICTURE_TYPE_I;
+        if (asked)
+            sent_ = 0;
+        const bool key = asked || (full_.i_keyint_max > 0 && sent_ % full_.i_keyint_max == 0);
         ++sent_;
         if (key) {
             in.i_type = X264_TYPE_IDR;

@@ -44,6 +44,18 @@ class ChangedBlocks {
             }
         }
     }
+    // Everything `other` marks changed is changed here too: what changed since a picture
+    // further back. A grid of another size says nothing, so all is marked.
+    void Add(const ChangedBlocks& other) {
+        if (other.columns_ != columns_ || other.rows_ != rows_) {
+            MarkAll();
+            return;
+        }
+        for (size_t i = 0; i < changed_.size(); ++i) {
+            count_ += changed_[i] == 0 && other.changed_[i] != 0;
+            changed_[i] |= other.changed_[i];
+        }
+    }
     // The picture went to the encoder: what changes next is measured against it.
     void Clear() {
         std::fill(changed_.begin(), changed_.end(), 0);

@@ -16,9 +16,8 @@ extern "C" {
 
 #include "engine/encoding/constant_rate_encoder.h"
 #include "engine/encoding/video_encoder.h"
-#include "engine/ffmpeg_ptr.h"
 #include "engine/sources/changed_blocks.h"
-#include "tests/support/media_decode.h"
+#include "tests/support/slot_recording.h"
 #include "tests/support/temp_dir.h"
 
 namespace orvane {
@@ -58,105 +57,32 @@ void DrawPicture(AVFrame& f, int index) {
             f.data[0][y * f.linesize[0] + x] = uint8_t(120 + (index * 37) % 130);
 }
 
-struct Written {
-    std::string path;
-    int64_t endPts = 0;
-};
-
-// Encodes the changes (stamped about `jitter` units off their period) and muxes them into an MP4
-// as the recorder does: each packet lasting up to the next, the last up to the end.
-Written Record(const std::string& path, bool constantRate, int64_t jitter) {
-    const auto x264 = VideoEncoderCandidates().last(1);
-    std::string why;
-    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-    PictureEncoderSet set =
-        OpenPictureEncoderFrom(x264, mp4, 23, nullptr, kFps, kWidth, kHeight, &why);
-    EXPECT_TRUE(set) << why;
-    if (!set)
-        return {};
-    if (constantRate) {
-        std::unique_ptr<PictureEncoder> wrapped =
-            WithConstantFrameRate(set.encoder, set.context.get(), &why);
-        EXPECT_TRUE(wrapped) << why;
-        if (!wrapped)
-            return {};
-        set.encoder = std::move(wrapped);
-    }
-
-    AVFormatContext* out = nullptr;
-    avformat_alloc_output_context2(&out, mp4, nullptr, path.c_str());
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    avcodec_parameters_from_context(stream->codecpar, set.context.get());
-    stream->time_base = kVideoTimeBase;
-    EXPECT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
-    EXPECT_GE(avformat_write_header(out, nullptr), 0);
-
-    AVPacket* held = av_packet_alloc();
-    AVPacket* packet = av_packet_alloc();
-    bool holding = false;
-    auto drain = [&] {
-        while (set.encoder->Receive(packet) == 0) {
-            if (holding) {
-                held->duration = packet->pts - held->pts;
-                held->stream_index = 0;
-                EXPECT_GE(av_write_frame(out, held), 0);
-                av_packet_unref(held);  // the muxer takes no ownership
-            }
-            av_packet_move_ref(held, packet);
-            holding = true;
-        }
-    };
-
-    FramePtr picture(av_frame_alloc());
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = kWidth;
-    picture->height = kHeight;
-    EXPECT_GE(av_frame_get_buffer(picture.get(), 0), 0);
-    ChangedBlocks changed;
-    changed.Reset(kWidth, kHeight);
-    const std::vector<int64_t> slots = ChangedPeriods();
-    for (size_t i = 0; i < slots.size(); ++i) {
-        EXPECT_GE(av_frame_make_writable(picture.get()), 0);
-        DrawPicture(*picture, int(i));
+// Encodes the changes (stamped about `jitter` units off their period, the first, which a
+// recording's start waits for, late by most of a period) with x264 alone.
+test::SlotRecording Record(const std::string& path, bool constantRate, int64_t jitter) {
+    test::SlotPlan plan;
+    plan.width = kWidth;
+    plan.height = kHeight;
+    plan.fps = kFps;
+    plan.constantRate = constantRate;
+    plan.slots = ChangedPeriods();
+    plan.endSlot = kEndSlot;
+    plan.draw = [](AVFrame& f, int index, ChangedBlocks& changed) {
+        DrawPicture(f, index);
         changed.MarkAll();
-        // Off the grid by `jitter` either way; the first picture (which a recording's start
-        // waits for) late by most of a period.
-        const int64_t offset = i == 0 ? jitter * 5 / 2 : i % 2 ? jitter : -jitter;
-        picture->pts = slots[i] * kPeriod + offset;
-        EXPECT_EQ(set.encoder->Send(picture.get(), &changed), 0);
-        changed.Clear();
-        drain();
-    }
-    const int64_t stop = kEndSlot * kPeriod + kPeriod / 3;
-    const int64_t end = set.encoder->EndStream(stop);
-    drain();
-    if (holding) {
-        held->duration = end - held->pts;
-        EXPECT_GE(av_write_frame(out, held), 0);
-    }
-    EXPECT_GE(av_write_trailer(out), 0);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
-    av_packet_free(&held);
-    av_packet_free(&packet);
-    return {path, end};
+    };
+    plan.offset = [jitter](int i) -> int64_t {
+        return i == 0 ? jitter * 5 / 2 : i % 2 ? jitter : -jitter;
+    };
+    return test::RecordSlots(path, plan);
 }
 
 // Luma of every decoded picture by its time in periods.
 std::map<int64_t, std::vector<uint8_t>> DecodeByPeriod(const std::string& path) {
-    std::map<int64_t, std::vector<uint8_t>> pictures;
-    test::DecodeBestStream(path, AVMEDIA_TYPE_VIDEO, 1, [](AVCodecContext*) {},
-                           [&](AVFrame* f, AVRational tb) {
-                               const int64_t slot =
-                                   av_rescale_q_rnd(f->pts, tb, {1, kFps}, AV_ROUND_NEAR_INF);
-                               std::vector<uint8_t> luma(size_t(kWidth) * kHeight);
-                               for (int y = 0; y < kHeight; ++y)
-                                   std::copy_n(f->data[0] + y * f->linesize[0], kWidth,
-                                               &luma[size_t(y) * kWidth]);
-                               pictures[slot] = std::move(luma);
-                               return true;
-                           });
-    return pictures;
+    std::map<int64_t, std::vector<uint8_t>> luma;
+    for (auto& [slot, picture] : test::DecodeBySlot(path, kWidth, kHeight, kFps))
+        luma[slot] = std::move(picture.plane[0]);
+    return luma;
 }
 
 struct RateInfo {
@@ -191,15 +117,15 @@ RateInfo ReadRates(const std::string& path) {
 
 TEST(ConstantFrameRate, EveryPeriodHasAPictureAndShowsWhatTheVariableRateShows) {
     test::TempDir dir;
-    const Written variable = Record((dir.Path() / "variable.mp4").string(), false, 0);
-    const Written constant = Record((dir.Path() / "constant.mp4").string(), true, kPeriod / 3);
+    const test::SlotRecording variable = Record((dir.Path() / "variable.mp4").string(), false, 0);
+    const test::SlotRecording constant =
+        Record((dir.Path() / "constant.mp4").string(), true, kPeriod / 3);
     ASSERT_FALSE(constant.path.empty());
     EXPECT_EQ(constant.endPts, (kEndSlot + 0) * kPeriod) << "the end rounded to whole periods";
 
     const RateInfo rates = ReadRates(constant.path);
     EXPECT_EQ(rates.packets, kEndSlot);
-    EXPECT_TRUE(rates.everyPeriod)
-        << "a picture every period from the start, each one period long";
+    EXPECT_TRUE(rates.everyPeriod) << "a picture every period from the start, each one period long";
     EXPECT_EQ(av_cmp_q(rates.real, {kFps, 1}), 0) << rates.real.num << "/" << rates.real.den;
     EXPECT_EQ(av_cmp_q(rates.average, {kFps, 1}), 0)
         << rates.average.num << "/" << rates.average.den;
@@ -226,8 +152,9 @@ TEST(ConstantFrameRate, EveryPeriodHasAPictureAndShowsWhatTheVariableRateShows) 
 TEST(ConstantFrameRate, AStreamWithoutHeadersToFollowKeepsTheVariableRate) {
     const auto x264 = VideoEncoderCandidates().last(1);
     std::string why;
-    PictureEncoderSet set = OpenPictureEncoderFrom(x264, av_guess_format("mpegts", nullptr, nullptr),
-                                                   23, nullptr, kFps, kWidth, kHeight, &why);
+    PictureEncoderSet set =
+        OpenPictureEncoderFrom(x264, av_guess_format("mpegts", nullptr, nullptr), 23, nullptr, kFps,
+                               kWidth, kHeight, &why);
     ASSERT_TRUE(set) << why;
     PictureEncoder* before = set.encoder.get();
     EXPECT_FALSE(WithConstantFrameRate(set.encoder, set.context.get(), &why));
