@@ -31,6 +31,12 @@ namespace orvane {
 // fifth of x264's alone for 1.6 × the bytes; 8 saved less CPU (a third left), 32 and more
 // added bytes faster than they saved CPU (bench/RESULTS_own_pictures.md).
 inline constexpr int kMostOwnPictureBlocks = 16;
+// Recordings do not use pictures of our own yet. Ours wait for the x264 picture after them,
+// which x264 gives out only when it has been given about 13 more; with few pictures going to
+// x264 that is tens of seconds that a killed recording would lose (30 s on the typing
+// scene, against 2.5 s with x264 alone). They come on once x264's delay is bounded while
+// ours are in use.
+inline constexpr int kOwnPicturesOff = -1;
 
 // Wraps `encoder`, whose stream `described` (with global headers) describes, so that its
 // stream gets a picture every period of `described`'s frame rate; `described`'s headers are
@@ -40,6 +46,6 @@ inline constexpr int kMostOwnPictureBlocks = 16;
 // (negative: none are).
 std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
                                                       AVCodecContext* described, std::string* why,
-                                                      int mostOwnBlocks = kMostOwnPictureBlocks);
+                                                      int mostOwnBlocks = kOwnPicturesOff);
 
 }  // namespace orvane

@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "engine/encoding/constant_rate_encoder.h"
+
 namespace orvane {
 class ChangedBlocks;
 }
@@ -23,9 +25,9 @@ struct SlotPlan {
     int width = 0, height = 0, fps = 0;
     int quality = 23;
     bool constantRate = true;
-    int mostOwnBlocks = -1;      // as WithConstantFrameRate takes it
-    std::vector<int64_t> slots;  // the periods in which a picture comes
-    int64_t endSlot = 0;         // the recording stops a third of a period after it
+    int mostOwnBlocks = kOwnPicturesOff;  // as WithConstantFrameRate takes it
+    std::vector<int64_t> slots;           // the periods in which a picture comes
+    int64_t endSlot = 0;                  // the recording stops a third of a period after it
     // Draws picture `index` into a writable YUV 4:2:0 frame and marks what changed since
     // picture `index` - 1 (which it also drew).
     std::function<void(AVFrame&, int index, ChangedBlocks&)> draw;
