@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         Scene scene;
     } scenes[] = {{"pointer", PointerScene}, {"typing", TypingScene}};
     for (const auto& s : scenes) {
-        for (int most : {-1, 8, 16, 32, 64}) {
+        for (int most : {kOwnPicturesOff, 8, kMostOwnPictureBlocks, 32, 64}) {
             const Result r = Run(s.scene, slots, most, check);
             const double perMinute = 60.0 / seconds;
             std::printf("| %s | %s | %.2f | %.0f | %.0f | %d | %d | %.2f | %.1f |\n", s.name,

@@ -10,16 +10,12 @@
 #include "engine/h264/bits.h"
 #include "engine/h264/cavlc.h"
 #include "engine/h264/macroblock_layer.h"
+#include "tests/support/h264_bits.h"
 
 namespace orvane::h264 {
 namespace {
 
-std::string BitsOf(const BitWriter& w) {
-    std::string s;
-    for (size_t i = 0; i < w.BitCount(); ++i)
-        s += (w.Bytes()[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
-    return s;
-}
+using test::BitsOf;
 
 std::string BitsOf(Vlc code) {
     std::string s;

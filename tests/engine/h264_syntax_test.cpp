@@ -7,16 +7,12 @@
 
 #include "engine/h264/bits.h"
 #include "engine/h264/stream_syntax.h"
+#include "tests/support/h264_bits.h"
 
 namespace orvane::h264 {
 namespace {
 
-std::string BitsOf(const BitWriter& w) {
-    std::string s;
-    for (size_t i = 0; i < w.BitCount(); ++i)
-        s += (w.Bytes()[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
-    return s;
-}
+using test::BitsOf;
 
 std::vector<uint8_t> BytesOf(const std::string& bits) {
     BitWriter w;
@@ -32,8 +28,10 @@ struct GolombCase {
     const char* bits;
 };
 constexpr GolombCase kGolomb[] = {
-    {0, 0, "1"},        {1, 1, "010"},      {2, -1, "011"},     {3, 2, "00100"},
-    {4, -2, "00101"},   {5, 3, "00110"},    {6, -3, "00111"},   {7, 4, "0001000"},
+    {0, 0, "1"},        {1, 1, "010"},
+    {2, -1, "011"},     {3, 2, "00100"},
+    {4, -2, "00101"},   {5, 3, "00110"},
+    {6, -3, "00111"},   {7, 4, "0001000"},
     {8, -4, "0001001"}, {254, -127, "000000011111111"},
 };
 
@@ -83,7 +81,11 @@ TEST(H264Bits, CopyingKeepsEveryBitWhateverTheAlignment) {
 }
 
 TEST(H264Bits, TheStopBitIsFoundBehindTrailingZeros) {
-    const std::vector<uint8_t> bytes = BytesOf("1100101" "1" "00000000" "00000000");
+    const std::vector<uint8_t> bytes = BytesOf(
+        "1100101"
+        "1"
+        "00000000"
+        "00000000");
     BitReader r(bytes);
     r.U(2);
     EXPECT_EQ(r.BitsBeforeStop(), 5u);
@@ -95,14 +97,10 @@ struct EscapeCase {
 
 TEST(H264Bits, EmulationPreventionBytesGoInAndComeOut) {
     const EscapeCase cases[] = {
-        {{0, 0, 0}, {0, 0, 3, 0}},
-        {{0, 0, 1}, {0, 0, 3, 1}},
-        {{0, 0, 2}, {0, 0, 3, 2}},
-        {{0, 0, 3}, {0, 0, 3, 3}},
-        {{0, 0, 4}, {0, 0, 4}},
-        {{0, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 3, 0}},
-        {{1, 0, 0}, {1, 0, 0}},
-        {{0, 1, 0, 0, 1}, {0, 1, 0, 0, 3, 1}},
+        {{0, 0, 0}, {0, 0, 3, 0}}, {{0, 0, 1}, {0, 0, 3, 1}},
+        {{0, 0, 2}, {0, 0, 3, 2}}, {{0, 0, 3}, {0, 0, 3, 3}},
+        {{0, 0, 4}, {0, 0, 4}},    {{0, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 3, 0}},
+        {{1, 0, 0}, {1, 0, 0}},    {{0, 1, 0, 0, 1}, {0, 1, 0, 0, 3, 1}},
     };
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(Escape(c.rbsp), c.payload);
@@ -111,8 +109,8 @@ TEST(H264Bits, EmulationPreventionBytesGoInAndComeOut) {
 }
 
 TEST(H264Stream, AByteStreamSplitsIntoItsUnitsWithEitherStartCode) {
-    const std::vector<uint8_t> stream = {0, 0, 0, 1, 0x67, 1, 2, 0, 0, 1, 0x68, 3,
-                                         0, 0,    0, 1,    0x65, 0, 0, 3, 0, 9};
+    const std::vector<uint8_t> stream = {0, 0, 0, 1, 0x67, 1,    2, 0, 0, 1, 0x68,
+                                         3, 0, 0, 0, 1,    0x65, 0, 0, 3, 0, 9};
     const auto nals = SplitAnnexB(stream);
     ASSERT_EQ(nals.size(), 3u);
     EXPECT_EQ(std::vector<uint8_t>(nals[0].begin(), nals[0].end()),
@@ -132,9 +130,9 @@ TEST(H264Stream, ASequenceSetGainsPictureOrderCountsAndKeepsTheRest) {
     w.U(8, 100);  // High
     w.U(8, 0);
     w.U(8, 40);
-    w.Ue(0);      // id
-    w.Ue(1);      // 4:2:0
-    w.Ue(0);      // 8 bits
+    w.Ue(0);  // id
+    w.Ue(1);  // 4:2:0
+    w.Ue(0);  // 8 bits
     w.Ue(0);
     w.Flag(false);
     w.Flag(false);  // no scaling matrices
@@ -142,11 +140,11 @@ TEST(H264Stream, ASequenceSetGainsPictureOrderCountsAndKeepsTheRest) {
     w.Ue(2);        // picture order type 2
     w.Ue(1);        // one reference
     w.Flag(false);
-    w.Ue(119);      // 1920 wide
-    w.Ue(67);       // 1088 high
-    w.Flag(true);   // frames only
-    w.Flag(true);   // direct_8x8_inference
-    w.Flag(true);   // cropped to 1080
+    w.Ue(119);     // 1920 wide
+    w.Ue(67);      // 1088 high
+    w.Flag(true);  // frames only
+    w.Flag(true);  // direct_8x8_inference
+    w.Flag(true);  // cropped to 1080
     w.Ue(0), w.Ue(0), w.Ue(0), w.Ue(4);
     w.Flag(false);  // no VUI
     w.TrailingBits();
