@@ -3,7 +3,8 @@
 // thresholds and without them. Prints the process's CPU per recorded minute (x264's threads
 // included), the bytes per minute, how many pictures were ours and x264's, and the mean luma
 // PSNR of every decoded period against the picture drawn for it, and the longest a period
-// waited in the encoder before the stream gave it out. Run by hand.
+// waited in the encoder before the stream gave it out. Run by hand;
+// `--only <scene> <most own blocks>` runs one of them, for a profiler.
 #include <sys/resource.h>
 
 #include <cmath>
@@ -176,14 +177,17 @@ class Checker {
     int count_ = 0;
 };
 
-Result Run(Scene scene, int slots, int mostOwnBlocks, bool check) {
+Result Run(Scene scene, int slots, int mostOwnBlocks, int mostRepeats, EncoderDelay delay,
+           bool check) {
     Result r;
     std::string why;
-    PictureEncoderSet set = OpenPictureEncoderFrom(VideoEncoderCandidates().last(1),
-                                                   av_guess_format("mp4", nullptr, nullptr),
-                                                   kQuality, nullptr, kFps, kWidth, kHeight, &why);
+    PictureEncoderSet set = OpenPictureEncoderFrom(
+        VideoEncoderCandidates().last(1), av_guess_format("mp4", nullptr, nullptr), kQuality,
+        nullptr, kFps, kWidth, kHeight, &why, delay);
     std::unique_ptr<PictureEncoder> encoder =
-        set ? WithConstantFrameRate(set.encoder, set.context.get(), &why, mostOwnBlocks) : nullptr;
+        set ? WithConstantFrameRate(set.encoder, set.context.get(), &why, mostOwnBlocks,
+                                    mostRepeats)
+            : nullptr;
     if (!encoder) {
         std::fprintf(stderr, "no encoder: %s\n", why.c_str());
         std::exit(1);
@@ -258,28 +262,60 @@ int main(int argc, char** argv) {
     using namespace orvane;
     int seconds = 20;
     bool check = true;
+    const char* onlyScene = nullptr;  // one scene at one threshold, for a profiler
+    int onlyMost = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--no-psnr"))
+        else if (!std::strcmp(argv[i], "--only") && i + 2 < argc) {
+            onlyScene = argv[++i];
+            onlyMost = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--no-psnr"))
             check = false;
     }
     const int slots = seconds * kFps;
     std::printf(
-        "| scene | most own blocks | CPU s/min | kB/min | of them repeats | ours | "
+        "| scene | most own blocks | most repeats | CPU s/min | kB/min | of them repeats | ours | "
         "x264's | PSNR dB | most held s |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     const struct {
         const char* name;
         Scene scene;
     } scenes[] = {{"pointer", PointerScene}, {"typing", TypingScene}};
     for (const auto& s : scenes) {
-        for (int most : {kOwnPicturesOff, 8, kMostOwnPictureBlocks, 32, 64}) {
-            const Result r = Run(s.scene, slots, most, check);
+        // x264 as recordings without ours open it, then giving out each picture at once.
+        // At the chosen threshold, ours repeated without end and x264 taking over sooner.
+        constexpr int kEndless = 1 << 30;
+        const struct {
+            int most, repeats;
+            EncoderDelay delay;
+        } runs[] = {{kOwnPicturesOff, 0, EncoderDelay::Pipelined},
+                    {kOwnPicturesOff, 0, EncoderDelay::None},
+                    {8, kMostOwnPictureRepeats, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, kEndless, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, 0, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, 1, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, 2, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, 8, EncoderDelay::None},
+                    {kMostOwnPictureBlocks, kMostOwnPictureRepeats, EncoderDelay::None},
+                    {32, kMostOwnPictureRepeats, EncoderDelay::None},
+                    {64, kMostOwnPictureRepeats, EncoderDelay::None}};
+        for (const auto& run : runs) {
+            const int most = run.most;
+            if (onlyScene && (std::strcmp(onlyScene, s.name) || most != onlyMost))
+                continue;
+            const Result r = Run(s.scene, slots, most, run.repeats, run.delay, check);
             const double perMinute = 60.0 / seconds;
-            std::printf("| %s | %s | %.2f | %.0f | %.0f | %d | %d | %.2f | %.1f |\n", s.name,
-                        most < 0 ? "none (x264 only)" : std::to_string(most).c_str(),
-                        r.cpu * perMinute, double(r.bytes) * perMinute / 1000,
+            const std::string threshold = most >= 0 ? std::to_string(most)
+                                          : run.delay == EncoderDelay::None
+                                              ? "none (x264 only, no delay)"
+                                              : "none (x264 only)";
+            const std::string repeats = most < 0                  ? "-"
+                                        : run.repeats == kEndless ? "no end"
+                                                                  : std::to_string(run.repeats);
+            std::printf("| %s | %s | %s | %.2f | %.0f | %.0f | %d | %d | %.2f | %.1f |\n", s.name,
+                        threshold.c_str(), repeats.c_str(), r.cpu * perMinute,
+                        double(r.bytes) * perMinute / 1000,
                         double(r.repeatBytes) * perMinute / 1000, r.ours, r.x264, r.psnr,
                         r.mostHeld);
             std::fflush(stdout);

@@ -30,20 +30,31 @@ class ConstantRateEncoder final : public PictureEncoder {
   public:
     // `ownQp` >= 0 codes small changes ourselves at that quantiser (OwnPictureChoice).
     ConstantRateEncoder(std::unique_ptr<PictureEncoder> inner, AVRational rate, AVRational tb,
-                        int ownQp, int keyInterval, int mostOwnBlocks)
+                        int ownQp, int keyInterval, int mostOwnBlocks, int mostOwnRepeats)
         : inner_(std::move(inner)),
           period_(av_inv_q(rate)),
           timeBase_(tb),
           ownQp_(ownQp),
+          mostOwnRepeats_(std::max(mostOwnRepeats, 0)),
           choice_(keyInterval, ownQp >= 0 ? mostOwnBlocks : -1) {}
 
-    void Wrap(std::unique_ptr<PictureEncoder> inner) { inner_ = std::move(inner); }
+    // Ours follow the encoder's picture before them, which an encoder holding pictures back
+    // (x264 with look-ahead holds a dozen) would keep for as long as it takes the screen to
+    // change a dozen times more: a killed recording would lose all of that. So ours are
+    // written only where the encoder gives out each picture at once, against its decoded
+    // reference.
+    void Wrap(std::unique_ptr<PictureEncoder> inner) {
+        inner_ = std::move(inner);
+        if (ownQp_ >= 0 && (!inner_->GivesPicturesAtOnce() || !inner_->KeepDecodedReference()))
+            ownQp_ = -1;
+    }
 
     ~ConstantRateEncoder() override {
         for (AVPacket* p : ready_)
             av_packet_free(&p);
         av_packet_free(&received_);
         av_frame_free(&stamped_);
+        av_frame_free(&screen_);
     }
 
     // Reads the encoder's headers and returns them rewritten, or nothing with the reason.
@@ -84,14 +95,9 @@ class ConstantRateEncoder final : public PictureEncoder {
         if (ownQp_ < 0) {
             rc = inner_->Send(stamped_, changed);
         } else {
-            const OwnPictureChoice::Coder coder = choice_.Next(changed, Fits(*picture));
-            if (coder == OwnPictureChoice::Coder::Own) {
-                rc = WriteOwn(*picture, slot);
-            } else {
-                if (coder == OwnPictureChoice::Coder::EncoderKey)
-                    stamped_->pict_type = AV_PICTURE_TYPE_I;
-                rc = inner_->Send(stamped_, choice_.SinceEncoder());
-            }
+            rc = OwnStillAfter(slot);
+            if (rc >= 0)
+                rc = SendOrWriteOwn(*picture, changed, slot);
         }
         av_frame_unref(stamped_);
         return rc;
@@ -101,6 +107,7 @@ class ConstantRateEncoder final : public PictureEncoder {
         // Whole periods only, so that the rate is exact; the last one ends within half a
         // period of the stop.
         endSlot_ = std::max(nextSlot_, SlotOf(stopPts));
+        OwnStillAfter(endSlot_);
         inner_->Send(nullptr, nullptr);
         return nextSlot_ > 0 ? SlotPts(endSlot_) : stopPts;
     }
@@ -205,24 +212,144 @@ class ConstantRateEncoder final : public PictureEncoder {
     }
     bool Fits(const AVFrame& f) const { return ViewOf(f).has_value(); }
 
+    // The picture to x264, or ours when little changed since x264's last.
+    int SendOrWriteOwn(const AVFrame& picture, const ChangedBlocks* changed, int64_t slot) {
+        const OwnPictureChoice::Coder coder = choice_.Next(changed, Fits(picture));
+        if (coder == OwnPictureChoice::Coder::Own) {
+            lastOwnSlot_ = slot;
+            const int rc = KeepScreen(picture, changed);
+            return rc < 0 ? rc : WriteOwn(picture, slot);
+        }
+        lastOwnSlot_ = -1;
+        screenKept_ = false;
+        if (coder == OwnPictureChoice::Coder::EncoderKey)
+            stamped_->pict_type = AV_PICTURE_TYPE_I;
+        const int rc = inner_->Send(stamped_, choice_.SinceEncoder());
+        sentToInner_ += rc >= 0;
+        return rc;
+    }
+
     // Our picture for a small change, coded now while its source is at hand (the screen reuses
-    // it). Its frame number and order count wait for the reference it follows to come out of
-    // the encoder; it waits in its slot until then.
+    // it), after the encoder's pictures before it: ours codes the changed blocks against the
+    // decoder's reference (mostly a few residual samples where a pointer passed) and goes out
+    // at once.
     int WriteOwn(const AVFrame& picture, int64_t slot) {
         const std::optional<Yuv420View> view = ViewOf(picture);
         const ChangedBlocks* changed = choice_.SinceEncoder();
         if (!view || !changed)
             return AVERROR(EINVAL);
+        int rc = TakeWhatEncoderGave();
+        if (rc < 0)
+            return rc;
+        const Yuv420View* reference = inner_->DecodedReference();
+        if (takenFromInner_ != sentToInner_ || !reference) {
+            return AVERROR_BUG;
+        }
         std::vector<uint8_t> nal =
-            WriteChangedPicture(*sps_, fillerPpsId_, 0, 0, ownQp_, *view, nullptr, *changed);
+            WriteChangedPicture(*sps_, fillerPpsId_, 0, 0, ownQp_, *view, reference, *changed);
         if (nal.empty())
             return AVERROR(EINVAL);
-        waiting_.push_back({slot, std::move(nal)});
+        rc = FillBefore(slot);
+        if (rc < 0)
+            return rc;
+        shown_ = std::move(nal);
+        return FillBefore(slot + 1);
+    }
+
+    // The encoder's pictures that are ready, taken into the stream.
+    int TakeWhatEncoderGave() {
+        for (;;) {
+            const int rc = inner_->Receive(received_);
+            if (rc == AVERROR(EAGAIN))
+                return 0;
+            if (rc < 0)
+                return rc;
+            const int taken = TakePicture(received_);
+            av_packet_unref(received_);
+            if (taken < 0)
+                return taken;
+        }
+    }
+
+    // The screen as of our last picture: the picture x264 is given when the screen stays
+    // still after it. Copied whole after x264's pictures (which need no copy), then kept up to
+    // date block by block while ours follow each other.
+    int KeepScreen(const AVFrame& picture, const ChangedBlocks* changed) {
+        const bool whole = !screenKept_ || !screen_ || !changed ||
+                           screen_->width != picture.width || screen_->height != picture.height ||
+                           screen_->format != picture.format;
+        screenKept_ = false;
+        if (whole) {
+            if (!screen_ || screen_->width != picture.width || screen_->height != picture.height ||
+                screen_->format != picture.format) {
+                av_frame_free(&screen_);
+                screen_ = av_frame_alloc();
+                if (!screen_)
+                    return AVERROR(ENOMEM);
+                screen_->format = picture.format;
+                screen_->width = picture.width;
+                screen_->height = picture.height;
+                const int rc = av_frame_get_buffer(screen_, 0);
+                if (rc < 0)
+                    return rc;
+            }
+            const int rc = av_frame_copy(screen_, &picture);
+            screenKept_ = rc >= 0;
+            return rc;
+        }
+        // A block is 16 × 16 luma samples and 8 × 8 of each chroma, which NV12 interleaves.
+        struct Plane {
+            int index, shift, bytesPerSample;
+        };
+        const bool nv12 = picture.format == AV_PIX_FMT_NV12;
+        const Plane planes[] = {{0, 0, 1}, {1, 1, nv12 ? 2 : 1}, {2, 1, 1}};
+        const int columns = changed->Columns(), total = columns * changed->Rows();
+        for (int at = changed->NextChanged(0); at < total; at = changed->NextChanged(at + 1)) {
+            const int bx = (at % columns) * ChangedBlocks::kBlockSize;
+            const int by = (at / columns) * ChangedBlocks::kBlockSize;
+            for (const Plane& p : planes) {
+                if (nv12 && p.index == 2)
+                    continue;
+                const int size = ChangedBlocks::kBlockSize >> p.shift;
+                const int x0 = (bx >> p.shift) * p.bytesPerSample, y0 = by >> p.shift;
+                const int planeWidth = ((picture.width + p.shift) >> p.shift) * p.bytesPerSample;
+                const int planeHeight = (picture.height + p.shift) >> p.shift;
+                const int bytes = std::min(size * p.bytesPerSample, planeWidth - x0);
+                for (int y = y0; y < std::min(y0 + size, planeHeight); ++y)
+                    std::memcpy(screen_->data[p.index] + y * screen_->linesize[p.index] + x0,
+                                picture.data[p.index] + y * picture.linesize[p.index] + x0,
+                                size_t(bytes));
+            }
+        }
+        screenKept_ = true;
+        return 0;
+    }
+
+    // When the screen has stayed still after one of ours for more than the repeats allowed
+    // until period `slot`, x264 codes that picture into the first still period, as a
+    // reference with what changed since its own last: the periods after it are then skipped
+    // pictures instead of ours again. Once per still stretch.
+    int OwnStillAfter(int64_t slot) {
+        if (lastOwnSlot_ < 0 || !screenKept_ || slot - lastOwnSlot_ - 1 <= mostOwnRepeats_)
+            return 0;
+        const int64_t still = lastOwnSlot_ + 1;
+        lastOwnSlot_ = -1;
+        AVFrame* again = av_frame_clone(screen_);
+        if (!again)
+            return AVERROR(ENOMEM);
+        again->pts = SlotPts(still);
+        const int rc = inner_->Send(again, choice_.SinceEncoder());
+        av_frame_free(&again);
+        if (rc < 0)
+            return rc;
+        ++sentToInner_;
+        choice_.EncoderTookLast();
         return 0;
     }
 
     // An encoded picture: the periods before it filled, then its slices with their counts.
     int TakePicture(const AVPacket* in) {
+        ++takenFromInner_;
         const int64_t slot = SlotOf(in->pts);
         int rc = FillBefore(slot);
         if (rc < 0)
@@ -265,12 +392,8 @@ class ConstantRateEncoder final : public PictureEncoder {
             return 0;
         const uint32_t frameNum = (lastRefFrameNum_ + 1) % (1u << sps_->log2MaxFrameNum);
         for (int64_t k = lastSlot_ + 1; k < slot; ++k) {
-            // A period of our own picture, or one after it, which a skipped picture cannot
-            // show again (ours are not referenced): it is repeated.
-            if (!waiting_.empty() && waiting_.front().slot == k) {
-                shown_ = std::move(waiting_.front().nal);
-                waiting_.pop_front();
-            }
+            // Our own picture's period, or one after it, which a skipped picture cannot show
+            // again (ours are not referenced): ours is written in it, numbered for it.
             std::vector<uint8_t> data;
             if (shown_.empty()) {
                 AppendAnnexB(data, SkippedPicture(*sps_, fillerPpsId_, frameNum, LsbOf(k)));
@@ -307,17 +430,15 @@ class ConstantRateEncoder final : public PictureEncoder {
         return 0;
     }
 
-    struct Waiting {
-        int64_t slot = 0;
-        std::vector<uint8_t> nal;  // numbered when it is given out
-    };
-
     std::unique_ptr<PictureEncoder> inner_;
     const AVRational period_, timeBase_;
-    const int ownQp_;
+    int ownQp_;  // negative: none are ours
+    const int mostOwnRepeats_;
     OwnPictureChoice choice_;
-    std::deque<Waiting> waiting_;  // our pictures, until the encoder's picture before them
-    std::vector<uint8_t> shown_;   // our picture last given out, while no encoder's came after
+    AVFrame* screen_ = nullptr;  // our last picture's screen, while `screenKept_`
+    bool screenKept_ = false;
+    int64_t lastOwnSlot_ = -1;     // the period of the last picture, when it was ours
+    std::vector<uint8_t> shown_;   // our last picture, while no encoder's came after it
     std::optional<Sps> sps_;       // as rewritten
     Sps original_;                 // as the encoder's slices were written for
     std::map<uint32_t, Pps> pps_;  // the encoder's
@@ -331,6 +452,7 @@ class ConstantRateEncoder final : public PictureEncoder {
     int64_t endSlot_ = -1;
     uint32_t lastRefFrameNum_ = 0;
     bool ended_ = false;
+    int64_t sentToInner_ = 0, takenFromInner_ = 0;
 };
 
 // The quantiser for our macroblocks: the quality x264 is asked for (its rate factor), where
@@ -347,7 +469,7 @@ int OwnQuantiser(AVCodecContext* described, int mostOwnBlocks) {
 
 std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEncoder>& encoder,
                                                       AVCodecContext* described, std::string* why,
-                                                      int mostOwnBlocks) {
+                                                      int mostOwnBlocks, int mostOwnRepeats) {
     if (described->framerate.num <= 0 || described->framerate.den <= 0) {
         *why = "the stream has no frame rate";
         return nullptr;
@@ -362,7 +484,7 @@ std::unique_ptr<PictureEncoder> WithConstantFrameRate(std::unique_ptr<PictureEnc
     }
     auto wrapped = std::make_unique<ConstantRateEncoder>(
         nullptr, described->framerate, described->time_base, OwnQuantiser(described, mostOwnBlocks),
-        std::max(described->gop_size, 0), mostOwnBlocks);
+        std::max(described->gop_size, 0), mostOwnBlocks, mostOwnRepeats);
     const std::optional<std::vector<uint8_t>> headers =
         wrapped->TakeHeaders({described->extradata, size_t(described->extradata_size)}, why);
     if (!headers)

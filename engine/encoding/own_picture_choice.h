@@ -25,6 +25,10 @@ class OwnPictureChoice {
     // (null: not known), `fits` when it is of the stream's size and format.
     Coder Next(const ChangedBlocks* changed, bool fits);
 
+    // The encoder was given the last picture, one of ours, once more: the changes of the next
+    // picture count from it. (It is not counted towards the key picture interval.)
+    void EncoderTookLast() { restart_ = true; }
+
     // What changed since the encoder's last picture, this one included: the hints for a
     // picture the encoder gets, the blocks our picture codes. Null when not known.
     const ChangedBlocks* SinceEncoder() const { return known_ ? &since_ : nullptr; }

@@ -11,6 +11,9 @@ extern "C" {
 namespace orvane {
 
 class ChangedBlocks;
+namespace h264 {
+struct Yuv420View;
+}
 
 class PictureEncoder {
   public:
@@ -28,6 +31,14 @@ class PictureEncoder {
         Send(nullptr, nullptr);
         return stopPts;
     }
+    // Whether every picture sent is ready for Receive as soon as Send returns.
+    virtual bool GivesPicturesAtOnce() const { return false; }
+    // For a caller that writes pictures of its own against the stream's reference picture:
+    // from now on the encoder keeps what a decoder holds as its reference after the last
+    // picture the encoder gave out. False where it cannot.
+    virtual bool KeepDecodedReference() { return false; }
+    // That picture, whole macroblocks of it, until the next Send; null before the first.
+    virtual const h264::Yuv420View* DecodedReference() const { return nullptr; }
 };
 
 // An opened libavcodec encoder, which the caller keeps alive; pictures are uploaded first

@@ -62,6 +62,21 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
     c->thread_count = X264FrameThreads(c->width, c->height, std::thread::hardware_concurrency());
 }
 
+// x264 without look-ahead (nor its mb-tree, which needs it), with a slice per thread instead
+// of a picture per thread, and told the pictures keep to the frame rate (it would otherwise
+// hold each until the next to learn its duration): each picture comes out as it goes in.
+// Without the mb-tree the same rate factor spends 1.6 times the bytes on a moving 1080p
+// desktop for 2.6 dB more; four steps up still give 0.5 dB more for the same bytes, five about
+// the mb-tree's quality (bench/RESULTS_own_pictures.md).
+void ApplyX264NoDelay(AVCodecContext* c) {
+    constexpr int kRateFactorWithoutMbTree = 5;
+    av_opt_set(c->priv_data, "x264-params",
+               "rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:force-cfr=1", 0);
+    double crf = 0;
+    if (av_opt_get_double(c->priv_data, "crf", 0, &crf) >= 0 && crf >= 0)
+        av_opt_set_double(c->priv_data, "crf", std::min(crf + kRateFactorWithoutMbTree, 51.0), 0);
+}
+
 // VA-API takes pictures only in the GPU's memory: they are converted to NV12, the format
 // every VA-API H.264 encoder reads, and uploaded. libx264 is also reachable through its own
 // library, with the settings ApplyX264 gives, for the screen's block hints.
@@ -70,7 +85,7 @@ constexpr EncoderCandidate kCandidates[] = {
     {"h264_mf", ApplyMf},
     {"h264_vaapi", ApplyVaapi, AV_PIX_FMT_NV12},
     {"h264_nvenc", ApplyNvenc},
-    {"libx264", ApplyX264, AV_PIX_FMT_NONE, OpenX264Encoder},
+    {"libx264", ApplyX264, AV_PIX_FMT_NONE, OpenX264Encoder, ApplyX264NoDelay},
 };
 
 std::vector<HwConfigInfo> HwConfigsOf(const AVCodec* codec) {
@@ -165,7 +180,8 @@ namespace {
 // through its own library and the encoder comes back there.
 CodecContextPtr OpenFirst(std::span<const EncoderCandidate> candidates, const AVOutputFormat* muxer,
                           int qp, const BitRates* bitrates, int fps, int width, int height,
-                          std::string* whyFailed, std::unique_ptr<PictureEncoder>* own) {
+                          std::string* whyFailed, std::unique_ptr<PictureEncoder>* own,
+                          EncoderDelay delay) {
     qp = std::clamp(qp, 1, 51);
     std::string reasons;
     auto note = [&](const char* name, const std::string& why) {
@@ -218,6 +234,8 @@ CodecContextPtr OpenFirst(std::span<const EncoderCandidate> candidates, const AV
         }
         c->gop_size = 8 * fps;
         candidate.apply(c, qp, fps);
+        if (delay == EncoderDelay::None && candidate.applyNoDelay)
+            candidate.applyNoDelay(c);
         if (own && candidate.openOwn) {
             std::string why;
             *own = candidate.openOwn(c, &why);
@@ -254,21 +272,24 @@ CodecContextPtr OpenVideoEncoder(const AVOutputFormat* muxer, int qp, const BitR
 CodecContextPtr OpenVideoEncoderFrom(std::span<const EncoderCandidate> candidates,
                                      const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
                                      int fps, int width, int height, std::string* whyFailed) {
-    return OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed, nullptr);
+    return OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed, nullptr,
+                     EncoderDelay::Pipelined);
 }
 
 PictureEncoderSet OpenPictureEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
-                                     int fps, int width, int height, std::string* whyFailed) {
-    return OpenPictureEncoderFrom(kCandidates, muxer, qp, bitrates, fps, width, height, whyFailed);
+                                     int fps, int width, int height, std::string* whyFailed,
+                                     EncoderDelay delay) {
+    return OpenPictureEncoderFrom(kCandidates, muxer, qp, bitrates, fps, width, height, whyFailed,
+                                  delay);
 }
 
 PictureEncoderSet OpenPictureEncoderFrom(std::span<const EncoderCandidate> candidates,
                                          const AVOutputFormat* muxer, int qp,
                                          const BitRates* bitrates, int fps, int width, int height,
-                                         std::string* whyFailed) {
+                                         std::string* whyFailed, EncoderDelay delay) {
     PictureEncoderSet set;
-    set.context =
-        OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed, &set.encoder);
+    set.context = OpenFirst(candidates, muxer, qp, bitrates, fps, width, height, whyFailed,
+                            &set.encoder, delay);
     if (set.context && !set.encoder)
         set.encoder = WrapCodecEncoder(set.context.get());
     if (!set.encoder)

@@ -38,6 +38,12 @@ int QsvGlobalQuality(int qp);
 // x264's frame threads for pictures of `width` × `height` on `processors` processors.
 int X264FrameThreads(int width, int height, unsigned processors);
 
+// How long an encoder may keep pictures before it gives them out.
+enum class EncoderDelay {
+    Pipelined,  // as long as it likes: x264 looks ahead and runs frame threads
+    None,       // each picture given out as it is encoded, where the encoder can
+};
+
 struct BitRates {
     int64_t bitRate = 0;
     int64_t minRate = 0;
@@ -74,6 +80,9 @@ struct EncoderCandidate {
     // (see OpenX264Encoder). Null for the others.
     std::unique_ptr<PictureEncoder> (*openOwn)(AVCodecContext* described,
                                                std::string* why) = nullptr;
+    // Settings, after `apply`, for an encoder that gives out each picture as it is encoded;
+    // null where the encoder does so anyway or cannot.
+    void (*applyNoDelay)(AVCodecContext* context) = nullptr;
 };
 
 // Hardware encoders, then the operating system's ("h264_qsv", "h264_mf" do not exist on
@@ -102,10 +111,12 @@ struct PictureEncoderSet {
 
 // As OpenVideoEncoder, but a candidate with its own opening is opened that way.
 PictureEncoderSet OpenPictureEncoder(const AVOutputFormat* muxer, int qp, const BitRates* bitrates,
-                                     int fps, int width, int height, std::string* whyFailed);
+                                     int fps, int width, int height, std::string* whyFailed,
+                                     EncoderDelay delay = EncoderDelay::Pipelined);
 PictureEncoderSet OpenPictureEncoderFrom(std::span<const EncoderCandidate> candidates,
                                          const AVOutputFormat* muxer, int qp,
                                          const BitRates* bitrates, int fps, int width, int height,
-                                         std::string* whyFailed);
+                                         std::string* whyFailed,
+                                         EncoderDelay delay = EncoderDelay::Pipelined);
 
 }  // namespace orvane

@@ -13,6 +13,7 @@ extern "C" {
 #include <x264.h>
 }
 
+#include "engine/h264/changed_picture.h"
 #include "engine/sources/changed_blocks.h"
 #include "platform/log.h"
 
@@ -89,6 +90,17 @@ class X264Encoder final : public PictureEncoder {
         full_.b_repeat_headers = (c->flags & AV_CODEC_FLAG_GLOBAL_HEADER) ? 0 : 1;
         full_.b_annexb = 1;
         full_.analyse.b_mb_info = 1;
+        AVDictionary* params = nullptr;
+        av_opt_get_dict_val(c->priv_data, "x264-params", 0, &params);
+        for (const AVDictionaryEntry* e = nullptr;
+             (e = av_dict_get(params, "", e, AV_DICT_IGNORE_SUFFIX));) {
+            if (x264_param_parse(&full_, e->key, e->value) < 0) {
+                *why = std::string("x264 setting ") + e->key + "=" + e->value + " refused";
+                av_dict_free(&params);
+                return false;
+            }
+        }
+        av_dict_free(&params);
         if (!profile.empty() && x264_param_apply_profile(&full_, profile.c_str()) < 0) {
             *why = "profile '" + profile + "' refused";
             return false;
@@ -179,6 +191,21 @@ class X264Encoder final : public PictureEncoder {
         return 0;
     }
 
+    // x264 holds pictures back for its look-ahead, for a picture's duration (read from the
+    // next one's time stamp) and for each frame thread but the first.
+    bool GivesPicturesAtOnce() const override {
+        return full_.rc.i_lookahead == 0 && full_.i_sync_lookahead == 0 && full_.i_bframe == 0 &&
+               !full_.b_vfr_input && (full_.b_sliced_threads || full_.i_threads == 1);
+    }
+
+    bool KeepDecodedReference() override {
+        keepReference_ = true;
+        return true;
+    }
+    const h264::Yuv420View* DecodedReference() const override {
+        return reference_.width > 0 ? &reference_ : nullptr;
+    }
+
   private:
     uint8_t* UnchangedMap(const ChangedBlocks& changed) const {
         const int columns = (full_.i_width + 15) / 16, rows = (full_.i_height + 15) / 16;
@@ -220,6 +247,8 @@ class X264Encoder final : public PictureEncoder {
         std::memcpy(packet->data + sei, nals[0].p_payload, size_t(bytes));
         packet->pts = out.i_pts;
         packet->dts = out.i_dts;
+        if (keepReference_ && !KeepReconstruction(out.img))
+            return AVERROR_EXTERNAL;
         if (out.b_keyframe) {
             packet->flags |= AV_PKT_FLAG_KEY;
             refineNext_ |= out.i_pts != lastForcedKey_;
@@ -263,6 +292,24 @@ class X264Encoder final : public PictureEncoder {
         return true;
     }
 
+    // x264's output picture holds its reconstruction, complete for every reference picture
+    // (all of them, with no B-frames), chroma interleaved. It stays in x264's memory, untouched,
+    // until x264 is given the next picture.
+    bool KeepReconstruction(const x264_image_t& img) {
+        if ((img.i_csp & X264_CSP_MASK) != X264_CSP_NV12 || img.i_plane < 2 || !img.plane[0] ||
+            !img.plane[1])
+            return false;
+        reference_.plane[0] = img.plane[0];
+        reference_.plane[1] = img.plane[1];
+        reference_.plane[2] = img.plane[1] + 1;
+        reference_.stride[0] = img.i_stride[0];
+        reference_.stride[1] = reference_.stride[2] = img.i_stride[1];
+        reference_.width = full_.i_width;
+        reference_.height = full_.i_height;
+        reference_.chromaStep = 2;
+        return true;
+    }
+
     x264_t* encoder_ = nullptr;
     x264_param_t full_{};
     x264_param_t small_{};
@@ -274,6 +321,8 @@ class X264Encoder final : public PictureEncoder {
     bool flushing_ = false;
     std::deque<AVPacket*> ready_;
     std::vector<uint8_t> sei_;  // until the first picture
+    bool keepReference_ = false;
+    h264::Yuv420View reference_;
 };
 
 }  // namespace

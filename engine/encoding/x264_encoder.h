@@ -13,9 +13,9 @@ namespace orvane {
 
 // Opens x264 with the settings libavcodec's wrapper would take from `described`: size, time
 // base, frame rate, key-picture interval, threads, bit rates, global headers, and the "preset",
-// "profile" and "crf" options set on its private data. `described` is not opened; on success
-// it holds the stream's headers as extradata when global headers are asked for, so that it
-// describes the stream to the muxer. Null on failure, with the reason in `why`.
+// "profile", "crf" and "x264-params" options set on its private data. `described` is not
+// opened; on success it holds the stream's headers as extradata when global headers are asked
+// for, so that it describes the stream to the muxer. Null on failure, with the reason in `why`.
 std::unique_ptr<PictureEncoder> OpenX264Encoder(AVCodecContext* described, std::string* why);
 
 }  // namespace orvane

@@ -23,11 +23,11 @@ int DesktopFrameRate(const char* text) {
 namespace {
 
 // Fillers need a stream whose headers we can follow; another encoder's stream keeps the
-// variable rate, and the log says so.
+// variable rate, and the log says so. In x264's stream, small changes are pictures of our own.
 void UseConstantFrameRate(PictureEncoderSet& encoder) {
     std::string why;
-    if (std::unique_ptr<PictureEncoder> wrapped =
-            WithConstantFrameRate(encoder.encoder, encoder.context.get(), &why)) {
+    if (std::unique_ptr<PictureEncoder> wrapped = WithConstantFrameRate(
+            encoder.encoder, encoder.context.get(), &why, kMostOwnPictureBlocks)) {
         encoder.encoder = std::move(wrapped);
         Log(LogLevel::Info, "screen: constant frame rate, unchanged periods filled");
         return;
@@ -53,9 +53,12 @@ bool AddDesktopVideoStream(CCapture& job, const DesktopVideoOptions& options, st
     if (!display->Init(options.recordMouse, options.region, options.method, &why))
         return fail(why);
 
-    PictureEncoderSet encoder =
-        OpenPictureEncoder(job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps,
-                           display->Width(), display->Height(), &why);
+    // Pictures of our own, which come with the constant frame rate, follow x264's pictures in
+    // the stream: x264 gives each out at once, so that ours are not held back with its.
+    PictureEncoderSet encoder = OpenPictureEncoder(
+        job.FormatContext()->oformat, options.qp, &options.bitrates, options.fps, display->Width(),
+        display->Height(), &why,
+        options.constantFrameRate ? EncoderDelay::None : EncoderDelay::Pipelined);
     if (!encoder)
         return fail(why);
     if (options.constantFrameRate)

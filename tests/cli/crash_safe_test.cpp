@@ -143,18 +143,36 @@ double LastEnd(const test::MediaSummary& media) {
 struct KillCase {
     const char* mode;
     double killAfterSeconds;
+    // A glyph-sized change twice a second instead of the whole region every 40 ms: the
+    // pictures are then of our own, between few of x264's.
+    bool smallChanges = false;
 };
 
+constexpr int kSmallChangeMs = 480;
+
+// What a killed recording may lose: about a second (its last fragment and the pictures on the
+// way to it), and where the screen changes seldom, the still periods since its last change,
+// which are written when the next change comes.
+double MostLostSeconds(const KillCase& c) {
+    return 1.0 + (c.smallChanges ? kSmallChangeMs / 1000.0 : 0.0);
+}
+
 // Killed with SIGKILL a few seconds in: the file plays without a decoding error up to at
-// most a second before the kill; --recover then makes it a standard file of that length, and
-// a second --recover finds nothing left to do.
+// most a second before the kill (MostLostSeconds); --recover then makes it a standard file of
+// that length, and a second --recover finds nothing left to do.
 TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
-    const KillCase cases[] = {{"desktop", 2.5}, {"desktop", 6.0}, {"audio", 4.0}, {"camera", 3.5}};
+    const KillCase cases[] = {{"desktop", 2.5},
+                              {"desktop", 6.0},
+                              {"desktop", 6.0, true},
+                              {"audio", 4.0},
+                              {"camera", 3.5}};
     test::X11TestClient x;
     ASSERT_TRUE(x.Ok());
     const unsigned long window = x.ShowWindow(0, 0, 320, 240, 0x000000);
+    const unsigned long glyph = x.ShowWindow(100, 100, 10, 14, 0x000000);
     for (const KillCase& c : cases) {
-        const std::string label = std::string(c.mode) + " " + std::to_string(c.killAfterSeconds);
+        const std::string label = std::string(c.mode) + " " + std::to_string(c.killAfterSeconds) +
+                                  (c.smallChanges ? " small changes" : "");
         const std::string mode = c.mode;
         const bool desktop = mode == "desktop";
         const bool pictures = mode != "audio";
@@ -174,10 +192,16 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         ASSERT_FALSE(path.empty()) << label << "\n" << run.Stderr();
         const Clock& wall = SystemClock();
         const int64_t began = wall.Now();
-        // A screen that changes all the time, so that pictures keep coming.
+        // A screen that changes all the time, so that pictures keep coming, or one where a
+        // typed glyph comes and goes.
         for (int i = 0; double(wall.Now() - began) / wall.Frequency() < c.killAfterSeconds; ++i) {
-            x.SetColor(window, i % 2 ? 0xFFFFFF : 0x2040C0);
-            SleepMs(40);
+            if (c.smallChanges) {
+                x.SetColor(glyph, i % 2 ? 0xFFFFFF : 0x000000);
+                SleepMs(kSmallChangeMs);
+            } else {
+                x.SetColor(window, i % 2 ? 0xFFFFFF : 0x2040C0);
+                SleepMs(40);
+            }
         }
         run.Signal(SIGKILL);
         EXPECT_EQ(run.Wait(), 128 + SIGKILL) << label;
@@ -187,13 +211,14 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         ASSERT_TRUE(killed.opened) << label << ": " << killed.error;
         ASSERT_EQ(killed.streams.size(), pictures ? 2u : 1u) << label;
         for (const test::StreamSummary& s : killed.streams) {
-            EXPECT_GE(s.endSeconds, c.killAfterSeconds - 1.0) << label << " " << s.codec;
+            EXPECT_GE(s.endSeconds, c.killAfterSeconds - MostLostSeconds(c))
+                << label << " " << s.codec;
             EXPECT_LE(s.endSeconds, c.killAfterSeconds + 0.2) << label << " " << s.codec;
         }
         if (pictures) {
             const std::vector<test::DecodedPicture> decoded = test::DecodePictures(path, 1000);
             ASSERT_FALSE(decoded.empty()) << label;
-            EXPECT_GE(decoded.back().seconds, c.killAfterSeconds - 1.0) << label;
+            EXPECT_GE(decoded.back().seconds, c.killAfterSeconds - MostLostSeconds(c)) << label;
         }
         EXPECT_TRUE(ReadLayout(path).fragmentedMoov) << label;
 
@@ -239,6 +264,7 @@ TEST(CrashSafeRecording, KilledRecordingPlaysUpToTheKillAndIsRecovered) {
         EXPECT_EQ(again.Stdout(), "") << label;
         EXPECT_NE(again.Stderr().find("no interrupted recording"), std::string::npos) << label;
     }
+    x.Destroy(glyph);
     x.Destroy(window);
 }
 
@@ -265,10 +291,10 @@ TEST(CrashSafeRecording, AKilledRecordingWithDeviceTracksRecoversEveryTrack) {
         SCOPED_TRACE(c.mode);
         TempDir dir;
         Home home;
-        ChildProcess run({kRecorder, "--mode", c.mode, "--output", dir.Str(), "--region",
-                          "0,0,320,240", "--speaker", "speaker1", "--mic", "mic1",
-                          "--separate-tracks"},
-                         home.Env());
+        ChildProcess run(
+            {kRecorder, "--mode", c.mode, "--output", dir.Str(), "--region", "0,0,320,240",
+             "--speaker", "speaker1", "--mic", "mic1", "--separate-tracks"},
+            home.Env());
         const std::string path = WaitForRecording(dir.Str());
         ASSERT_FALSE(path.empty()) << run.Stderr();
         const Clock& wall = SystemClock();
@@ -316,8 +342,7 @@ TEST(CrashSafeRecording, AKilledRecordingWithDeviceTracksRecoversEveryTrack) {
             SCOPED_TRACE(names[t]);
             const test::DecodedSound own = test::DecodeSound(path, int(firstTrack + t));
             EXPECT_GT(test::ToneLevelBetween(own.samples, own.rate, tones[t], 0.5, 2.0), 0.2);
-            EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, tones[1 - t], 0.5, 2.0),
-                      0.005);
+            EXPECT_LT(test::ToneLevelBetween(own.samples, own.rate, tones[1 - t], 0.5, 2.0), 0.005);
         }
     }
     x.Destroy(window);

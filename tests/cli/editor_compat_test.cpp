@@ -1,7 +1,8 @@
 // Files that video editors and players read right: with the constant frame rate, a 20-second
-// recording of a still screen that changes twice has a picture every period; ffprobe and
-// GStreamer see 30/1, an editor's engine (MLT's melt) renders the changes at their times, a
-// browser plays it to the end, and a recording killed outright keeps the rate.
+// recording of a still screen that changes twice, while a glyph-sized corner changes twice a
+// second, has a picture every period; ffprobe and GStreamer see 30/1, an editor's engine
+// (MLT's melt) renders the changes at their times, a browser plays it to the end, and a
+// recording killed outright keeps the rate.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -132,18 +133,25 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
         home.Env());
     run.CloseInput();
     ASSERT_FALSE(test::WaitForRecording(dir.Str()).empty()) << run.Stderr();
-    // A still screen that changes at about 5 s and 12 s.
+    // A still screen that changes at about 5 s and 12 s, and a glyph-sized corner that
+    // changes twice a second, as typing does: pictures of the recorder's own between x264's.
     const Clock& wall = SystemClock();
     const int64_t began = wall.Now();
     auto waitUntil = [&](double seconds) {
         while (double(wall.Now() - began) / wall.Frequency() < seconds)
             SleepMs(10);
     };
-    waitUntil(5);
-    x.SetColor(window, 0xFF0000);
-    waitUntil(12);
-    x.SetColor(window, 0x0000FF);
+    const unsigned long glyph = x.ShowWindow(20, 20, 10, 14, 0x000000);
+    for (int half = 2; half < 38; ++half) {
+        waitUntil(half / 2.0);
+        x.SetColor(glyph, half % 2 ? 0xFFFFFF : 0x000000);
+        if (half == 10)
+            x.SetColor(window, 0xFF0000);
+        if (half == 24)
+            x.SetColor(window, 0x0000FF);
+    }
     ASSERT_EQ(run.Wait(), 0) << run.Stderr();
+    x.Destroy(glyph);
     x.Destroy(window);
     const std::string path = test::LastLine(run.Stdout());
 

@@ -379,11 +379,6 @@ std::vector<std::vector<uint8_t>> TrailStream(const Trail& t, int qp, const std:
     return packets;
 }
 
-bool SamePicture(const TestPicture& a, const TestPicture& b) {
-    return a.width == b.width && a.height == b.height && a.plane[0] == b.plane[0] &&
-           a.plane[1] == b.plane[1] && a.plane[2] == b.plane[2];
-}
-
 // GStreamer's libav decoder is FFmpeg again, a second reader of the same stream; openh264 is a
 // decoder of its own. Both after x264's key picture as the recorder writes it (High profile,
 // CABAC, 8 × 8 transform) and after one in CAVLC without the 8 × 8 transform.
@@ -404,13 +399,13 @@ TEST(H264ChangedPicture, OtherDecodersShowTheSamePictures) {
         EXPECT_TRUE(error.empty()) << error;
         ASSERT_EQ(gst.size(), packets.size()) << "GStreamer, x264 " << params;
         for (size_t i = 0; i < gst.size(); ++i)
-            EXPECT_TRUE(SamePicture(gst[i], reference[i])) << "GStreamer picture " << i;
+            EXPECT_TRUE(test::SamePicture(gst[i], reference[i])) << "GStreamer picture " << i;
         error.clear();
         const auto cisco = test::DecodeWithOpenh264(packets, &error);
         EXPECT_TRUE(error.empty()) << error;
         ASSERT_EQ(cisco.size(), packets.size()) << "openh264";
         for (size_t i = 0; i < cisco.size(); ++i)
-            EXPECT_TRUE(SamePicture(cisco[i], reference[i])) << "openh264 picture " << i;
+            EXPECT_TRUE(test::SamePicture(cisco[i], reference[i])) << "openh264 picture " << i;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/intreadwrite.h>
 }
@@ -20,6 +21,8 @@ extern "C" {
 #include "engine/encoding/video_encoder.h"
 #include "engine/h264/stream_syntax.h"
 #include "engine/sources/changed_blocks.h"
+#include "tests/support/h264_fixture.h"
+#include "tests/support/h264_other_decoders.h"
 #include "tests/support/slot_recording.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,6 +41,12 @@ constexpr int kFirstRun = 30, kStill = 10, kWholeScreen = kFirstRun, kGrowing = 
 
 int64_t SlotOf(int index) {
     return index < kFirstRun ? index : index + kStill;
+}
+// The picture a period shows: the last one that came.
+int PictureIn(int64_t slot) {
+    return slot < kFirstRun            ? int(slot)
+           : slot < kFirstRun + kStill ? kFirstRun - 1
+                                       : int(slot) - kStill;
 }
 
 struct Scene {
@@ -213,9 +222,8 @@ struct HintCheck {
     int previous = -1;
     int checked = 0;
     void operator()(const AVFrame& f, const ChangedBlocks* hints) {
-        const int index =
-            int(av_rescale_q_rnd(f.pts, kVideoTimeBase, {1, kFps}, AV_ROUND_NEAR_INF));
-        const int picture = index < kFirstRun ? index : index - kStill;
+        const int picture =
+            PictureIn(av_rescale_q_rnd(f.pts, kVideoTimeBase, {1, kFps}, AV_ROUND_NEAR_INF));
         if (previous >= 0 && hints) {
             ++checked;
             const test::DecodedPicture& a = (*sources)[size_t(picture)];
@@ -231,8 +239,16 @@ struct HintCheck {
     }
 };
 
-test::SlotRecording Record(const std::string& path, int mostOwnBlocks, HintCheck* hints = nullptr) {
+struct Variant {
+    int mostOwnRepeats = kMostOwnPictureRepeats;
+    bool encoderHoldsPictures = false;
+};
+
+test::SlotRecording Record(const std::string& path, int mostOwnBlocks, HintCheck* hints = nullptr,
+                           Variant variant = {}) {
     test::SlotPlan plan;
+    plan.mostOwnRepeats = variant.mostOwnRepeats;
+    plan.encoderHoldsPictures = variant.encoderHoldsPictures;
     if (hints)
         plan.onX264Picture = [hints](const AVFrame& f, const ChangedBlocks* c) { (*hints)(f, c); };
     plan.width = kWidth;
@@ -291,6 +307,11 @@ TEST(OwnPictures, EveryPeriodShowsItsPictureAndSmallChangesAreOurs) {
         EXPECT_GT(f.psnr, 32.0);
     }
     EXPECT_GT(ours, 2 * x264) << ours << " of ours, " << x264 << " of x264's";
+    // Nothing waits inside the encoder: once a picture is sent, its period is in the stream,
+    // which is all a killed recording can keep.
+    ASSERT_EQ(file.latestOut.size(), size_t(kPictures));
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(file.latestOut[size_t(i)], SlotOf(i)) << "picture " << i << " held back";
     EXPECT_EQ(kinds.at(SlotOf(kWholeScreen)), Kind::X264) << "the whole screen changed";
     // The growing band passes the threshold within its steps: x264 takes one of them.
     bool grownByX264 = false;
@@ -307,18 +328,115 @@ TEST(OwnPictures, EveryPeriodShowsItsPictureAndSmallChangesAreOurs) {
     }
 }
 
-// Without our pictures the same scene is x264's alone and fillers: the comparison above is
-// not one our pictures pass by luck of the scene.
-TEST(OwnPictures, WithoutThemX264CodesEveryPicture) {
-    test::TempDir dir;
-    const test::SlotRecording file = Record((dir.Path() / "x264.mp4").string(), -1);
-    ASSERT_FALSE(file.path.empty());
-    int x264 = 0;
-    for (const auto& [slot, kind] : KindsBySlot(file.path)) {
-        EXPECT_NE(kind, Kind::Ours) << "period " << slot;
-        x264 += kind == Kind::X264 || kind == Kind::X264Key;
+// The still stretch after the pointer's first run, whose last picture is ours: written again in
+// a few periods, then x264 codes it into the stretch's first period and every period after that
+// is a skipped picture. Allowed as many repeats as the stretch is long, ours fills it all.
+TEST(OwnPictures, AStillStretchAfterOursRepeatsItOrIsX264s) {
+    const std::vector<test::DecodedPicture> sources = SourcePictures();
+    const struct {
+        int mostOwnRepeats;
+        Kind first, rest;  // of the stretch's periods
+    } cases[] = {{kMostOwnPictureRepeats, Kind::X264, Kind::Filler},
+                 {kStill, Kind::Ours, Kind::Ours}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("at most " + std::to_string(c.mostOwnRepeats) + " repeats");
+        test::TempDir dir;
+        const test::SlotRecording file = Record((dir.Path() / "still.mp4").string(), kMostOwnBlocks,
+                                                nullptr, {c.mostOwnRepeats});
+        ASSERT_FALSE(file.path.empty());
+        const auto kinds = KindsBySlot(file.path);
+        const auto decoded = test::DecodeBySlot(file.path, kWidth, kHeight, kFps);
+        ASSERT_EQ(kinds.at(SlotOf(kFirstRun - 1)), Kind::Ours) << "the scene's premise";
+        for (int64_t slot = kFirstRun; slot < kFirstRun + kStill; ++slot) {
+            EXPECT_EQ(kinds.at(slot), slot == kFirstRun ? c.first : c.rest) << "period " << slot;
+            const Fidelity f = Compare(decoded.at(slot), sources[size_t(kFirstRun - 1)]);
+            EXPECT_LT(f.worstBlock, 8.0) << "period " << slot;
+        }
     }
-    EXPECT_EQ(x264, kPictures);
+}
+
+// The file's pictures as Annex B packets, parameter sets in the first, as a decoder outside a
+// container reads them.
+std::vector<std::vector<uint8_t>> AnnexBPackets(const std::string& path) {
+    std::vector<std::vector<uint8_t>> packets;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0)
+        return packets;
+    AVBSFContext* bsf = nullptr;
+    if (avformat_find_stream_info(in, nullptr) >= 0 &&
+        av_bsf_alloc(av_bsf_get_by_name("h264_mp4toannexb"), &bsf) >= 0 &&
+        avcodec_parameters_copy(bsf->par_in, in->streams[0]->codecpar) >= 0 &&
+        av_bsf_init(bsf) >= 0) {
+        AVPacket* p = av_packet_alloc();
+        auto take = [&] {
+            while (av_bsf_receive_packet(bsf, p) == 0) {
+                packets.emplace_back(p->data, p->data + p->size);
+                av_packet_unref(p);
+            }
+        };
+        while (av_read_frame(in, p) >= 0) {
+            if (av_bsf_send_packet(bsf, p) < 0)
+                av_packet_unref(p);
+            take();
+        }
+        av_bsf_send_packet(bsf, nullptr);
+        take();
+        av_packet_free(&p);
+    }
+    av_bsf_free(&bsf);
+    avformat_close_input(&in);
+    return packets;
+}
+
+// GStreamer's H.264 decoder and openh264 (Cisco's, no FFmpeg code in it) read the stream of
+// x264's pictures, ours, x264's after a still stretch and fillers, and show every period as
+// libavcodec does; libavcodec's are checked against the drawn pictures above.
+TEST(OwnPictures, OtherDecodersShowEveryPeriodAlike) {
+    test::TempDir dir;
+    const test::SlotRecording file = Record((dir.Path() / "own.mp4").string(), kMostOwnBlocks);
+    ASSERT_FALSE(file.path.empty());
+    const auto packets = AnnexBPackets(file.path);
+    const auto reference = test::DecodeWithLibavcodec(packets);
+    ASSERT_EQ(reference.size(), size_t(SlotOf(kPictures - 1) + 5));
+    std::string error;
+    const auto gst =
+        test::DecodeWithGStreamer(packets, "avdec_h264", kWidth, kHeight, dir.Str(), &error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_EQ(gst.size(), reference.size()) << "GStreamer";
+    for (size_t i = 0; i < gst.size(); ++i)
+        EXPECT_TRUE(test::SamePicture(gst[i], reference[i])) << "GStreamer, period " << i;
+    error.clear();
+    const auto cisco = test::DecodeWithOpenh264(packets, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_EQ(cisco.size(), reference.size()) << "openh264";
+    for (size_t i = 0; i < cisco.size(); ++i)
+        EXPECT_TRUE(test::SamePicture(cisco[i], reference[i])) << "openh264, period " << i;
+}
+
+// x264's alone and fillers: without our pictures, and behind an x264 opened to look ahead,
+// which holds a dozen pictures back (ours would wait behind them). The comparison above is not
+// one our pictures pass by luck of the scene.
+TEST(OwnPictures, X264CodesEveryPictureWithoutOursOrBehindAnEncoderThatHoldsPictures) {
+    const struct {
+        const char* name;
+        int mostOwnBlocks;
+        bool encoderHoldsPictures;
+    } cases[] = {{"without ours", kOwnPicturesOff, false},
+                 {"behind look-ahead", kMostOwnBlocks, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const test::SlotRecording file =
+            Record((dir.Path() / "x264.mp4").string(), c.mostOwnBlocks, nullptr,
+                   {.encoderHoldsPictures = c.encoderHoldsPictures});
+        ASSERT_FALSE(file.path.empty());
+        int x264 = 0;
+        for (const auto& [slot, kind] : KindsBySlot(file.path)) {
+            EXPECT_NE(kind, Kind::Ours) << "period " << slot;
+            x264 += kind == Kind::X264 || kind == Kind::X264Key;
+        }
+        EXPECT_EQ(x264, kPictures);
+    }
 }
 
 }  // namespace

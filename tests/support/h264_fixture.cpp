@@ -29,6 +29,11 @@ h264::Yuv420View TestPicture::View() const {
     return v;
 }
 
+bool SamePicture(const TestPicture& a, const TestPicture& b) {
+    return a.width == b.width && a.height == b.height && a.plane[0] == b.plane[0] &&
+           a.plane[1] == b.plane[1] && a.plane[2] == b.plane[2];
+}
+
 TestPicture Desktop(int width, int height) {
     TestPicture pic(width, height);
     for (int y = 0; y < height; ++y)

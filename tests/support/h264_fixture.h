@@ -27,6 +27,9 @@ struct TestPicture {
     h264::Yuv420View View() const;
 };
 
+// Sample for sample the same picture.
+bool SamePicture(const TestPicture& a, const TestPicture& b);
+
 // A desktop: a soft gradient, a window with lines of glyph-like strokes, and a flat panel.
 TestPicture Desktop(int width, int height);
 

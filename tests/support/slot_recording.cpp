@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 extern "C" {
@@ -34,10 +35,13 @@ class HeldMuxer {
                 held_->duration = packet_->pts - held_->pts;
                 Write();
             }
+            latest_ = std::max(latest_, packet_->pts);
             av_packet_move_ref(held_, packet_);
             holding_ = true;
         }
     }
+    // The latest time stamp the encoder has given out.
+    int64_t Latest() const { return latest_; }
     void Finish(int64_t end) {
         if (!holding_)
             return;
@@ -56,6 +60,7 @@ class HeldMuxer {
     AVPacket* held_ = av_packet_alloc();
     AVPacket* packet_ = av_packet_alloc();
     bool holding_ = false;
+    int64_t latest_ = -1;
 };
 
 // x264 as it is, but that a test sees what it is given.
@@ -71,6 +76,9 @@ class WatchedEncoder final : public PictureEncoder {
     }
     int Receive(AVPacket* packet) override { return inner_->Receive(packet); }
     int64_t EndStream(int64_t stopPts) override { return inner_->EndStream(stopPts); }
+    bool GivesPicturesAtOnce() const override { return inner_->GivesPicturesAtOnce(); }
+    bool KeepDecodedReference() override { return inner_->KeepDecodedReference(); }
+    const h264::Yuv420View* DecodedReference() const override { return inner_->DecodedReference(); }
 
   private:
     std::unique_ptr<PictureEncoder> inner_;
@@ -83,16 +91,19 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
     const auto x264 = VideoEncoderCandidates().last(1);
     std::string why;
     const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-    PictureEncoderSet set = OpenPictureEncoderFrom(x264, mp4, plan.quality, nullptr, plan.fps,
-                                                   plan.width, plan.height, &why);
+    // As a recording opens it: our pictures need an x264 that gives each picture out at once.
+    PictureEncoderSet set = OpenPictureEncoderFrom(
+        x264, mp4, plan.quality, nullptr, plan.fps, plan.width, plan.height, &why,
+        plan.mostOwnBlocks >= 0 && !plan.encoderHoldsPictures ? EncoderDelay::None
+                                                              : EncoderDelay::Pipelined);
     EXPECT_TRUE(set) << why;
     if (!set)
         return {};
     if (plan.onX264Picture)
         set.encoder = std::make_unique<WatchedEncoder>(std::move(set.encoder), plan.onX264Picture);
     if (plan.constantRate) {
-        std::unique_ptr<PictureEncoder> wrapped =
-            WithConstantFrameRate(set.encoder, set.context.get(), &why, plan.mostOwnBlocks);
+        std::unique_ptr<PictureEncoder> wrapped = WithConstantFrameRate(
+            set.encoder, set.context.get(), &why, plan.mostOwnBlocks, plan.mostOwnRepeats);
         EXPECT_TRUE(wrapped) << why;
         if (!wrapped)
             return {};
@@ -116,6 +127,7 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
     ChangedBlocks changed;
     changed.Reset(plan.width, plan.height);
     int64_t end = 0;
+    std::vector<int64_t> latestOut;
     {
         HeldMuxer muxer(out);
         for (size_t i = 0; i < plan.slots.size(); ++i) {
@@ -125,6 +137,7 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
             EXPECT_EQ(set.encoder->Send(picture.get(), &changed), 0);
             changed.Clear();
             muxer.Drain(*set.encoder);
+            latestOut.push_back(muxer.Latest() < 0 ? -1 : muxer.Latest() / period);
         }
         end = set.encoder->EndStream(plan.endSlot * period + period / 3);
         muxer.Drain(*set.encoder);
@@ -133,7 +146,7 @@ SlotRecording RecordSlots(const std::string& path, const SlotPlan& plan) {
     EXPECT_GE(av_write_trailer(out), 0);
     avio_closep(&out->pb);
     avformat_free_context(out);
-    return {path, end};
+    return {path, end, std::move(latestOut)};
 }
 
 std::map<int64_t, DecodedPicture> DecodeBySlot(const std::string& path, int width, int height,

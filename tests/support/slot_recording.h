@@ -25,9 +25,12 @@ struct SlotPlan {
     int width = 0, height = 0, fps = 0;
     int quality = 23;
     bool constantRate = true;
-    int mostOwnBlocks = kOwnPicturesOff;  // as WithConstantFrameRate takes it
-    std::vector<int64_t> slots;           // the periods in which a picture comes
-    int64_t endSlot = 0;                  // the recording stops a third of a period after it
+    int mostOwnBlocks = kOwnPicturesOff;  // as WithConstantFrameRate takes them
+    int mostOwnRepeats = kMostOwnPictureRepeats;
+    // x264 opened as for a recording without ours, looking ahead and holding pictures back.
+    bool encoderHoldsPictures = false;
+    std::vector<int64_t> slots;  // the periods in which a picture comes
+    int64_t endSlot = 0;         // the recording stops a third of a period after it
     // Draws picture `index` into a writable YUV 4:2:0 frame and marks what changed since
     // picture `index` - 1 (which it also drew).
     std::function<void(AVFrame&, int index, ChangedBlocks&)> draw;
@@ -40,6 +43,9 @@ struct SlotPlan {
 struct SlotRecording {
     std::string path;
     int64_t endPts = 0;
+    // By picture: the latest period the encoder had given out once the picture was sent (-1:
+    // none yet). What a recording killed then would have of its pictures.
+    std::vector<int64_t> latestOut;
 };
 
 // Empty `path` when the encoder could not be opened (the test has failed then).
