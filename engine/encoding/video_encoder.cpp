@@ -65,17 +65,13 @@ void ApplyX264(AVCodecContext* c, int qp, int) {
 // x264 without look-ahead (nor its mb-tree, which needs it), with a slice per thread instead
 // of a picture per thread, and told the pictures keep to the frame rate (it would otherwise
 // hold each until the next to learn its duration): each picture comes out as it goes in.
-// What the mb-tree did is done by hand. It gave the key pictures of a still screen, which every
-// later picture shows again, a far finer quantiser: a page of text lost 6.8 dB without it, and
-// key pictures four times finer than the others (instead of 1.4) bring it back to 0.6 dB. And
-// it spent fewer bytes where the screen moves: the same rate factor took 1.6 times the bytes
-// on a moving 1080p desktop; five steps up give its bytes at its quality
-// (bench/RESULTS_own_pictures.md).
+// Without the mb-tree the same rate factor spends 1.6 times the bytes on a moving 1080p
+// desktop for 2.6 dB more; four steps up still give 0.5 dB more for the same bytes, five about
+// the mb-tree's quality (bench/RESULTS_own_pictures.md).
 void ApplyX264NoDelay(AVCodecContext* c) {
     constexpr int kRateFactorWithoutMbTree = 5;
     av_opt_set(c->priv_data, "x264-params",
-               "rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:force-cfr=1:ipratio=4",
-               0);
+               "rc-lookahead=0:sync-lookahead=0:mbtree=0:sliced-threads=1:force-cfr=1", 0);
     double crf = 0;
     if (av_opt_get_double(c->priv_data, "crf", 0, &crf) >= 0 && crf >= 0)
         av_opt_set_double(c->priv_data, "crf", std::min(crf + kRateFactorWithoutMbTree, 51.0), 0);
