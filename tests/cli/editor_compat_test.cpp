@@ -1,8 +1,8 @@
 // Files that video editors and players read right: with the constant frame rate, a 20-second
-// recording of a still screen that changes twice, while a glyph-sized corner changes twice a
-// second, has a picture every period; ffprobe and GStreamer see 30/1, an editor's engine
-// (MLT's melt) renders the changes at their times, a browser plays it to the end, and a
-// recording killed outright keeps the rate.
+// recording of a still screen that changes twice, while a glyph-sized corner changes and the
+// pointer moves twice a second, has a picture every period; ffprobe and GStreamer see 30/1,
+// an editor's engine (MLT's melt) renders the changes at their times, a browser plays it to
+// the end, and a recording killed outright keeps the rate.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -18,6 +18,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+}
 
 #include "platform/clock.h"
 #include "platform/wait.h"
@@ -69,6 +74,33 @@ std::vector<double> ChangeTimes(const std::string& path, const std::vector<uint3
         }
     }
     return times;
+}
+
+// The pictures of the file that the recorder coded itself: coded but not referenced, where
+// x264's are all references and the fillers a few bytes. (Four-byte lengths before every
+// unit, as x264 writes for MP4; a filler's slice is under 16 bytes.)
+int OwnPictures(const std::string& path) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    int own = 0;
+    AVPacket* p = av_packet_alloc();
+    while (av_read_frame(in, p) >= 0) {
+        bool ownSlice = false;
+        for (int at = 0; in->streams[p->stream_index]->codecpar->codec_id == AV_CODEC_ID_H264 &&
+                         at + 5 <= p->size;) {
+            const int size = int(AV_RB32(p->data + at));
+            const uint8_t header = p->data[at + 4];
+            const int type = header & 31, refIdc = (header >> 5) & 3;
+            ownSlice |= type == 1 && refIdc == 0 && size >= 16;
+            at += 4 + size;
+        }
+        own += ownSlice;
+        av_packet_unref(p);
+    }
+    av_packet_free(&p);
+    avformat_close_input(&in);
+    return own;
 }
 
 // Plays `path` in headless Chromium from a page of our own and returns what the page
@@ -129,12 +161,13 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
     Home home;
     ChildProcess run(
         {kRecorder, "--seconds", "20", "--fps", std::to_string(kFps), "--output", dir.Str(),
-         "--region", "0,0,320,240", "--speaker", "none", "--no-cursor", "--constant-frame-rate"},
+         "--region", "0,0,320,240", "--speaker", "none", "--constant-frame-rate"},
         home.Env());
     run.CloseInput();
     ASSERT_FALSE(test::WaitForRecording(dir.Str()).empty()) << run.Stderr();
-    // A still screen that changes at about 5 s and 12 s, and a glyph-sized corner that
-    // changes twice a second, as typing does: pictures of the recorder's own between x264's.
+    // A still screen that changes at about 5 s and 12 s, a glyph-sized corner that changes
+    // twice a second, as typing does, and the pointer moving along the bottom: pictures of the
+    // recorder's own between x264's.
     const Clock& wall = SystemClock();
     const int64_t began = wall.Now();
     auto waitUntil = [&](double seconds) {
@@ -145,6 +178,7 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
     for (int half = 2; half < 38; ++half) {
         waitUntil(half / 2.0);
         x.SetColor(glyph, half % 2 ? 0xFFFFFF : 0x000000);
+        x.MovePointer(40 + half * 6, 190 + (half % 3) * 5);
         if (half == 10)
             x.SetColor(window, 0xFF0000);
         if (half == 24)
@@ -160,6 +194,7 @@ TEST(EditorCompatibility, AConstantRateRecordingReadsTheSameInEveryToolAndEditor
     EXPECT_NE(probe.find("avg_frame_rate=30/1"), std::string::npos) << probe;
     const int64_t pictures = ProbedCount(probe);
     EXPECT_NEAR(double(pictures), 20.0 * kFps, 1) << probe;
+    EXPECT_GT(OwnPictures(path), 20) << "the glyph's and the pointer's pictures are the recorder's";
 
     // GStreamer: what its discoverer reports, and every picture through its decoder.
     const std::string discovered = RunTool({"gst-discoverer-1.0", path});
