@@ -399,15 +399,20 @@ TEST_F(WaylandRecordTest, ARegionOnTheScaledOutputIsCroppedInDevicePixels) {
     const std::unique_ptr<ChildProcess> stored = StartRecorder({});
     const std::string whole = WaitForRecording();
     ASSERT_FALSE(whole.empty()) << stored->Stderr();
-    ASSERT_TRUE(desktop_->SetBackground("#ff00ff", "HEADLESS-2"));  // a picture to record
-    SleepMs(kSettleMs);
+    // A picture to record. The portal sends pictures only where the screen changes, and under
+    // a sanitizer its stream of a whole 1080p monitor can start seconds after the file: the
+    // background changes a few times, so that one change comes after the stream's start.
+    for (const char* colour : {"#ff00fe", "#fe00ff", "#ff00ff"}) {
+        ASSERT_TRUE(desktop_->SetBackground(colour, "HEADLESS-2"));
+        SleepMs(kSettleMs);
+    }
     const std::optional<test::DecodedPicture> wholeLast = StopAndTakeLastPicture(*stored, whole);
     EXPECT_NE(
         stored->Stderr().find("the stored region is not on the monitor the desktop shares "
                               "(960x540+1280+0 on the desktop): recording that whole monitor"),
         std::string::npos)
         << stored->Stderr();
-    ASSERT_TRUE(wholeLast.has_value());
+    ASSERT_TRUE(wholeLast.has_value()) << stored->Stderr();
     EXPECT_EQ(wholeLast->width, 1920);
     EXPECT_EQ(wholeLast->height, 1080);
 }
